@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+// File handles with the results the program relies on: a handle or -1, byte counts or -1, 0 for a
+// successful close. A full medium is never a failure: a write stores what fits and reports that
+// count, possibly 0. Writes to a medium are not buffered, so the write that fills it is the one that
+// comes up short; _lclose makes a file on a removable drive durable before it reports success.
+// One thread only: the handle table is not locked.
+
+namespace dos {
+
+using HFILE = int;
+inline constexpr HFILE HFILE_ERROR = -1;
+
+// Access modes of _lopen.
+inline constexpr int OF_READ = 0;
+inline constexpr int OF_READWRITE = 2;
+
+// Origins of _llseek.
+inline constexpr int FILE_BEGIN = 0;
+inline constexpr int FILE_CURRENT = 1;
+inline constexpr int FILE_END = 2;
+
+// Opens an existing file for reading (OF_READ) or reading and writing (OF_READWRITE).
+HFILE _lopen(const char* path, int mode);
+
+// Creates a file with ordinary attributes (attribute 0), emptying an existing one.
+HFILE _lcreat(const char* path, int attribute);
+
+std::int64_t _lread(HFILE file, void* buffer, std::int64_t count);
+std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count);
+std::int64_t _llseek(HFILE file, std::int64_t offset, int origin);
+int _lclose(HFILE file);
+
+// Length of an open file in bytes, or -1.
+std::int64_t _filelength(HFILE file);
+
+// DOS packed date and time of an open file's last write; 0 on success.
+unsigned _dos_getftime(HFILE file, std::uint16_t* date, std::uint16_t* time);
+unsigned _dos_setftime(HFILE file, std::uint16_t date, std::uint16_t time);
+
+} // namespace dos

@@ -1,0 +1,21 @@
+#pragma once
+
+// Profile (INI) files: sections of key=value lines. Sections and keys match without regard to case,
+// blanks around '=' and around values are trimmed, and a missing file, section or key yields the
+// default. A write replaces or adds one key, keeps every other line byte for byte, and replaces the
+// file atomically (a temporary beside it, flushed, then renamed), so a crash never leaves half a
+// file. Paths are DOS paths.
+
+namespace profile {
+
+// Copies the value, or the default, into buffer: at most size - 1 bytes and a terminating zero, a
+// double-byte character never split. Returns the number of bytes copied.
+int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                            char* buffer, int size, const char* path);
+
+// Stores value under key in section, creating the file and the section as needed. Nonzero on
+// success; 0 when the directory or the file cannot be written, the old file then left whole.
+int WritePrivateProfileString(const char* section, const char* key, const char* value,
+                              const char* path);
+
+} // namespace profile
