@@ -134,7 +134,7 @@ TEST(CompiledScript, DialogHeaders)
 TEST(CompiledScript, StringEscapesAndCodePage932Texts)
 {
     const auto& strings = Resources().strings;
-    ASSERT_EQ(strings.size(), 4u);
+    ASSERT_EQ(strings.size(), 5u);
     EXPECT_EQ(strings[0].id, 1);
     // "\x1eF" is 0x1E and 'F': a hex escape takes at most two digits; "\0610" is '1' and '0'.
     EXPECT_EQ(strings[0].text, "tab\tnewline\nquote\" backslash\\ hexA\x1e" "F octalA10");
@@ -144,8 +144,9 @@ TEST(CompiledScript, StringEscapesAndCodePage932Texts)
     EXPECT_EQ(strings[1].text, std::string_view("\x95\x5c\x8e\xa6\x82\xc6\x83\x5c"));
     EXPECT_EQ(strings[2].id, 3);
     EXPECT_EQ(strings[2].text, "");
-    EXPECT_EQ(strings[3].id, 65535);
-    EXPECT_EQ(strings[3].text, "last");
+    EXPECT_EQ(strings[3].text, "// and /* inside quotes are text */");
+    EXPECT_EQ(strings[4].id, 65535);
+    EXPECT_EQ(strings[4].text, "last");
 }
 
 TEST(CompiledScript, MenuNestsPopups)

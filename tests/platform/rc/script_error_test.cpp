@@ -25,6 +25,7 @@ struct ErrorCase {
 
 const ErrorCase kErrorCases[] = {
     {"unterminated string", "STRINGTABLE\nBEGIN\n 1 \"open\nEND\n", 3, "unterminated string"},
+    {"line count with CR LF line ends", "STRINGTABLE\r\nBEGIN\r\n 1 \"a\\qb\"\r\nEND\r\n", 3, "unknown escape"},
     {"unknown escape", "STRINGTABLE\nBEGIN\n 1 \"a\\qb\"\nEND\n", 3, "unknown escape \\q"},
     {"hex escape without digits", "STRINGTABLE\nBEGIN\n 1 \"\\xZ\"\nEND\n", 3, "\\x needs a hex digit"},
     {"octal escape above a byte", "STRINGTABLE\nBEGIN\n 1 \"\\777\"\nEND\n", 3, "octal escape out of range"},
