@@ -58,11 +58,27 @@ int CDialog::DoModal()
     m_bModal = true;
     // The dialog shows once it is initialised, as a modal dialog does whatever its template says.
     if (!CreateFromTemplate(m_nTemplateId, m_pParentWnd, true)) {
+        m_bModal = false;
         return -1;
     }
     WindowSystem& system = WindowSystem::Current();
     Screen& screen = system.GetScreen();
     HWND hwnd = m_hWnd;
+
+    // Whichever way the loop is left, a failure of the screen included, the dialog's modality
+    // and its window end with it.
+    struct ModalScope {
+        CDialog& dialog;
+        Screen& screen;
+        HWND hwnd;
+        ~ModalScope()
+        {
+            screen.EndModal(hwnd);
+            dialog.DestroyWindow();
+            dialog.m_bModal = false;
+        }
+    } scope{*this, screen, hwnd};
+
     if (!m_bEnded) {
         screen.ShowWindow(hwnd, true);
         screen.BeginModal(hwnd);
@@ -74,12 +90,8 @@ int CDialog::DoModal()
                 screen.WaitForEvents();
             }
         }
-        screen.EndModal(hwnd);
     }
-    int result = m_bEnded ? m_nResult : IDCANCEL;
-    DestroyWindow();
-    m_bModal = false;
-    return result;
+    return m_bEnded ? m_nResult : IDCANCEL;
 }
 
 void CDialog::EndDialog(int result)
