@@ -8,14 +8,14 @@ namespace ui {
 
 CDialog::CDialog(int templateId, CWnd* parent) : m_nTemplateId(templateId), m_pParentWnd(parent) {}
 
-HWND CDialog::ChooseOwner(CWnd* parent) const
+HWND CDialog::ChooseOwner(CWnd* parent, bool modal) const
 {
     if (parent != nullptr) {
         return parent->GetSafeHwnd();
     }
     WindowSystem& system = WindowSystem::Current();
     HWND active = system.GetScreen().GetActiveWindow();
-    if (active != kNoWindow && active != m_hWnd && system.FromHandle(active) != nullptr) {
+    if (modal && active != kNoWindow && system.FromHandle(active) != nullptr) {
         return active;
     }
     CWinApp* app = AfxGetApp();
@@ -40,7 +40,7 @@ bool CDialog::CreateFromTemplate(int templateId, CWnd* parent, bool forceHidden)
     if (forceHidden) {
         dialog.style &= ~WS_VISIBLE;
     }
-    HWND owner = ChooseOwner(parent);
+    HWND owner = ChooseOwner(parent, m_bModal);
     HWND hwnd = AttachNewHandle(owner);
     system.GetScreen().CreateDialogWindow(hwnd, dialog, owner);
     OnInitDialog();

@@ -16,8 +16,9 @@ namespace ui {
 
 class CDialog : public CWnd {
 public:
-    // parent: the owner window; null lets the framework choose (the active window of the program,
-    // or the main window).
+    // parent: the owner window; null lets the framework choose: for a modal dialog the window of
+    // the program that is active (the main window, or a pop-up such as a progress dialog), for a
+    // modeless one the main window.
     explicit CDialog(int templateId, CWnd* parent = nullptr);
 
     // Runs the dialog modally: IDOK, IDCANCEL or the value given to EndDialog; -1 when the
@@ -44,7 +45,7 @@ protected:
 
 private:
     bool CreateFromTemplate(int templateId, CWnd* parent, bool forceHidden);
-    HWND ChooseOwner(CWnd* parent) const;
+    HWND ChooseOwner(CWnd* parent, bool modal) const;
 
     int m_nTemplateId;
     CWnd* m_pParentWnd;
