@@ -41,9 +41,8 @@ struct find_t {
 unsigned _dos_findfirst(const char* pattern, unsigned attributes, find_t* record);
 unsigned _dos_findnext(find_t* record);
 
-// 0 on success, -1 on failure. _chdir changes the current directory of the path's drive, not the
-// current drive. _unlink refuses read-only files as DOS does and removes a link, not its target.
-int _chdir(const char* path);
+// 0 on success, -1 on failure. _rmdir removes an empty directory. _unlink refuses read-only files
+// as DOS does, and removes a link, not its target.
 int _rmdir(const char* path);
 int _unlink(const char* path);
 

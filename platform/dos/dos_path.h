@@ -51,6 +51,10 @@ std::optional<std::string> HostPathToDos(std::string_view hostPath);
 int _getdrive();
 int _chdrive(int drive);
 
+// Makes path the current directory of its drive (not the current drive); 0 on success, -1 when it
+// is not an existing directory.
+int _chdir(const char* path);
+
 // The current directory of a drive (1 for A:, 0 for the current drive) as "X:\DIR", or nothing when
 // the drive does not exist.
 std::optional<std::string> GetCurrentDirectory(int drive);

@@ -1,0 +1,279 @@
+#include "platform/dos/drive_map.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "platform/dos/sjis.h"
+
+namespace dos {
+namespace {
+
+std::string ReadWholeFile(const std::string& path, bool& ok)
+{
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Splits a drive-map line into fields: blanks separate them, double quotes group blanks into one.
+std::optional<std::vector<std::string>> SplitFields(std::string_view line)
+{
+    std::vector<std::string> fields;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            ++i;
+            continue;
+        }
+        std::string field;
+        if (line[i] == '"') {
+            const std::size_t close = line.find('"', i + 1);
+            if (close == std::string_view::npos) {
+                return std::nullopt;
+            }
+            field = std::string(line.substr(i + 1, close - i - 1));
+            i = close + 1;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+                field += line[i++];
+            }
+        }
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+std::optional<std::uint64_t> ParseCapacity(const std::string& text)
+{
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno == ERANGE) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<Drive> ParseDriveLine(const std::vector<std::string>& fields, std::string& problem)
+{
+    if (fields.size() < 3 || fields.size() > 5) {
+        problem = "expected: letter directory removable|fixed [capacity] [readonly]";
+        return std::nullopt;
+    }
+    Drive drive;
+    const std::string& letter = fields[0];
+    const char upper = letter.empty() ? 0 : ToUpperAscii(letter[0]);
+    if (upper < 'A' || upper > 'Z' || letter.size() > 2 || (letter.size() == 2 && letter[1] != ':')) {
+        problem = "the drive letter must be A to Z";
+        return std::nullopt;
+    }
+    drive.letter = upper;
+    drive.hostRoot = fields[1];
+    if (drive.hostRoot.empty() || drive.hostRoot[0] != '/') {
+        problem = "the directory must be an absolute path";
+        return std::nullopt;
+    }
+    while (drive.hostRoot.size() > 1 && drive.hostRoot.back() == '/') {
+        drive.hostRoot.pop_back();
+    }
+    if (fields[2] == "removable") {
+        drive.type = DriveType::Removable;
+    } else if (fields[2] == "fixed") {
+        drive.type = DriveType::Fixed;
+    } else {
+        problem = "the type must be removable or fixed";
+        return std::nullopt;
+    }
+    for (std::size_t i = 3; i < fields.size(); ++i) {
+        if (fields[i] == "readonly" && !drive.writeProtected) {
+            drive.writeProtected = true;
+        } else if (auto capacity = ParseCapacity(fields[i]); capacity && !drive.capacity && i == 3) {
+            drive.capacity = capacity;
+        } else {
+            problem = "unknown field '" + fields[i] + "'";
+            return std::nullopt;
+        }
+    }
+    return drive;
+}
+
+// Undoes the octal escapes (\040 for a blank) of the mount table.
+std::string UnescapeMountField(const std::string& field)
+{
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const std::string digits = field.substr(i + 1, 3);
+            if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+                out += static_cast<char>(std::stoi(digits, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+bool StartsWith(const std::string& text, std::string_view prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// True when the block device holding the mount is marked removable by the kernel (the partition's
+// disk carries the flag), or the mount lies where desktops mount removable media.
+bool IsRemovableMount(const std::string& mountPoint)
+{
+    if (StartsWith(mountPoint, "/media/") || StartsWith(mountPoint, "/run/media/")) {
+        return true;
+    }
+    struct stat status {};
+    if (stat(mountPoint.c_str(), &status) != 0) {
+        return false;
+    }
+    const std::string device = "/sys/dev/block/" + std::to_string(major(status.st_dev)) + ":" +
+                               std::to_string(minor(status.st_dev));
+    for (const char* flag : {"/removable", "/../removable"}) {
+        bool ok = false;
+        const std::string value = ReadWholeFile(device + flag, ok);
+        if (ok && !value.empty() && value[0] == '1') {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string UserDataDirectory()
+{
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
+        return std::string(data) + "/parvolin";
+    }
+    const char* home = std::getenv("HOME");
+    return std::string(home && home[0] == '/' ? home : "/tmp") + "/.local/share/parvolin";
+}
+
+void MakeDirectories(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), 0755);
+        if (slash == std::string::npos) {
+            break;
+        }
+    }
+}
+
+std::vector<Drive> MachineDrives()
+{
+    std::vector<Drive> drives;
+    drives.push_back(Drive{'C', "/", DriveType::Fixed, std::nullopt, false});
+    char next = 'A';
+    auto nextLetter = [&]() {
+        while (next == 'C') {
+            ++next;
+        }
+        return next <= 'Z' ? next++ : 0;
+    };
+    bool ok = false;
+    std::istringstream mounts(ReadWholeFile("/proc/self/mounts", ok));
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string device;
+        std::string mountPoint;
+        fields >> device >> mountPoint;
+        mountPoint = UnescapeMountField(mountPoint);
+        if (!StartsWith(device, "/dev/") || !IsRemovableMount(mountPoint)) {
+            continue;
+        }
+        if (const char letter = nextLetter()) {
+            drives.push_back(Drive{letter, mountPoint, DriveType::Removable, std::nullopt, false});
+        }
+    }
+    if (drives.size() == 1) {
+        for (const char letter : {'A', 'B'}) {
+            const std::string root = UserDataDirectory() + "/floppy-" + static_cast<char>(letter - 'A' + 'a');
+            MakeDirectories(root);
+            drives.push_back(Drive{letter, root, DriveType::Removable, kVirtualFloppyBytes, false});
+        }
+    }
+    std::sort(drives.begin(), drives.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+    return drives;
+}
+
+} // namespace
+
+std::optional<std::vector<Drive>> ParseDriveMap(std::string_view text, std::string& error)
+{
+    std::vector<Drive> drives;
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') {
+            continue;
+        }
+        std::string problem = "unbalanced double quote";
+        std::optional<Drive> drive;
+        if (auto fields = SplitFields(line)) {
+            drive = ParseDriveLine(*fields, problem);
+        }
+        if (drive && std::any_of(drives.begin(), drives.end(), [&](const Drive& d) { return d.letter == drive->letter; })) {
+            drive.reset();
+            problem = "the drive letter is given twice";
+        }
+        if (!drive) {
+            error = "line " + std::to_string(number) + ": " + problem;
+            return std::nullopt;
+        }
+        drives.push_back(std::move(*drive));
+    }
+    std::sort(drives.begin(), drives.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+    return drives;
+}
+
+std::vector<Drive> CurrentDrives()
+{
+    const char* mapPath = std::getenv("PARVOLIN_DRIVES");
+    if (mapPath == nullptr || mapPath[0] == '\0') {
+        return MachineDrives();
+    }
+    bool ok = false;
+    const std::string text = ReadWholeFile(mapPath, ok);
+    std::string error = "cannot be read";
+    std::optional<std::vector<Drive>> drives;
+    if (ok) {
+        drives = ParseDriveMap(text, error);
+    }
+    if (!drives) {
+        static bool reported = false;
+        if (!reported) {
+            reported = true;
+            std::fprintf(stderr, "parvolin: drive map %s: %s\n", mapPath, error.c_str());
+        }
+        return {};
+    }
+    return *drives;
+}
+
+std::optional<Drive> FindDrive(char letter)
+{
+    const char upper = ToUpperAscii(letter);
+    for (Drive& drive : CurrentDrives()) {
+        if (drive.letter == upper) {
+            return std::move(drive);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace dos

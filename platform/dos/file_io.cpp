@@ -1,0 +1,323 @@
+#include "platform/dos/file_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_time.h"
+#include "platform/dos/host_entry.h"
+
+namespace dos {
+namespace {
+
+// Reads from a file opened for reading go through a buffer of this size, so that small block reads
+// cost one system call per buffer, not per block.
+constexpr std::int64_t kReadAheadBytes = 64 * 1024;
+
+// Handles start above the numbers of the standard streams, as on DOS.
+constexpr HFILE kFirstHandle = 5;
+
+struct OpenFile {
+    int fd = -1;
+    char letter = 0;
+    bool removable = false;
+    bool writable = false;
+    std::string hostDirectory;
+
+    // A virtual medium's capacity, and the bytes the rest of the medium uses, as last counted.
+    std::optional<std::uint64_t> capacity;
+    std::uint64_t usedByOthers = 0;
+    std::optional<std::uint64_t> countedGeneration;
+
+    // Read-ahead: bytes [bufferStart, bufferEnd) of buffer are the next bytes of the file.
+    std::unique_ptr<char[]> buffer;
+    std::int64_t bufferStart = 0;
+    std::int64_t bufferEnd = 0;
+};
+
+std::vector<std::optional<OpenFile>>& Table()
+{
+    static std::vector<std::optional<OpenFile>> table;
+    return table;
+}
+
+OpenFile* Lookup(HFILE file)
+{
+    std::vector<std::optional<OpenFile>>& table = Table();
+    const std::int64_t slot = static_cast<std::int64_t>(file) - kFirstHandle;
+    if (slot < 0 || slot >= static_cast<std::int64_t>(table.size()) || !table[static_cast<std::size_t>(slot)]) {
+        return nullptr;
+    }
+    return &*table[static_cast<std::size_t>(slot)];
+}
+
+HFILE Register(OpenFile file)
+{
+    std::vector<std::optional<OpenFile>>& table = Table();
+    auto free = std::find_if(table.begin(), table.end(), [](const auto& slot) { return !slot.has_value(); });
+    if (free == table.end()) {
+        free = table.insert(table.end(), std::nullopt);
+    }
+    free->emplace(std::move(file));
+    return kFirstHandle + static_cast<HFILE>(free - table.begin());
+}
+
+std::string ParentDirectory(const std::string& hostPath)
+{
+    const std::size_t slash = hostPath.rfind('/');
+    return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// Opens a resolved location and files it in the handle table. Only regular files are opened: a
+// device or a pipe that stands in a directory is refused rather than read.
+HFILE OpenLocation(const HostLocation& location, int flags, bool readAhead)
+{
+    const int fd = open(location.hostPath.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return HFILE_ERROR;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+        close(fd);
+        return HFILE_ERROR;
+    }
+    OpenFile file;
+    file.fd = fd;
+    file.letter = location.drive.letter;
+    file.removable = location.drive.type == DriveType::Removable;
+    file.writable = (flags & O_ACCMODE) != O_RDONLY;
+    file.hostDirectory = ParentDirectory(location.hostPath);
+    file.capacity = location.drive.capacity;
+    if (file.writable) {
+        NoteMediumChanged(file.letter);
+    }
+    if (readAhead) {
+        file.buffer = std::make_unique<char[]>(kReadAheadBytes);
+    }
+    return Register(std::move(file));
+}
+
+bool MayWriteEntry(const HostLocation& location)
+{
+    if (IsWriteProtected(location.drive)) {
+        return false;
+    }
+    struct stat status {};
+    return !location.exists || lstat(location.hostPath.c_str(), &status) != 0 || !IsReadOnlyEntry(status);
+}
+
+// How many of count bytes written at the file's position fit on its virtual medium.
+std::int64_t BytesThatFit(OpenFile& file, std::int64_t count)
+{
+    struct stat status {};
+    const off_t position = lseek(file.fd, 0, SEEK_CUR);
+    if (fstat(file.fd, &status) != 0 || position < 0) {
+        return -1;
+    }
+    const std::int64_t end = position + count;
+    if (end <= status.st_size) {
+        return count;
+    }
+    if (file.countedGeneration != MediumGeneration(file.letter)) {
+        const std::uint64_t own = RoundUpToCluster(static_cast<std::uint64_t>(status.st_size));
+        const std::optional<Drive> drive = FindDrive(file.letter);
+        const std::uint64_t all = drive ? UsedBytesBelow(drive->hostRoot) : 0;
+        file.usedByOthers = all > own ? all - own : 0;
+        file.countedGeneration = MediumGeneration(file.letter);
+    }
+    const std::uint64_t room = *file.capacity > file.usedByOthers ? *file.capacity - file.usedByOthers : 0;
+    const std::int64_t largestSize = static_cast<std::int64_t>(room / kVirtualClusterBytes * kVirtualClusterBytes);
+    return std::clamp<std::int64_t>(largestSize - position, 0, count);
+}
+
+bool IsFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+} // namespace
+
+HFILE _lopen(const char* path, int mode)
+{
+    if (mode != OF_READ && mode != OF_READWRITE) {
+        return HFILE_ERROR;
+    }
+    const std::optional<HostLocation> location = ResolvePath(path);
+    if (!location || !location->exists || (mode == OF_READWRITE && !MayWriteEntry(*location))) {
+        return HFILE_ERROR;
+    }
+    return mode == OF_READ ? OpenLocation(*location, O_RDONLY, true) : OpenLocation(*location, O_RDWR, false);
+}
+
+HFILE _lcreat(const char* path, int attribute)
+{
+    const std::optional<HostLocation> location = ResolvePath(path);
+    if (attribute != 0 || !location || !MayWriteEntry(*location)) {
+        return HFILE_ERROR;
+    }
+    return OpenLocation(*location, O_RDWR | O_CREAT | O_TRUNC, false);
+}
+
+std::int64_t _lread(HFILE handle, void* buffer, std::int64_t count)
+{
+    OpenFile* file = Lookup(handle);
+    if (file == nullptr || count < 0) {
+        return -1;
+    }
+    char* out = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        if (file->buffer && file->bufferStart < file->bufferEnd) {
+            const std::int64_t take = std::min(count - done, file->bufferEnd - file->bufferStart);
+            std::copy_n(file->buffer.get() + file->bufferStart, take, out + done);
+            file->bufferStart += take;
+            done += take;
+            continue;
+        }
+        const bool direct = !file->buffer || count - done >= kReadAheadBytes;
+        char* target = direct ? out + done : file->buffer.get();
+        const std::int64_t want = direct ? count - done : kReadAheadBytes;
+        const ssize_t got = read(file->fd, target, static_cast<std::size_t>(want));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return done > 0 ? done : -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (direct) {
+            done += got;
+        } else {
+            file->bufferStart = 0;
+            file->bufferEnd = got;
+        }
+    }
+    return done;
+}
+
+std::int64_t _lwrite(HFILE handle, const void* buffer, std::int64_t count)
+{
+    OpenFile* file = Lookup(handle);
+    if (file == nullptr || !file->writable || count < 0) {
+        return -1;
+    }
+    std::int64_t allowed = count;
+    if (file->capacity) {
+        allowed = BytesThatFit(*file, count);
+        if (allowed < 0) {
+            return -1;
+        }
+    }
+    const char* in = static_cast<const char*>(buffer);
+    std::int64_t done = 0;
+    while (done < allowed) {
+        const ssize_t put = write(file->fd, in + done, static_cast<std::size_t>(allowed - done));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0) {
+            if (IsFull(errno)) {
+                break;
+            }
+            return done > 0 ? done : -1;
+        }
+        done += put;
+    }
+    // This handle's own growth is in its own size; only other handles need to count again.
+    if (done > 0) {
+        const bool current = file->countedGeneration == MediumGeneration(file->letter);
+        NoteMediumChanged(file->letter);
+        if (current) {
+            file->countedGeneration = MediumGeneration(file->letter);
+        }
+    }
+    return done;
+}
+
+std::int64_t _llseek(HFILE handle, std::int64_t offset, int origin)
+{
+    OpenFile* file = Lookup(handle);
+    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (file == nullptr || origin < FILE_BEGIN || origin > FILE_END) {
+        return -1;
+    }
+    if (origin == FILE_CURRENT) {
+        // The file's own position runs ahead of the caller's by what is still buffered.
+        offset -= file->bufferEnd - file->bufferStart;
+    }
+    const off_t position = lseek(file->fd, offset, kWhence[origin]);
+    if (position < 0) {
+        return -1;
+    }
+    file->bufferStart = file->bufferEnd = 0;
+    return position;
+}
+
+int _lclose(HFILE handle)
+{
+    OpenFile* file = Lookup(handle);
+    if (file == nullptr) {
+        return -1;
+    }
+    bool ok = true;
+    // A medium the user is asked to exchange next must hold everything it was told it holds.
+    if (file->writable && file->removable) {
+        ok = fsync(file->fd) == 0;
+    }
+    ok = close(file->fd) == 0 && ok;
+    if (file->writable && file->removable) {
+        const int directory = open(file->hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ok = directory >= 0 && fsync(directory) == 0 && ok;
+        if (directory >= 0) {
+            close(directory);
+        }
+    }
+    if (file->writable) {
+        NoteMediumChanged(file->letter);
+    }
+    Table()[static_cast<std::size_t>(handle - kFirstHandle)].reset();
+    return ok ? 0 : -1;
+}
+
+std::int64_t _filelength(HFILE handle)
+{
+    OpenFile* file = Lookup(handle);
+    struct stat status {};
+    if (file == nullptr || fstat(file->fd, &status) != 0) {
+        return -1;
+    }
+    return status.st_size;
+}
+
+unsigned _dos_getftime(HFILE handle, std::uint16_t* date, std::uint16_t* time)
+{
+    OpenFile* file = Lookup(handle);
+    struct stat status {};
+    if (file == nullptr || fstat(file->fd, &status) != 0) {
+        return 1;
+    }
+    const DosDateTime stamp = DosDateTimeFromUnix(status.st_mtime);
+    *date = stamp.date;
+    *time = stamp.time;
+    return 0;
+}
+
+unsigned _dos_setftime(HFILE handle, std::uint16_t date, std::uint16_t time)
+{
+    OpenFile* file = Lookup(handle);
+    if (file == nullptr) {
+        return 1;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, {UnixFromDosDateTime(date, time), 0}};
+    return futimens(file->fd, times) == 0 ? 0 : 1;
+}
+
+} // namespace dos

@@ -1,0 +1,128 @@
+#include "platform/dos/host_entry.h"
+
+#include <array>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/dos/directory.h"
+
+namespace dos {
+namespace {
+
+bool InSupplementaryGroup(gid_t group)
+{
+    const int count = getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (count > 0 && getgroups(count, groups.data()) == count) {
+        for (const gid_t member : groups) {
+            if (member == group) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::uint64_t UsedBytesIn(int directoryFd, dev_t device)
+{
+    DIR* listing = fdopendir(directoryFd);
+    if (listing == nullptr) {
+        close(directoryFd);
+        return 0;
+    }
+    std::uint64_t used = 0;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat status {};
+        if (fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || status.st_dev != device) {
+            continue;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            used += kVirtualClusterBytes;
+            const int child = openat(dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) {
+                used += UsedBytesIn(child, device);
+            }
+        } else {
+            used += RoundUpToCluster(static_cast<std::uint64_t>(status.st_size));
+        }
+    }
+    closedir(listing);
+    return used;
+}
+
+std::array<std::uint64_t, 26>& Generations()
+{
+    static std::array<std::uint64_t, 26> generations{};
+    return generations;
+}
+
+} // namespace
+
+bool IsReadOnlyEntry(const struct stat& status)
+{
+    const uid_t user = geteuid();
+    if (user == 0) {
+        return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    }
+    if (status.st_uid == user) {
+        return (status.st_mode & S_IWUSR) == 0;
+    }
+    if (status.st_gid == getegid() || InSupplementaryGroup(status.st_gid)) {
+        return (status.st_mode & S_IWGRP) == 0;
+    }
+    return (status.st_mode & S_IWOTH) == 0;
+}
+
+bool IsWriteProtected(const Drive& drive)
+{
+    struct statvfs fileSystem {};
+    return drive.writeProtected ||
+           (statvfs(drive.hostRoot.c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0);
+}
+
+std::uint8_t AttributesOf(const struct stat& status, const std::string& hostName, bool writeProtected)
+{
+    std::uint8_t attributes = _A_NORMAL;
+    if (S_ISDIR(status.st_mode)) {
+        attributes |= _A_SUBDIR;
+    }
+    if (writeProtected || (!S_ISLNK(status.st_mode) && IsReadOnlyEntry(status))) {
+        attributes |= _A_RDONLY;
+    }
+    if (!hostName.empty() && hostName[0] == '.' && hostName != "." && hostName != "..") {
+        attributes |= _A_HIDDEN;
+    }
+    return attributes;
+}
+
+std::uint64_t UsedBytesBelow(const std::string& root)
+{
+    const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return 0;
+    }
+    return UsedBytesIn(fd, status.st_dev);
+}
+
+std::uint64_t MediumGeneration(char letter)
+{
+    return Generations()[static_cast<std::size_t>(letter - 'A')];
+}
+
+void NoteMediumChanged(char letter)
+{
+    ++Generations()[static_cast<std::size_t>(letter - 'A')];
+}
+
+} // namespace dos

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/dos/drive_map.h"
+
+// How host directory entries look through the DOS namespace: their attribute byte, whether they
+// count as read-only, and the accounting of virtual media. Internal to the file services.
+
+namespace dos {
+
+// True when the entry's permission bits give the current user no write access. The superuser is
+// judged by the bits too, so a read-only file stays read-only for every user, as on DOS.
+bool IsReadOnlyEntry(const struct stat& status);
+
+// True when nothing on the drive may be written: its write-protect tab or a read-only mount.
+bool IsWriteProtected(const Drive& drive);
+
+// The attribute byte of an entry: directory, read-only, hidden for names starting with '.'.
+std::uint8_t AttributesOf(const struct stat& status, const std::string& hostName, bool writeProtected);
+
+// Virtual media count space in clusters of this size.
+inline constexpr std::uint64_t kVirtualClusterBytes = 512;
+
+constexpr std::uint64_t RoundUpToCluster(std::uint64_t bytes)
+{
+    return (bytes + kVirtualClusterBytes - 1) / kVirtualClusterBytes * kVirtualClusterBytes;
+}
+
+// Bytes a virtual medium has in use below root: every file rounded up to whole clusters, one
+// cluster for every directory below the root. Links are not followed, other file systems not entered.
+std::uint64_t UsedBytesBelow(const std::string& root);
+
+// A counter per drive letter that moves whenever an entry on the drive is created, grown, closed or
+// removed, so that a handle knows when its view of the medium's free space is stale.
+std::uint64_t MediumGeneration(char letter);
+void NoteMediumChanged(char letter);
+
+} // namespace dos

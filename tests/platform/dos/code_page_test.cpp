@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/dos/code_page.h"
+#include "platform/dos/sjis.h"
+
+namespace {
+
+int LastSeparator(const char* text)
+{
+    return dos::FindLastSeparator(text, static_cast<int>(std::strlen(text)));
+}
+
+// "表" and "ソ" end in the byte 0x5C; a search that looked at single bytes would cut them in half.
+TEST(Sjis, SeparatorSearchStepsOverDoubleByteCharacters)
+{
+    struct Case {
+        const char* text;
+        int last;
+    } const cases[] = {
+        {"A:\\DIR\\NAME", 6},
+        {"表", -1},
+        {"A:\\表\\ソ.TXT", 5},
+        {"ソ表", -1},
+        {"A:/X", 2},
+        {"", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LastSeparator(c.text), c.last) << c.text;
+    }
+    EXPECT_EQ(dos::FindFirstSeparator("表\\X", 4), 2);
+    EXPECT_FALSE(dos::EndsWithCharacter("A:\\表", 5, '\\'));
+    EXPECT_TRUE(dos::EndsWithCharacter("A:\\表\\", 6, '\\'));
+}
+
+TEST(CodePage, ConvertsBothWaysAndKeepsTheBackslash)
+{
+    EXPECT_EQ(dos::Cp932ToUtf8("A:\\表ｺﾋﾟｰ").value(), "A:\\\xE8\xA1\xA8\xEF\xBD\xBA\xEF\xBE\x8B\xEF\xBE\x9F\xEF\xBD\xB0");
+    EXPECT_EQ(dos::Utf8ToCp932(dos::Cp932ToUtf8("ソ\\表").value()).value(), "ソ\\表");
+    // An emoji and a lone invalid byte have no code page 932 form.
+    EXPECT_FALSE(dos::Utf8ToCp932("\xF0\x9F\x98\x80").has_value());
+    EXPECT_FALSE(dos::Utf8ToCp932("\xFF").has_value());
+    EXPECT_FALSE(dos::Cp932ToUtf8("\x81").has_value());
+}
+
+TEST(CodePage, UpperCasesSingleByteLettersOnly)
+{
+    // "ヂ" is 0x83 0x61: its trail byte is the letter a and must stay as it is.
+    EXPECT_EQ(dos::ToUpperCp932("readme.txtヂ"), "README.TXTヂ");
+    EXPECT_TRUE(dos::EqualsIgnoringCase("ヂabc", "ヂABC"));
+    EXPECT_FALSE(dos::EqualsIgnoringCase("ヂ", "ア"));
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/dos/disk.h"
+#include "platform/dos/drive_map.h"
+#include "tests/support/temp_drives.h"
+
+namespace {
+
+TEST(DriveMap, ParsesLettersTypesCapacitiesAndTabs)
+{
+    std::string error;
+    const auto drives = dos::ParseDriveMap("# media\n"
+                                           "b: /media/two removable 1457664 readonly\n"
+                                           "\n"
+                                           "A \"/home/me/my stick/\" removable\n"
+                                           "C / fixed\n",
+                                           error);
+    ASSERT_TRUE(drives.has_value()) << error;
+    ASSERT_EQ(drives->size(), 3u);
+    EXPECT_EQ((*drives)[0].letter, 'A');
+    EXPECT_EQ((*drives)[0].hostRoot, "/home/me/my stick");
+    EXPECT_FALSE((*drives)[0].capacity.has_value());
+    EXPECT_EQ((*drives)[1].letter, 'B');
+    EXPECT_EQ((*drives)[1].capacity, 1457664u);
+    EXPECT_TRUE((*drives)[1].writeProtected);
+    EXPECT_EQ((*drives)[2].hostRoot, "/");
+    EXPECT_EQ((*drives)[2].type, dos::DriveType::Fixed);
+}
+
+TEST(DriveMap, RefusesMalformedLinesNamingThem)
+{
+    struct Case {
+        const char* text;
+        const char* line;
+    } const cases[] = {
+        {"A /x floppy", "line 2:"},
+        {"1 /x removable", "line 2:"},
+        {"AB /x removable", "line 2:"},
+        {"A relative removable", "line 2:"},
+        {"A /x removable 12k", "line 2:"},
+        {"A /x removable 100 200", "line 2:"},
+        {"A /x", "line 2:"},
+        {"A \"/x removable", "line 2:"},
+        {"A /x removable\nA /y fixed", "line 3:"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(dos::ParseDriveMap(std::string("# first\n") + c.text, error).has_value()) << c.text;
+        EXPECT_NE(error.find(c.line), std::string::npos) << c.text << ": " << error;
+    }
+}
+
+TEST(DriveMap, EnvironmentMapIsReadAtEachUse)
+{
+    test::TempDrives drives({{'A'}, {'D', "fixed"}});
+    EXPECT_EQ(dos::GetDriveType(0), 2u);
+    EXPECT_EQ(dos::GetDriveType(2), 0u);
+    EXPECT_EQ(dos::GetDriveType(3), 3u);
+    EXPECT_EQ(dos::FindDrive('a')->hostRoot, drives.Root('A').string());
+    {
+        test::TempDrives other({{'C', "fixed"}});
+        EXPECT_FALSE(dos::FindDrive('A').has_value());
+        EXPECT_EQ(dos::GetDriveType(2), 3u);
+    }
+}
+
+TEST(DriveMap, MachineDrivesHaveTheRootAsCAndRemovableMediaFromA)
+{
+    unsetenv("PARVOLIN_DRIVES");
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "parvolin-machine-test";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::vector<dos::Drive> drives = dos::CurrentDrives();
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_FALSE(drives.empty());
+    const auto c = std::find_if(drives.begin(), drives.end(), [](const dos::Drive& d) { return d.letter == 'C'; });
+    ASSERT_NE(c, drives.end());
+    EXPECT_EQ(c->hostRoot, "/");
+    EXPECT_EQ(c->type, dos::DriveType::Fixed);
+    const auto a = std::find_if(drives.begin(), drives.end(), [](const dos::Drive& d) { return d.letter == 'A'; });
+    ASSERT_NE(a, drives.end());
+    EXPECT_EQ(a->type, dos::DriveType::Removable);
+    if (a->capacity) {
+        // No removable medium is mounted: two virtual floppies stand in.
+        EXPECT_EQ(*a->capacity, dos::kVirtualFloppyBytes);
+        EXPECT_EQ(a->hostRoot, (data / "parvolin" / "floppy-a").string());
+        EXPECT_TRUE(std::filesystem::is_directory(a->hostRoot));
+        EXPECT_EQ(drives.size(), 3u);
+    }
+    std::filesystem::remove_all(data);
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/dos/disk.h"
+#include "platform/dos/dos_time.h"
+#include "platform/dos/file_io.h"
+#include "tests/support/temp_drives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dos::HFILE;
+using dos::HFILE_ERROR;
+
+std::vector<char> Pattern(std::size_t size)
+{
+    std::vector<char> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(i * 7 + i / 251);
+    }
+    return bytes;
+}
+
+std::uint64_t FreeBytes(unsigned drive)
+{
+    dos::diskfree_t space;
+    EXPECT_EQ(dos::_dos_getdiskfree(drive, &space), 0u);
+    return space.avail_clusters * space.sectors_per_cluster * space.bytes_per_sector;
+}
+
+TEST(FileIo, CreatesWritesReadsAndSeeks)
+{
+    test::TempDrives drives({{'A'}});
+    drives.Write('A', "OLD.DAT", "old contents");
+    const HFILE file = dos::_lcreat("A:\\OLD.DAT", 0);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(dos::_filelength(file), 0);
+    EXPECT_EQ(dos::_lwrite(file, "hello world", 11), 11);
+    EXPECT_EQ(dos::_llseek(file, 6, dos::FILE_BEGIN), 6);
+    EXPECT_EQ(dos::_lwrite(file, "WORLD", 5), 5);
+    EXPECT_EQ(dos::_lclose(file), 0);
+    EXPECT_EQ(drives.Read('A', "OLD.DAT"), "hello WORLD");
+
+    const HFILE reader = dos::_lopen("a:\\old.dat", dos::OF_READ);
+    ASSERT_NE(reader, HFILE_ERROR);
+    char buffer[16] = {};
+    EXPECT_EQ(dos::_lwrite(reader, "x", 1), -1);
+    EXPECT_EQ(dos::_lread(reader, buffer, 5), 5);
+    EXPECT_EQ(dos::_llseek(reader, 1, dos::FILE_CURRENT), 6);
+    EXPECT_EQ(dos::_lread(reader, buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer, 5), "WORLD");
+    EXPECT_EQ(dos::_lread(reader, buffer, sizeof buffer), 0);
+    EXPECT_EQ(dos::_lclose(reader), 0);
+    EXPECT_EQ(dos::_lclose(reader), -1);
+    EXPECT_EQ(dos::_lread(reader, buffer, 1), -1);
+}
+
+TEST(FileIo, RefusesWhatCannotBeOpened)
+{
+    test::TempDrives drives({{'A'}, {'B', "removable", std::nullopt, true}});
+    drives.Write('A', "RO.TXT", "r");
+    fs::permissions(drives.Root('A') / "RO.TXT", fs::perms::owner_read | fs::perms::group_read);
+    fs::create_directory(drives.Root('A') / "DIR");
+    drives.Write('B', "FILE.TXT", "b");
+    fs::create_symlink(drives.Root('A') / "RO.TXT", drives.Root('A') / "LINK.TXT");
+
+    EXPECT_EQ(dos::_lopen("A:\\MISSING.TXT", dos::OF_READ), HFILE_ERROR);
+    EXPECT_EQ(dos::_lopen("A:\\DIR", dos::OF_READ), HFILE_ERROR);
+    EXPECT_EQ(dos::_lopen("A:\\LINK.TXT", dos::OF_READ), HFILE_ERROR);
+    EXPECT_EQ(dos::_lcreat("A:\\LINK.TXT", 0), HFILE_ERROR);
+    EXPECT_EQ(dos::_lopen("A:\\RO.TXT", dos::OF_READWRITE), HFILE_ERROR);
+    EXPECT_EQ(dos::_lcreat("A:\\RO.TXT", 0), HFILE_ERROR);
+    EXPECT_EQ(dos::_lcreat("A:\\NODIR\\X.TXT", 0), HFILE_ERROR);
+    EXPECT_EQ(dos::_lcreat("Q:\\X.TXT", 0), HFILE_ERROR);
+    // A write-protected medium reads but takes nothing.
+    EXPECT_EQ(dos::_lcreat("B:\\NEW.TXT", 0), HFILE_ERROR);
+    EXPECT_EQ(dos::_lopen("B:\\FILE.TXT", dos::OF_READWRITE), HFILE_ERROR);
+    const HFILE file = dos::_lopen("B:\\FILE.TXT", dos::OF_READ);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(dos::_lclose(file), 0);
+    EXPECT_FALSE(fs::exists(drives.Root('B') / "NEW.TXT"));
+}
+
+TEST(FileIo, BufferedReadsReturnTheFileInAnyBlockSize)
+{
+    test::TempDrives drives({{'A'}});
+    const std::vector<char> bytes = Pattern(300'001);
+    std::ofstream(drives.Root('A') / "BIG.DAT", std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+    for (const std::int64_t block : {1, 2048, 8192, 65536, 100'000}) {
+        const HFILE file = dos::_lopen("A:\\BIG.DAT", dos::OF_READ);
+        ASSERT_NE(file, HFILE_ERROR);
+        std::vector<char> read(bytes.size() + 10);
+        std::int64_t total = 0;
+        std::int64_t got;
+        while ((got = dos::_lread(file, read.data() + total, std::min<std::int64_t>(block, static_cast<std::int64_t>(read.size()) - total))) > 0) {
+            total += got;
+        }
+        EXPECT_EQ(got, 0);
+        ASSERT_EQ(total, static_cast<std::int64_t>(bytes.size())) << block;
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), read.begin())) << block;
+        EXPECT_EQ(dos::_llseek(file, 12345, dos::FILE_BEGIN), 12345);
+        char one = 0;
+        EXPECT_EQ(dos::_lread(file, &one, 1), 1);
+        EXPECT_EQ(one, bytes[12345]);
+        EXPECT_EQ(dos::_llseek(file, 0, dos::FILE_CURRENT), 12346);
+        dos::_lclose(file);
+    }
+}
+
+TEST(FileIo, VirtualMediumFillsInTheMiddleOfAWriteThenTakesNothing)
+{
+    test::TempDrives drives({{'A', "removable", 10 * 512}});
+    drives.Write('A', "VARNO.$$$", std::string(80, 'v'));
+    EXPECT_EQ(FreeBytes(1), 9u * 512);
+
+    const HFILE piece = dos::_lcreat("A:\\PIECE", 0);
+    ASSERT_NE(piece, HFILE_ERROR);
+    // Another file written while the piece is open takes its room first.
+    const HFILE tool = dos::_lcreat("A:\\KVT.EXE", 0);
+    ASSERT_NE(tool, HFILE_ERROR);
+    EXPECT_EQ(dos::_lwrite(tool, Pattern(1000).data(), 1000), 1000);
+    EXPECT_EQ(dos::_lclose(tool), 0);
+    EXPECT_EQ(FreeBytes(1), 7u * 512);
+
+    const std::vector<char> block = Pattern(8192);
+    EXPECT_EQ(dos::_lwrite(piece, block.data(), 3000), 3000);
+    EXPECT_EQ(dos::_lwrite(piece, block.data(), 8192), 7 * 512 - 3000);
+    EXPECT_EQ(dos::_lwrite(piece, block.data(), 8192), 0);
+    EXPECT_EQ(dos::_lclose(piece), 0);
+    EXPECT_EQ(FreeBytes(1), 0u);
+    EXPECT_EQ(fs::file_size(drives.Root('A') / "PIECE"), 7u * 512);
+
+    dos::diskfree_t space;
+    ASSERT_EQ(dos::_dos_getdiskfree(1, &space), 0u);
+    EXPECT_EQ(space.total_clusters, 10u);
+    EXPECT_EQ(dos::_dos_getdiskfree(7, &space), 1u);
+}
+
+// Mounts a small tmpfs at directory, or explains why it cannot be done here.
+std::string MountSmallTmpfs(const fs::path& directory, const char* size)
+{
+    if (mount("tmpfs", directory.c_str(), "tmpfs", 0, size) == 0) {
+        return {};
+    }
+    return std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+}
+
+TEST(FileIo, RealFullFileSystemGivesAShortWriteNotAFailure)
+{
+    test::TempDrives drives({{'A'}});
+    const std::string problem = MountSmallTmpfs(drives.Root('A'), "size=64k");
+    if (!problem.empty()) {
+        GTEST_SKIP() << problem;
+    }
+    const HFILE file = dos::_lcreat("A:\\FILL.DAT", 0);
+    ASSERT_NE(file, HFILE_ERROR);
+    const std::vector<char> block = Pattern(48 * 1024);
+    const std::int64_t first = dos::_lwrite(file, block.data(), static_cast<std::int64_t>(block.size()));
+    const std::int64_t second = dos::_lwrite(file, block.data(), static_cast<std::int64_t>(block.size()));
+    const std::int64_t third = dos::_lwrite(file, block.data(), static_cast<std::int64_t>(block.size()));
+    EXPECT_EQ(dos::_lclose(file), 0);
+    const std::uintmax_t size = fs::file_size(drives.Root('A') / "FILL.DAT");
+    umount(drives.Root('A').c_str());
+    EXPECT_EQ(first, 48 * 1024);
+    EXPECT_GT(second, 0);
+    EXPECT_LT(second, 48 * 1024);
+    EXPECT_EQ(third, 0);
+    EXPECT_EQ(size, static_cast<std::uintmax_t>(first + second));
+}
+
+TEST(FileIo, DateAndTimeRoundTripThroughTheHostTime)
+{
+    test::TempDrives drives({{'A'}});
+    const std::uint16_t date = (44 << 9) | (3 << 5) | 15;
+    const std::uint16_t time = (13 << 11) | (45 << 5) | 15;
+    const HFILE file = dos::_lcreat("A:\\STAMP.TXT", 0);
+    ASSERT_NE(file, HFILE_ERROR);
+    ASSERT_EQ(dos::_dos_setftime(file, date, time), 0u);
+    ASSERT_EQ(dos::_lclose(file), 0);
+
+    struct stat status {};
+    ASSERT_EQ(stat((drives.Root('A') / "STAMP.TXT").c_str(), &status), 0);
+    std::tm local {};
+    localtime_r(&status.st_mtime, &local);
+    EXPECT_EQ(local.tm_year + 1900, 2024);
+    EXPECT_EQ(local.tm_mon + 1, 3);
+    EXPECT_EQ(local.tm_mday, 15);
+    EXPECT_EQ(local.tm_hour, 13);
+    EXPECT_EQ(local.tm_min, 45);
+    EXPECT_EQ(local.tm_sec, 30);
+
+    const HFILE reader = dos::_lopen("A:\\STAMP.TXT", dos::OF_READ);
+    std::uint16_t readDate = 0;
+    std::uint16_t readTime = 0;
+    ASSERT_EQ(dos::_dos_getftime(reader, &readDate, &readTime), 0u);
+    dos::_lclose(reader);
+    EXPECT_EQ(readDate, date);
+    EXPECT_EQ(readTime, time);
+    // Odd seconds fall to the two-second step below; times before 1980 clamp to its first day.
+    EXPECT_EQ(dos::DosDateTimeFromUnix(status.st_mtime + 1).time, time);
+    EXPECT_EQ(dos::DosDateTimeFromUnix(0).date, (1 << 5) | 1);
+}
+
+} // namespace

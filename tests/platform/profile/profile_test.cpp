@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+
+#include "platform/profile/profile.h"
+#include "tests/support/temp_drives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const char* section, const char* key, const char* path = "A:\\PARVOLIN.INI")
+{
+    char value[256];
+    const int length = profile::GetPrivateProfileString(section, key, "default", value, 255, path);
+    EXPECT_EQ(length, static_cast<int>(std::strlen(value)));
+    return value;
+}
+
+TEST(Profile, MissingFileSectionOrKeyGivesTheDefault)
+{
+    test::TempDrives drives({{'A'}});
+    EXPECT_EQ(Read("Copy", "DestDrive"), "default");
+    drives.Write('A', "PARVOLIN.INI", "[Rest]\nSourceDrive=b\n");
+    EXPECT_EQ(Read("Copy", "SourceDrive"), "default");
+    EXPECT_EQ(Read("Rest", "DestDrive"), "default");
+    EXPECT_EQ(Read("Rest", "SourceDrive"), "b");
+    EXPECT_EQ(Read("Rest", "SourceDrive", "Q:\\PARVOLIN.INI"), "default");
+}
+
+TEST(Profile, MatchesNamesWithoutCaseAndTrimsBlanks)
+{
+    test::TempDrives drives({{'A'}});
+    drives.Write('A', "PARVOLIN.INI",
+                 "; settings\r\n"
+                 "[ copy ]\r\n"
+                 "  delete_file =  1x  \r\n"
+                 "Empty=\r\n"
+                 "Delete_File=second\r\n"
+                 "[Other]\r\n"
+                 "Key=other\r\n"
+                 "[COPY]\r\n"
+                 "Key=later section of the same name\r\n");
+    EXPECT_EQ(Read("Copy", "Delete_File"), "1x");
+    EXPECT_EQ(Read("COPY", "EMPTY"), "");
+    EXPECT_EQ(Read("copy", "Key"), "default");
+    EXPECT_EQ(Read("other", "key"), "other");
+}
+
+TEST(Profile, AWriteKeepsEveryOtherLineByteForByte)
+{
+    test::TempDrives drives({{'A'}});
+    const std::string original = "; hand-written comment\r\n"
+                                 "[Copy]\r\n"
+                                 "Delete_File = 0\r\n"
+                                 "unrelated line without equals\r\n"
+                                 "\r\n"
+                                 "[Rest]\r\n"
+                                 "SourceDrive=a";
+    drives.Write('A', "PARVOLIN.INI", original);
+    ASSERT_NE(profile::WritePrivateProfileString("copy", "DELETE_FILE", "1", "A:\\PARVOLIN.INI"), 0);
+    ASSERT_NE(profile::WritePrivateProfileString("Copy", "DestDrive", "b", "A:\\PARVOLIN.INI"), 0);
+    ASSERT_NE(profile::WritePrivateProfileString("Rest", "SourceDrive", "c", "A:\\PARVOLIN.INI"), 0);
+    ASSERT_NE(profile::WritePrivateProfileString("New", "Key", "v", "A:\\PARVOLIN.INI"), 0);
+    EXPECT_EQ(drives.Read('A', "PARVOLIN.INI"), "; hand-written comment\r\n"
+                                                "[Copy]\r\n"
+                                                "DELETE_FILE=1\r\n"
+                                                "unrelated line without equals\r\n"
+                                                "DestDrive=b\r\n"
+                                                "\r\n"
+                                                "[Rest]\r\n"
+                                                "SourceDrive=c\r\n"
+                                                "[New]\r\n"
+                                                "Key=v\r\n");
+    EXPECT_EQ(Read("Copy", "Delete_File"), "1");
+
+    ASSERT_NE(profile::WritePrivateProfileString("Copy", "Restore_Copy", "0", "A:\\FRESH.INI"), 0);
+    EXPECT_EQ(drives.Read('A', "FRESH.INI"), "[Copy]\nRestore_Copy=0\n");
+    // No temporary file is left beside the settings.
+    EXPECT_EQ(std::distance(fs::directory_iterator(drives.Root('A')), fs::directory_iterator()), 2);
+}
+
+TEST(Profile, LongValuesAreCutToTheBufferNeverInsideACharacter)
+{
+    test::TempDrives drives({{'A'}});
+    const std::string value(300, 'v');
+    ASSERT_NE(profile::WritePrivateProfileString("Copy", "Long", value.c_str(), "A:\\PARVOLIN.INI"), 0);
+    EXPECT_EQ(Read("Copy", "Long"), value.substr(0, 254));
+
+    const std::string kanji = std::string(253, 'v') + "表";
+    ASSERT_NE(profile::WritePrivateProfileString("Copy", "Kanji", kanji.c_str(), "A:\\PARVOLIN.INI"), 0);
+    EXPECT_EQ(Read("Copy", "Kanji"), std::string(253, 'v'));
+}
+
+TEST(Profile, AnUnwritablePlaceReturnsZeroAndKeepsTheOldFile)
+{
+    test::TempDrives drives({{'A', "removable", std::nullopt, true}, {'B'}});
+    drives.Write('A', "PARVOLIN.INI", "[Copy]\nDelete_File=1\n");
+    EXPECT_EQ(profile::WritePrivateProfileString("Copy", "Delete_File", "0", "A:\\PARVOLIN.INI"), 0);
+    EXPECT_EQ(drives.Read('A', "PARVOLIN.INI"), "[Copy]\nDelete_File=1\n");
+    EXPECT_EQ(profile::WritePrivateProfileString("Copy", "Delete_File", "0", "A:\\NEW.INI"), 0);
+    EXPECT_FALSE(fs::exists(drives.Root('A') / "NEW.INI"));
+
+    // A read-only settings file on a writable medium is kept too.
+    drives.Write('B', "PARVOLIN.INI", "[Copy]\nDelete_File=1\n");
+    fs::permissions(drives.Root('B') / "PARVOLIN.INI", fs::perms::owner_read);
+    EXPECT_EQ(profile::WritePrivateProfileString("Copy", "Delete_File", "0", "B:\\PARVOLIN.INI"), 0);
+    EXPECT_EQ(Read("Copy", "Delete_File", "B:\\PARVOLIN.INI"), "1");
+    EXPECT_EQ(profile::WritePrivateProfileString("Copy", "Delete_File", "0", "B:\\NODIR\\PARVOLIN.INI"), 0);
+}
+
+} // namespace

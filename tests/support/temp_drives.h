@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Temporary host directories that stand in for drives, named in a drive map that PARVOLIN_DRIVES
+// points to for the life of the object. Removes everything it made when it goes.
+
+namespace test {
+
+struct DriveSpec {
+    char letter;
+    std::string type = "removable";
+    std::optional<std::uint64_t> capacity = std::nullopt;
+    bool readOnly = false;
+};
+
+// The UTF-8 form of a code page 932 text: host names in tests are written through it, since the
+// tests' literals are code page 932 bytes.
+std::string Utf8(std::string_view cp932);
+
+class TempDrives {
+public:
+    explicit TempDrives(std::initializer_list<DriveSpec> drives);
+    ~TempDrives();
+    TempDrives(const TempDrives&) = delete;
+    TempDrives& operator=(const TempDrives&) = delete;
+
+    // The host directory that is the drive's root.
+    std::filesystem::path Root(char letter) const;
+    // A scratch directory beside the drives, on no drive.
+    std::filesystem::path Outside() const;
+
+    // Writes or reads a whole file below a drive's root; the path is relative to the root, with '/',
+    // and in code page 932 like every text of the program.
+    void Write(char letter, const std::string& path, const std::string& content) const;
+    std::string Read(char letter, const std::string& path) const;
+
+private:
+    std::filesystem::path base_;
+};
+
+} // namespace test
