@@ -12,7 +12,6 @@
 
 #include <algorithm>
 
-#include "platform/dos/code_page.h"
 #include "platform/qt/screen_text.h"
 
 namespace qtscreen {
@@ -170,15 +169,18 @@ DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog,
         Place(control, item, units);
         controls_.push_back(std::move(control));
     }
-    // A static's access key moves the focus to the control after it, as on the platform; a static
-    // with nothing focusable after it takes no access key.
+    // A static's access key moves the focus to the next control after it that is not a static,
+    // as on the platform; a static with no such control takes no access key, so a text the
+    // program writes there (a path with '&') shows as it is.
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         Control& control = controls_[i];
         if (control.controlClass != ui::ControlClass::Static || !control.mnemonics) continue;
-        const bool hasBuddy = i + 1 < controls_.size() &&
-                              controls_[i + 1].controlClass != ui::ControlClass::Static;
-        if (hasBuddy) static_cast<QLabel*>(control.widget)->setBuddy(controls_[i + 1].widget);
-        control.mnemonics = hasBuddy;
+        const auto buddy = std::find_if(controls_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                        controls_.end(), [](const Control& next) {
+                                            return next.controlClass != ui::ControlClass::Static;
+                                        });
+        control.mnemonics = buddy != controls_.end();
+        if (control.mnemonics) static_cast<QLabel*>(control.widget)->setBuddy(buddy->widget);
     }
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         SetText(controls_[i], dialog.controls[i].text);
@@ -247,12 +249,11 @@ int DialogControls::Check(const Control& control) {
 }
 
 int DialogControls::AddItem(Control& control, std::string_view text) {
-    // Sorted lists place the item after every item that does not sort after it.
+    // Sorted lists place the item after every item that does not sort after it, in byte order.
     auto position = [&](int count, auto itemAt) {
         if (!IsSorted(control)) return count;
-        const std::string key = dos::ToUpperCp932(text);
         int index = 0;
-        while (index < count && dos::ToUpperCp932(itemAt(index)) <= key) ++index;
+        while (index < count && itemAt(index) <= text) ++index;
         return index;
     };
     if (auto* combo = qobject_cast<QComboBox*>(control.widget)) {

@@ -56,8 +56,8 @@ public:
     static void SetCheck(Control& control, int state);
     static int Check(const Control& control);
 
-    // List and combo boxes. Indexes count from 0; -1 means none. A sorted list inserts in order
-    // without regard to the case of single-byte letters, as the platform's lists do.
+    // List and combo boxes. Indexes count from 0; -1 means none. A sorted list inserts in byte
+    // order of the texts.
     static int AddItem(Control& control, std::string_view text);
     static void ClearItems(Control& control);
     static int ItemCount(const Control& control);

@@ -116,9 +116,12 @@ QtScreen::QtScreen(int& argc, char** argv) {
 }
 
 QtScreen::~QtScreen() {
+    // Top-level windows go; the windows inside them go with them.
+    std::vector<QWidget*> topLevel;
     for (auto& [hwnd, window] : windows_)
-        if (window.widget->parentWidget() == nullptr) delete window.widget;
+        if (window.widget->parentWidget() == nullptr) topLevel.push_back(window.widget);
     windows_.clear();
+    for (QWidget* widget : topLevel) delete widget;
     help_.reset();
     FlushDeletedWindows();
 }
