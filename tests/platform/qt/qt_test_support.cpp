@@ -14,6 +14,19 @@
 
 #include "res/program_resources.h"
 
+namespace ui {
+
+bool operator==(const MSG& a, const MSG& b) {
+    return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam;
+}
+
+void PrintTo(const MSG& message, std::ostream* out) {
+    *out << "{hwnd " << message.hwnd << ", message 0x" << std::hex << message.message << std::dec
+         << ", wParam " << message.wParam << ", lParam " << message.lParam << "}";
+}
+
+} // namespace ui
+
 namespace qtscreen::test {
 
 namespace {
@@ -22,15 +35,6 @@ constexpr int kPollMilliseconds = 20;
 constexpr int kSafetyMilliseconds = 5000;
 
 } // namespace
-
-bool operator==(const ui::MSG& a, const ui::MSG& b) {
-    return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam;
-}
-
-void PrintTo(const ui::MSG& message, std::ostream* out) {
-    *out << "{hwnd " << message.hwnd << ", message 0x" << std::hex << message.message << std::dec
-         << ", wParam " << message.wParam << ", lParam " << message.lParam << "}";
-}
 
 const ui::DialogTemplate& ProgramDialog(int id) {
     for (const ui::DialogTemplate& dialog : res::ProgramResources().dialogs)
@@ -92,11 +96,10 @@ void WhenVisible(const std::function<QWidget*()>& find, const std::function<void
 }
 
 QString SavePicture(QWidget* window, const QString& name) {
-    const QString directory = qEnvironmentVariable("PARVOLIN_PICTURES", QDir::tempPath());
+    const QString directory = QStringLiteral(PARVOLIN_PICTURE_DIR);
     QDir().mkpath(directory);
     const QString file = directory + u'/' + name + QStringLiteral(".png");
-    window->grab().save(file);
-    return file;
+    return window->grab().save(file) ? file : QString();
 }
 
 } // namespace qtscreen::test

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "platform/qt/qt_window_screen.h"
@@ -14,6 +15,14 @@
 // modality applies, as it does to a user), running code from a timer while a modal Qt dialog is up,
 // and pictures of windows written into the build tree.
 
+namespace ui {
+
+// Messages compare and print in test failures; found by argument lookup, hence here.
+bool operator==(const MSG& a, const MSG& b);
+void PrintTo(const MSG& message, std::ostream* out);
+
+} // namespace ui
+
 namespace qtscreen::test {
 
 class RecordingSink : public ui::MessageSink {
@@ -23,9 +32,6 @@ public:
     }
     std::vector<ui::MSG> messages;
 };
-
-bool operator==(const ui::MSG& a, const ui::MSG& b);
-void PrintTo(const ui::MSG& message, std::ostream* out);
 
 // The template with this id among the program's resources; fails the test when missing.
 const ui::DialogTemplate& ProgramDialog(int id);
@@ -52,7 +58,7 @@ T* VisibleTopLevel() {
     return nullptr;
 }
 
-// Writes a picture of the window into the directory PARVOLIN_PICTURES names; returns the file.
+// Writes a picture of the window into the build tree; returns the file, or nothing on failure.
 QString SavePicture(QWidget* window, const QString& name);
 
 } // namespace qtscreen::test
