@@ -1,5 +1,6 @@
 #include "tests/platform/qt/qt_test_support.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QPixmap>
 #include <QPoint>
@@ -88,8 +89,8 @@ void WhenVisible(const std::function<QWidget*()>& find, const std::function<void
             timer->stop();
             timer->deleteLater();
             ADD_FAILURE() << "the expected window did not show";
-            // Whatever modal window is up is closed, so the test goes on and reports.
-            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            // Whatever modal dialog is up is ended, so the test goes on and reports.
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->done(0);
         }
     });
     timer->start(kPollMilliseconds);
