@@ -55,12 +55,15 @@ QMessageBox::Icon IconOf(ui::UINT type) {
 
 } // namespace
 
-int RunMessageBox(QWidget* owner, std::string_view text, std::string_view caption, ui::UINT type) {
-    return RunMessageBox(owner, ToQString(text), ToQString(caption), type);
+int RunMessageBox(QWidget* owner, std::string_view text, std::string_view caption, ui::UINT type,
+                  const std::optional<DialogColours>& colours) {
+    return RunMessageBox(owner, ToQString(text), ToQString(caption), type, colours);
 }
 
-int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, ui::UINT type) {
+int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, ui::UINT type,
+                  const std::optional<DialogColours>& colours) {
     QMessageBox box(owner);
+    if (colours) UseDialogColours(&box, *colours);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::PlainText);

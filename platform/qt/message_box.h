@@ -3,7 +3,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <string_view>
+
+#include "platform/qt/screen_windows.h"
 
 #include "platform/ui/win_types.h"
 
@@ -13,9 +16,12 @@
 
 namespace qtscreen {
 
-int RunMessageBox(QWidget* owner, std::string_view text, std::string_view caption, ui::UINT type);
+// A box has the dialog colours when they are given.
+int RunMessageBox(QWidget* owner, std::string_view text, std::string_view caption, ui::UINT type,
+                  const std::optional<DialogColours>& colours);
 
 // The same for a text that the screen itself composes in Unicode.
-int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, ui::UINT type);
+int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, ui::UINT type,
+                  const std::optional<DialogColours>& colours = std::nullopt);
 
 } // namespace qtscreen

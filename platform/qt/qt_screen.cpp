@@ -213,7 +213,6 @@ void QtScreen::CreateDialogWindow(ui::HWND hwnd, const ui::DialogTemplate& dialo
         // A page inside its parent: the form view fills the frame's client area.
         QWidget* parent = Widget(owner);
         auto* page = new QWidget(parent);
-        UseDialogColours(page);
         if (auto* frame = qobject_cast<QMainWindow*>(parent)) frame->setCentralWidget(page);
         widget = page;
     } else {
@@ -233,6 +232,7 @@ void QtScreen::CreateDialogWindow(ui::HWND hwnd, const ui::DialogTemplate& dialo
         widget = window;
     }
     widget->setFont(font);
+    if (colours_) UseDialogColours(widget, *colours_);
     entry.controls = std::make_unique<DialogControls>(widget, dialog, units, icons_, notify);
     entry.widget = widget;
     windows_[hwnd] = std::move(entry);
@@ -346,7 +346,16 @@ int QtScreen::SetCurSel(ui::HWND dialog, int id, int index) {
 
 int QtScreen::MessageBox(ui::HWND owner, std::string_view text, std::string_view caption,
                          ui::UINT type) {
-    return RunMessageBox(OwnerWidget(owner), text, caption, type);
+    return RunMessageBox(OwnerWidget(owner), text, caption, type, colours_);
+}
+
+void QtScreen::SetDialogColors(std::uint32_t background, std::uint32_t text) {
+    // The platform writes a colour as 0x00BBGGRR.
+    const auto colour = [](std::uint32_t bgr) {
+        return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                      static_cast<int>((bgr >> 16) & 0xFF));
+    };
+    colours_ = DialogColours{colour(background), colour(text)};
 }
 
 void QtScreen::MessageBeep(ui::UINT) { QApplication::beep(); }

@@ -51,6 +51,7 @@ public:
     int GetCurSel(ui::HWND dialog, int id) const override;
     int SetCurSel(ui::HWND dialog, int id, int index) override;
 
+    void SetDialogColors(std::uint32_t background, std::uint32_t text) override;
     int MessageBox(ui::HWND owner, std::string_view text, std::string_view caption,
                    ui::UINT type) override;
     void MessageBeep(ui::UINT type) override;
@@ -95,6 +96,8 @@ private:
     // that is the one an icon control finds.
     std::vector<ui::IconResource> icons_;
     bool windowsAwaitingDeletion_ = false;
+    // The program's dialog colours once it has set them; Qt's own until then.
+    std::optional<DialogColours> colours_;
 };
 
 } // namespace qtscreen

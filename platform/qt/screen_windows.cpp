@@ -7,10 +7,10 @@
 
 namespace qtscreen {
 
-void UseDialogColours(QWidget* window) {
+void UseDialogColours(QWidget* window, const DialogColours& colours) {
     QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Window, colours.background);
+    palette.setColor(QPalette::WindowText, colours.text);
     window->setPalette(palette);
     window->setAutoFillBackground(true);
 }
@@ -31,7 +31,6 @@ DialogWindow::DialogWindow(const ui::DialogTemplate& dialog, std::function<void(
                            std::function<void()> onClose)
     : QDialog(nullptr, DialogFlags(dialog.style)), onEscape_(std::move(onEscape)),
       onClose_(std::move(onClose)) {
-    UseDialogColours(this);
     // Qt would offer a size grip in a dialog with a layout; these dialogs have a fixed size.
     setSizeGripEnabled(false);
 }
@@ -44,9 +43,7 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 }
 
 FrameWindow::FrameWindow(QSize outerSize, bool resizable, std::function<void()> onClose)
-    : outerSize_(outerSize), resizable_(resizable), onClose_(std::move(onClose)) {
-    UseDialogColours(this);
-}
+    : outerSize_(outerSize), resizable_(resizable), onClose_(std::move(onClose)) {}
 
 void FrameWindow::FitOuterSize() {
     if (outerSize_.isEmpty()) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <QMainWindow>
 
@@ -15,8 +16,14 @@
 
 namespace qtscreen {
 
-// Makes a window's background white and its text black, the program's dialog colours.
-void UseDialogColours(QWidget* window);
+// The background and text colours of the program's dialogs, message boxes and form.
+struct DialogColours {
+    QColor background;
+    QColor text;
+};
+
+// Gives a window the dialog colours; children without colours of their own take them too.
+void UseDialogColours(QWidget* window, const DialogColours& colours);
 
 // A top-level dialog window from a template, fixed to the template's size. Escape reports the
 // cancel command, a close request reports a close; neither ends the dialog.
