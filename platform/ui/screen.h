@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -135,6 +136,9 @@ public:
     virtual int GetCurSel(HWND dialog, int id) const = 0;
     // Selects the item (-1 clears the selection); returns the index, or CB_ERR when out of range.
     virtual int SetCurSel(HWND dialog, int id, int index) = 0;
+
+    // Background and text colour (0x00BBGGRR) of every dialog and message box from now on.
+    virtual void SetDialogColors(std::uint32_t /*background*/, std::uint32_t /*text*/) {}
 
     // Modal answers. MessageBox returns IDOK, IDCANCEL, IDYES, IDNO, IDRETRY... as the type's
     // buttons allow.
