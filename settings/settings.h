@@ -5,9 +5,7 @@
 // needs a value and every change is written at once, so the file is also how options changed in
 // the middle of a copy reach it.
 
-// Where the settings file is: the program's directory followed by "PARVOLIN.INI", set once at
-// start-up. 255 characters and a terminating zero.
-extern char SettingsPath[256];
+// The file is SettingsPath (app/program_paths.h), set once at start-up.
 
 // Section and key names.
 inline constexpr char kSectionCopy[] = "Copy";
