@@ -36,12 +36,22 @@ void Report(const char* text)
     ui::AfxMessageBox(text, ui::MB_OK);
 }
 
-// Writes the whole record at the start of the open file; true when all 80 bytes went.
-bool WriteRecord(dos::HFILE file)
+// Writes CopyInfo's 80 bytes into the open file and closes it: 1, or 0 after the message for a
+// write that fell short (shortWriteMessage) or a failed close.
+int WriteRecordAndClose(dos::HFILE file, const char* shortWriteMessage)
 {
     std::uint8_t bytes[kCopyInfoBytes];
     EncodeCopyInfo(CopyInfo, bytes);
-    return dos::_lwrite(file, bytes, kCopyInfoBytes) == kCopyInfoBytes;
+    if (dos::_lwrite(file, bytes, kCopyInfoBytes) != kCopyInfoBytes) {
+        dos::_lclose(file);
+        Report(shortWriteMessage);
+        return 0;
+    }
+    if (dos::_lclose(file) != 0) {
+        Report("ｺﾋﾟｰ情報ﾌｧｲﾙがｸﾛｰｽﾞできません。");
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace
@@ -97,16 +107,7 @@ int CreateCopyInfoFile(char drive, int diskNumber)
         Report("ｺﾋﾟｰ情報ﾌｧｲﾙが作成できません。");
         return 0;
     }
-    if (!WriteRecord(file)) {
-        dos::_lclose(file);
-        Report("ｺﾋﾟｰ情報ﾌｧｲﾙにﾃﾞｰﾀが書き込めません。");
-        return 0;
-    }
-    if (dos::_lclose(file) != 0) {
-        Report("ｺﾋﾟｰ情報ﾌｧｲﾙがｸﾛｰｽﾞできません。");
-        return 0;
-    }
-    return 1;
+    return WriteRecordAndClose(file, "ｺﾋﾟｰ情報ﾌｧｲﾙにﾃﾞｰﾀが書き込めません。");
 }
 
 int RewriteCopyInfoFile(char drive)
@@ -120,16 +121,7 @@ int RewriteCopyInfoFile(char drive)
         Report("ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄｵｰﾌﾟﾝできません。");
         return 0;
     }
-    if (!WriteRecord(file)) {
-        dos::_lclose(file);
-        Report("ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄできません。");
-        return 0;
-    }
-    if (dos::_lclose(file) != 0) {
-        Report("ｺﾋﾟｰ情報ﾌｧｲﾙがｸﾛｰｽﾞできません。");
-        return 0;
-    }
-    return 1;
+    return WriteRecordAndClose(file, "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄできません。");
 }
 
 int ReadCopyInfoFile(char drive)
