@@ -105,6 +105,19 @@ TEST_F(DialogScreen, ListsSortByBytesStartWithoutSelectionAndGiveBackThePrograms
     screen_.AddString(kChooser, 1121, "alpha");
     EXPECT_EQ(screen_.GetItemText(kChooser, 1121, 0), "alpha");
     EXPECT_EQ(screen_.GetItemText(kChooser, 1121, 2), "\x81\x20odd");
+
+    // The program's selection notifies nothing; the user's click in the list does.
+    QWidget* chooser = screen_.Widget(kChooser);
+    ASSERT_TRUE(ShowAndActivate(chooser));
+    sink_.messages.clear();
+    screen_.SetCurSel(kChooser, 1121, 0);
+    EXPECT_TRUE(sink_.messages.empty());
+    auto* list = Control<QListWidget>(kChooser, 1121);
+    const QPoint itemCentre = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(chooser->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      list->viewport()->mapTo(chooser, itemCentre));
+    EXPECT_EQ(screen_.GetCurSel(kChooser, 1121), 1);
+    EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kChooser, ui::WM_COMMAND, 1121, ui::LBN_SELCHANGE}}));
 }
 
 TEST_F(DialogScreen, TextsAndChecksReadBackAsTheProgramSetThem) {
