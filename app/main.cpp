@@ -17,6 +17,10 @@
 #include "platform/script/script_text.h"
 #include "res/program_resources.h"
 
+#ifdef PARVOLIN_WITH_QT
+#include "platform/qt/qt_screen.h"
+#endif
+
 // PARVOLIN.EXE: the program on the scripted screen when PARVOLIN_SCRIPT names a script file (the
 // transcript goes to the file PARVOLIN_TRANSCRIPT names, or to standard output), otherwise on the
 // real screen.
@@ -131,7 +135,13 @@ int main(int argc, char** argv)
     if (const char* scriptPath = std::getenv("PARVOLIN_SCRIPT"); scriptPath != nullptr && *scriptPath) {
         return RunScripted(scriptPath, *modulePath, document);
     }
-    Complain("no screen: this build has no window system yet; set PARVOLIN_SCRIPT to a script file to run the "
+#ifdef PARVOLIN_WITH_QT
+    std::unique_ptr<ui::Screen> screen = qtscreen::CreateQtScreen(argc, argv);
+    CPvlApp app;
+    return ui::AfxWinMain(app, *screen, res::ProgramResources(), *modulePath, document);
+#else
+    Complain("no screen: this build has no window system; set PARVOLIN_SCRIPT to a script file to run the "
              "program on the scripted screen");
     return kExitFailure;
+#endif
 }

@@ -75,11 +75,11 @@ def draw32():
 
 def draw16():
     canvas = Canvas(16)
-    document(canvas, 0, 0, 7, 9, 2)
+    document(canvas, 0, 0, 7, 11, 2)
     for x in range(0, 8, 2):
-        canvas.pixels[5][x] = RED
-    floppy(canvas, 9, 2, 7, TEAL)
-    floppy(canvas, 6, 6, 7, BLUE)
+        canvas.pixels[6][x] = RED
+    floppy(canvas, 9, 0, 7, TEAL)
+    floppy(canvas, 6, 4, 7, BLUE)
     floppy(canvas, 3, 9, 7, NAVY)
     return canvas
 

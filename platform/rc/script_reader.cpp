@@ -382,7 +382,10 @@ public:
                 continue;
             }
             const int line = current_.line;
-            const int id = ExpectInteger(1, 0xFFFF, "a resource id or STRINGTABLE");
+            if (current_.kind != TokenKind::Number && current_.kind != TokenKind::Minus) {
+                Fail("a resource id or STRINGTABLE");
+            }
+            const int id = ExpectInteger(1, 0xFFFF, "a resource id");
             const std::string kind = ExpectName("a resource type");
             if (kind == "MENU") {
                 ParseMenu(id, line);
