@@ -420,7 +420,9 @@ void QtScreen::SetModality(QWidget* widget, Qt::WindowModality modality) {
 }
 
 void QtScreen::BeginModal(ui::HWND dialog) {
-    if (QWidget* widget = Widget(dialog)) SetModality(widget, Qt::ApplicationModal);
+    // Modal to its owner, as on the platform: the owner and the windows that own it take no input,
+    // other windows (the help window) stay usable. The owner is the dialog's transient parent.
+    if (QWidget* widget = Widget(dialog)) SetModality(widget, Qt::WindowModal);
 }
 
 void QtScreen::EndModal(ui::HWND dialog) {

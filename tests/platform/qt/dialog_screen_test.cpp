@@ -178,6 +178,14 @@ TEST_F(DialogScreen, AModalDialogBlocksItsOwnerUntilItEnds) {
     auto* copy = Control<QPushButton>(kForm, 101);
     Click(copy);
     EXPECT_TRUE(sink_.messages.empty()) << "the main window took a click under a modal dialog";
+    // A window the dialog's owner does not own, like the help window, stays usable.
+    QPushButton elsewhere(QStringLiteral("elsewhere"));
+    int clicks = 0;
+    QObject::connect(&elsewhere, &QPushButton::clicked, [&clicks] { ++clicks; });
+    ASSERT_TRUE(ShowAndActivate(&elsewhere));
+    Click(&elsewhere);
+    EXPECT_EQ(clicks, 1);
+    ASSERT_TRUE(ShowAndActivate(screen_.Widget(kDialog)));
     Click(Control<QPushButton>(kDialog, 1));
     EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kDialog, ui::WM_COMMAND, 1, ui::BN_CLICKED}}));
     screen_.EndModal(kDialog);
