@@ -232,6 +232,8 @@ void DialogControls::SetText(Control& control, std::string_view text) {
 }
 
 std::string DialogControls::Text(const Control& control) {
+    // A typed text with a character that code page 932 lacks reads as empty: the program could
+    // not use it as a name or a value.
     switch (control.controlClass) {
     case ui::ControlClass::Edit:
         return ToCp932(static_cast<QLineEdit*>(control.widget)->text()).value_or(std::string());
