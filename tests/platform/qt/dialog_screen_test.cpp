@@ -231,6 +231,8 @@ TEST_F(DialogScreen, ThePumpStepReturnsAtOnceWhenNothingWaits) {
 }
 
 TEST_F(DialogScreen, PicturesOfEveryDialog) {
+    // The program's colours: white dialogs with black text.
+    screen_.SetDialogColors(0xFFFFFF, 0x000000);
     for (const ui::DialogTemplate& dialog : {ProgramDialog(100), ProgramDialog(102), ProgramDialog(103),
                                              ProgramDialog(104), ProgramDialog(105), ProgramDialog(1536),
                                              ProgramDialog(1537), ProgramDialog(1538)}) {
