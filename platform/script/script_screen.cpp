@@ -350,7 +350,7 @@ std::string ScriptScreen::GetDlgItemText(HWND dialog, int id) const
     if (control == nullptr) {
         return {};
     }
-    if (control->controlClass == ui::ControlClass::ComboBox && (control->style & 0x3) == ui::CBS_DROPDOWNLIST) {
+    if (control->controlClass == ui::ControlClass::ComboBox && (control->style & ui::CBS_DROPDOWNLIST) == ui::CBS_DROPDOWNLIST) {
         return control->selection == ui::CB_ERR ? std::string() : control->items[static_cast<std::size_t>(control->selection)];
     }
     return control->text;

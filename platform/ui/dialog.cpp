@@ -36,14 +36,17 @@ bool CDialog::CreateFromTemplate(int templateId, CWnd* parent, bool forceHidden)
     m_nTemplateId = templateId;
     m_bEnded = false;
     m_nResult = 0;
+    // The window is made hidden and shows once it is initialised, so that it never appears
+    // without the texts its initialisation puts in.
     DialogTemplate dialog = *found;
-    if (forceHidden) {
-        dialog.style &= ~WS_VISIBLE;
-    }
+    dialog.style &= ~WS_VISIBLE;
     HWND owner = ChooseOwner(parent, m_bModal);
     HWND hwnd = AttachNewHandle(owner);
     system.GetScreen().CreateDialogWindow(hwnd, dialog, owner);
     OnInitDialog();
+    if (m_hWnd == hwnd && !forceHidden && (found->style & WS_VISIBLE) != 0) {
+        ShowWindow(true);
+    }
     return m_hWnd != kNoWindow;
 }
 
@@ -56,7 +59,7 @@ bool CDialog::Create(int templateId, CWnd* parent)
 int CDialog::DoModal()
 {
     m_bModal = true;
-    // The dialog shows once it is initialised, as a modal dialog does whatever its template says.
+    // A modal dialog shows once its loop starts, whatever its template says.
     if (!CreateFromTemplate(m_nTemplateId, m_pParentWnd, true)) {
         m_bModal = false;
         return -1;

@@ -35,8 +35,11 @@ std::optional<std::string> ReadHelpFile(std::string_view path)
 
 int WinHelp(HWND hwnd, std::string_view helpFile, UINT command, std::uintptr_t /*data*/)
 {
-    if (command != HELP_INDEX && command != HELP_CONTEXT) {
-        return command == HELP_QUIT ? 1 : 0;
+    if (command == HELP_QUIT) {
+        return 1;
+    }
+    if (command != HELP_INDEX) {
+        return 0;
     }
     Screen& screen = WindowSystem::Current().GetScreen();
     std::optional<std::string> contents = ReadHelpFile(helpFile);

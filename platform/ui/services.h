@@ -75,8 +75,8 @@ int DlgDirSelectComboBox(HWND dialog, std::string& selection, int id);
 unsigned GetDriveType(int drive);
 
 // Shows the help file (a text in code page 932) at its index. A file that cannot be read gets the
-// help service's own message box. Only HELP_INDEX and HELP_CONTEXT show anything; HELP_QUIT does
-// nothing. Nonzero when the help was shown.
+// help service's own message box. The help file is one text without topics, so only HELP_INDEX
+// shows anything; HELP_QUIT closes nothing and succeeds. Nonzero on success.
 int WinHelp(HWND hwnd, std::string_view helpFile, UINT command, std::uintptr_t data);
 
 } // namespace ui

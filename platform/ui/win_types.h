@@ -68,7 +68,6 @@ inline constexpr int CB_ERR = -1;
 inline constexpr int LB_ERR = -1;
 
 // Help commands.
-inline constexpr UINT HELP_CONTEXT = 0x0001;
 inline constexpr UINT HELP_QUIT = 0x0002;
 inline constexpr UINT HELP_INDEX = 0x0003;
 

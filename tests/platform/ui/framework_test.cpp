@@ -321,6 +321,30 @@ TEST(ModelessDialog, EndingItHidesTheWindowButKeepsIt)
     EXPECT_FALSE(s.screen.IsWindowVisible(dialog.GetSafeHwnd()));
 }
 
+TEST(Windows, EnablingIsShownAndADisabledWindowIsNeverTheActiveOne)
+{
+    script::ScriptedUser user;
+    StandaloneScreen s(user);
+    ui::CDialog first(kModeless);
+    ui::CDialog second(kModeless);
+    ASSERT_TRUE(first.Create(kModeless));
+    ASSERT_TRUE(second.Create(kModeless));
+    EXPECT_EQ(ui::GetActiveWindow(), second.GetSafeHwnd());
+    EXPECT_TRUE(ui::EnableWindow(second.GetSafeHwnd(), false));
+    EXPECT_EQ(ui::GetActiveWindow(), first.GetSafeHwnd());
+    EXPECT_TRUE(ui::EnableWindow(second.GetSafeHwnd(), true));
+    EXPECT_EQ(ui::GetActiveWindow(), second.GetSafeHwnd());
+    ui::SetWindowText(second.GetSafeHwnd(), "Busy 2");
+    const std::vector<std::string>& lines = s.screen.Transcript();
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(lines[lines.size() - 3], "disable \"Busy\"");
+    EXPECT_EQ(lines[lines.size() - 2], "enable \"Busy\"");
+    EXPECT_EQ(lines.back(), "caption \"Busy\" \"Busy 2\"");
+    // A handle without a window takes nothing.
+    EXPECT_FALSE(ui::EnableWindow(9999, false));
+    EXPECT_EQ(ui::GetWindowText(9999), "");
+}
+
 TEST(MessageBox, ReturnsTheAnswerAndCarriesTheProgramTitle)
 {
     struct Case {
