@@ -1,0 +1,166 @@
+#include "dostool/dos/int21.h"
+#include "dostool/kvt_core.h"
+
+// The DOS build's entry point and its system interface over INT 21h. The start-up code zeroes the
+// BSS, copies the command tail here and calls KvtDosMain; it ends the program with the returned
+// status. Arguments are the tail's words, split at blanks and tabs (a double-byte character's trail
+// byte is never one of them); no quoting, as the DOS command line has none.
+
+extern "C" {
+// Copy of PSP:80h, the length byte followed by the tail and its closing carriage return.
+char KvtCommandTail[128];
+int KvtDosMain();
+}
+
+namespace {
+
+// Directory area of the get-current-directory service.
+constexpr int kDirectoryArea = 64;
+// IOCTL device information: the handle is a device, and that device is the console's input.
+constexpr uint16_t kIsDevice = 0x80;
+constexpr uint16_t kIsConsoleInput = 0x01;
+
+void WriteOutput(const char* text, int length)
+{
+    uint16_t written;
+    dosint::Write(dosint::kStandardOutput, text, static_cast<uint16_t>(length), &written);
+}
+
+bool GetCurrentDirectory(char* area, int size)
+{
+    char directory[kDirectoryArea];
+    if (!dosint::GetCurrentDirectory(directory)) {
+        return false;
+    }
+    int length = 0;
+    while (length < kDirectoryArea && directory[length] != 0) {
+        ++length;
+    }
+    if (length == kDirectoryArea || 3 + length >= size) {
+        return false;
+    }
+    area[0] = static_cast<char>('A' + dosint::GetCurrentDrive());
+    area[1] = ':';
+    area[2] = '\\';
+    for (int i = 0; i <= length; ++i) {
+        area[3 + i] = directory[i];
+    }
+    area[3 + length] = 0;
+    return true;
+}
+
+// Flushing the keyboard buffer while standard input is redirected would wait for a key that never
+// comes, so only the console's type-ahead is discarded.
+void DiscardTypedAhead()
+{
+    uint16_t information;
+    if (dosint::GetDeviceInformation(dosint::kStandardInput, &information) &&
+        (information & (kIsDevice | kIsConsoleInput)) == (kIsDevice | kIsConsoleInput)) {
+        dosint::FlushKeyboard();
+    }
+}
+
+uint8_t ReadKeyWithEcho()
+{
+    return dosint::ReadCharacterWithEcho();
+}
+
+int OpenForReading(const char* path)
+{
+    uint16_t handle;
+    return dosint::Open(path, &handle) ? handle : kvt::kNoHandle;
+}
+
+int CreateFile(const char* path)
+{
+    uint16_t handle;
+    return dosint::Create(path, &handle) ? handle : kvt::kNoHandle;
+}
+
+int32_t ReadFile(int handle, void* buffer, int32_t count)
+{
+    uint16_t read;
+    return dosint::Read(static_cast<uint16_t>(handle), buffer, static_cast<uint16_t>(count), &read)
+               ? read
+               : -1;
+}
+
+int32_t WriteFile(int handle, const void* buffer, int32_t count)
+{
+    uint16_t written;
+    return dosint::Write(static_cast<uint16_t>(handle), buffer, static_cast<uint16_t>(count), &written)
+               ? written
+               : -1;
+}
+
+bool CloseFile(int handle)
+{
+    return dosint::Close(static_cast<uint16_t>(handle));
+}
+
+void DeleteFile(const char* path)
+{
+    dosint::Delete(path);
+}
+
+bool GetFileTime(int handle, uint16_t* date, uint16_t* time)
+{
+    return dosint::GetFileTime(static_cast<uint16_t>(handle), date, time);
+}
+
+bool SetFileTime(int handle, uint16_t date, uint16_t time)
+{
+    return dosint::SetFileTime(static_cast<uint16_t>(handle), date, time);
+}
+
+constexpr kvt::KvtSystem kDosSystem = {
+    WriteOutput, GetCurrentDirectory, DiscardTypedAhead, ReadKeyWithEcho, OpenForReading,
+    CreateFile,  ReadFile,            WriteFile,         CloseFile,       DeleteFile,
+    GetFileTime, SetFileTime,
+};
+
+bool IsBlank(char character)
+{
+    return character == ' ' || character == '\t';
+}
+
+// Words of the tail, each ended in place with a zero byte. The tail holds at most 127 characters,
+// so it cannot have more words than this.
+constexpr int kMaxArguments = 64;
+const char* arguments[kMaxArguments + 1];
+
+int SplitCommandTail()
+{
+    const int limit = sizeof KvtCommandTail - 2;
+    int length = static_cast<unsigned char>(KvtCommandTail[0]);
+    if (length > limit) {
+        length = limit;
+    }
+    char* text = KvtCommandTail + 1;
+    int end = 0;
+    while (end < length && text[end] != '\r') {
+        ++end;
+    }
+    text[end] = 0;
+    int count = 0;
+    arguments[count++] = "KVT";
+    for (int at = 0; at < end;) {
+        if (IsBlank(text[at])) {
+            text[at++] = 0;
+            continue;
+        }
+        arguments[count++] = text + at;
+        while (at < end && !IsBlank(text[at])) {
+            ++at;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+int KvtDosMain()
+{
+    const int count = SplitCommandTail();
+    return kvt::RunKvt(kDosSystem, count, arguments);
+}

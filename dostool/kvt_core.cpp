@@ -1,0 +1,536 @@
+#include "dostool/kvt_core.h"
+
+#include <stdarg.h>
+
+#include "platform/dos/sjis.h"
+
+// Choices this tool makes where its rules leave room:
+// - The name in disk 1's record is outside input: only its 60 bytes are read, and a name that is
+//   empty, "." or "..", or holds "\", "/" or ":" is refused, so a crafted medium cannot lead the
+//   tool outside the directories it was given.
+// - A path that does not fit its area (the argument, the current directory, a joined path) is
+//   refused with a message, never cut.
+// - A record shorter than 80 bytes brings the same disk up again, as a disk out of order does.
+// - A piece that cannot be read writes nothing more; the run ends with a message and status 1.
+
+namespace kvt {
+namespace {
+
+// Format version of the writer this tool knows; a greater one was written by a newer program.
+constexpr int16_t kCopyInfoVersion = 111;
+constexpr int kRecordSize = 80;
+constexpr int kNameField = 60;
+constexpr int kBlockSize = 8192;
+constexpr const char* kInfoFileName = "VARNO.$$$";
+
+constexpr const char* kBanner = "\nKVT  マルチボリュームコピー復元専用モジュール Ver1.0  \n";
+
+constexpr const char* kUsage[] = {
+    "\n\n使用法：　KVT 書き込み先パス",
+    "\n               ［例］ KVT B:\\TEST",
+    "\n",
+};
+
+constexpr const char* kHelp[] = {
+    "\n\n      待避されたファイルはバックアップコマンドと違い、ファイル自体に付加情",
+    "\n    報は書き込まれていません。したがってファイル内容は途中で切られているだ",
+    "\n    けです。",
+    "\n    　このためテキストファイルの場合はエディタなどで、バイナリファイルはコ",
+    "\n    ピーコマンドなどでも連結する事ができます。",
+    "\n    　VARNO.$$$は削除しないで下さい。プログラムはこのファイルの内容をもとに",
+    "\n    ファイルを復元します。",
+    "\n    　復元時にドライブを１枚ごとに変更することができます。",
+    "\n    ２～３ドライブなどであらかじめディスクをセットしておいて順番に処理する、",
+    "\n    といった使い方ができます。\n",
+    "\n\n使用法：　KVT 復元先書き込みパス",
+    "\n               ［例］ KVT B:\\TEST",
+    "\n              復元もとはカレントドライブを対象にしますので指定できません。",
+    "\n",
+};
+
+constexpr const char* kDiskPrompt = "\n\n %c:ドライブに %d 枚目のディスクを入れてください。";
+constexpr const char* kDiskPromptReady = "\n\n準備ができたらリターンキーかスペースを押して下さい。 ";
+constexpr const char* kDiskPromptDrive = "\nA～Zキーを押した場合はコピー元ドライブを変更できます。 ";
+constexpr const char* kNewerVersionWarning[] = {
+    "ｺﾋﾟｰされたﾌｧｲﾙは現在のものより新しいﾊﾞｰｼﾞｮﾝで作成されています。",
+    "\nこのまま続行すると正しく復元できない可能性があります。",
+    "\n処理を続けますか？ (Y/N) :",
+};
+constexpr const char* kOverwriteQuestion = "上書きしますか？ (Y/N) :";
+constexpr const char* kRestoring = "\n\nファイル [%s] を復元しています。\n";
+
+// The numbered messages.
+constexpr const char* kMessage1NoDriveName = "復元先はドライブ名から指定してください。";
+constexpr const char* kMessage2ArgumentCount = "ﾊﾟﾗﾒｰﾀの数が違います。";
+constexpr const char* kMessage4PieceMissing = "ファイル [%s] がありません。";
+constexpr const char* kMessage5OutputExists = "ファイル [%s] はすでに存在しています。";
+constexpr const char* kMessage9InfoCloseError = "ﾌｧｲﾙ情報ﾌｧｲﾙｸﾛｰｽﾞｴﾗｰ";
+constexpr const char* kMessage10PieceCloseError = "読み込みﾌｧｲﾙｸﾛｰｽﾞｴﾗｰ";
+constexpr const char* kMessage11OutputCloseError = "書き込みﾌｧｲﾙｸﾛｰｽﾞｴﾗｰ";
+constexpr const char* kMessage13OutputNotCreated = "書き込みファイルがつくれません";
+constexpr const char* kMessage15InfoMissing = "ﾌｧｲﾙ情報ﾌｧｲﾙ [VARNO.$$$] がありません。";
+constexpr const char* kMessage16WrongOrder = "ディスクの順番が違います。";
+constexpr const char* kMessage17InfoReadError = "ﾌｧｲﾙ情報ﾌｧｲﾙ読み込みｴﾗｰ";
+constexpr const char* kMessage18DiskFull = "ディスクがいっぱいです。";
+constexpr const char* kMessage20NewerVersion = "VARNO の ﾊﾞｰｼﾞｮﾝ が違います。";
+constexpr const char* kMessage21GetTimeError = "ﾌｧｲﾙ作成日時取得ｴﾗｰ";
+constexpr const char* kMessage22SetTimeError = "ﾌｧｲﾙ作成日時ｾｯﾄｴﾗｰ";
+
+// Messages of this tool's own, for faults its numbered messages do not cover.
+constexpr const char* kMessagePathTooLong = "パス名が長すぎます。";
+constexpr const char* kMessageNoCurrentDirectory = "カレントディレクトリを復元元にできません。";
+constexpr const char* kMessageBadFileName = "ﾌｧｲﾙ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。";
+constexpr const char* kMessagePieceReadError = "読み込みﾌｧｲﾙﾘｰﾄﾞｴﾗｰ";
+
+// Where the disk loop goes after a step.
+enum class Next { Proceed, AskAgain, Fail };
+
+// State of one run; zeroed at the start of every run.
+struct RunState {
+    const KvtSystem* system;
+    char sourcePath[kPathArea];
+    char outputPath[kPathArea];
+    char infoPath[kPathArea];
+    int16_t diskCounter;
+    uint16_t savedDate;
+    uint16_t savedTime;
+    int infoFile;
+    int pieceFile;
+    int outputFile;
+    bool pathsBuilt;
+    unsigned char record[kRecordSize];
+};
+
+RunState state;
+unsigned char copyBuffer[kBlockSize];
+
+int TextLength(const char* text)
+{
+    int length = 0;
+    while (text[length] != 0) {
+        ++length;
+    }
+    return length;
+}
+
+bool TextEquals(const char* a, const char* b)
+{
+    int i = 0;
+    while (a[i] != 0 && a[i] == b[i]) {
+        ++i;
+    }
+    return a[i] == b[i];
+}
+
+// Copies text into an area of kPathArea bytes; false, with the area untouched, when it does not fit.
+bool CopyPath(char* area, const char* text)
+{
+    const int length = TextLength(text);
+    if (length >= kPathArea) {
+        return false;
+    }
+    for (int i = 0; i <= length; ++i) {
+        area[i] = text[i];
+    }
+    return true;
+}
+
+// Appends name to the path in area, with a "\" between unless the path ends in ":" or "\"; false,
+// with the area untouched, when the result does not fit.
+bool JoinPath(char* area, const char* name, int nameLength)
+{
+    int length = TextLength(area);
+    const bool needsSeparator =
+        !dos::EndsWithCharacter(area, length, ':') && !dos::EndsWithCharacter(area, length, '\\');
+    if (length + (needsSeparator ? 1 : 0) + nameLength >= kPathArea) {
+        return false;
+    }
+    if (needsSeparator) {
+        area[length++] = '\\';
+    }
+    for (int i = 0; i < nameLength; ++i) {
+        area[length++] = name[i];
+    }
+    area[length] = 0;
+    return true;
+}
+
+void Write(const char* text, int length)
+{
+    state.system->writeOutput(text, length);
+}
+
+void Print(const char* text)
+{
+    Write(text, TextLength(text));
+}
+
+void PrintNumber(int value)
+{
+    char digits[12];
+    int count = 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[sizeof digits - 1 - count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        digits[sizeof digits - 1 - count++] = '-';
+    }
+    Write(digits + sizeof digits - count, count);
+}
+
+// Prints format with its %s, %c and %d filled in from the arguments. The text is written in runs,
+// so a path of any length is printed whole.
+void PrintFormatted(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const char* run = format;
+    for (const char* at = format; *at != 0; ++at) {
+        if (*at != '%' || at[1] == 0) {
+            continue;
+        }
+        Write(run, static_cast<int>(at - run));
+        ++at;
+        if (*at == 's') {
+            Print(va_arg(arguments, const char*));
+        } else if (*at == 'c') {
+            const char character = static_cast<char>(va_arg(arguments, int));
+            Write(&character, 1);
+        } else if (*at == 'd') {
+            PrintNumber(va_arg(arguments, int));
+        } else {
+            Write(at, 1);
+        }
+        run = at + 1;
+    }
+    Print(run);
+    va_end(arguments);
+}
+
+void Beep()
+{
+    Print("\a");
+}
+
+// A numbered message (or one of our own) as the tool shows it: on a line of its own, two beeps.
+void ShowMessage(const char* text)
+{
+    Print("\n");
+    Print(text);
+    Print("\n\n");
+    Beep();
+    Beep();
+}
+
+void ShowMessageWithPath(const char* format, const char* path)
+{
+    Print("\n");
+    PrintFormatted(format, path);
+    Print("\n\n");
+    Beep();
+    Beep();
+}
+
+uint8_t ReadKey()
+{
+    state.system->discardTypedAhead();
+    return state.system->readKeyWithEcho();
+}
+
+bool IsDriveLetterKey(uint8_t key)
+{
+    return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
+}
+
+// 0xDD is the half-width katakana "ﾝ", the Japanese keyboard's yes at the version question.
+bool IsVersionYes(uint8_t key)
+{
+    return key == 'Y' || key == 'y' || key == 0xDD;
+}
+
+bool IsOverwriteYes(uint8_t key)
+{
+    return key == 'Y' || key == 'y';
+}
+
+int16_t RecordWord(int offset)
+{
+    return static_cast<int16_t>(state.record[offset] | (state.record[offset + 1] << 8));
+}
+
+// Length of the record's name: up to its first zero byte, never beyond the 60-byte field.
+int RecordNameLength()
+{
+    int length = 0;
+    while (length < kNameField && state.record[length] != 0) {
+        ++length;
+    }
+    return length;
+}
+
+// A bare file name: not empty, not "." or "..", and without a drive or directory part. A trail byte
+// of a double-byte character may be 0x5C without being a separator.
+bool IsBareFileName(const char* name, int length)
+{
+    if (length == 0 || (length == 1 && name[0] == '.') ||
+        (length == 2 && name[0] == '.' && name[1] == '.')) {
+        return false;
+    }
+    if (dos::FindFirstSeparator(name, length) >= 0) {
+        return false;
+    }
+    for (int i = 0; i < length; ++i) {
+        if (name[i] == ':') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Closes the information file; message 9 when that fails.
+bool CloseInfoFile()
+{
+    if (!state.system->closeFile(state.infoFile)) {
+        ShowMessage(kMessage9InfoCloseError);
+        return false;
+    }
+    return true;
+}
+
+// Asks for the disk of the counter until a key other than a drive letter is pressed.
+void AskForDisk()
+{
+    for (;;) {
+        Beep();
+        PrintFormatted(kDiskPrompt, state.sourcePath[0], static_cast<int>(state.diskCounter));
+        Print(kDiskPromptReady);
+        Print(kDiskPromptDrive);
+        const uint8_t key = ReadKey();
+        if (!IsDriveLetterKey(key)) {
+            return;
+        }
+        state.sourcePath[0] = static_cast<char>(key);
+        state.infoPath[0] = static_cast<char>(key);
+    }
+}
+
+// Reads and checks the disk's record; on disk 1 completes the paths with the record's name.
+Next CheckDisk()
+{
+    const KvtSystem& system = *state.system;
+    state.infoFile = system.openForReading(state.infoPath);
+    if (state.infoFile == kNoHandle) {
+        ShowMessage(kMessage15InfoMissing);
+        return Next::Fail;
+    }
+    if (system.readFile(state.infoFile, state.record, kRecordSize) != kRecordSize) {
+        ShowMessage(kMessage17InfoReadError);
+        return CloseInfoFile() ? Next::AskAgain : Next::Fail;
+    }
+    if (RecordWord(64) > kCopyInfoVersion) {
+        ShowMessage(kMessage20NewerVersion);
+        for (const char* line : kNewerVersionWarning) {
+            Print(line);
+        }
+        if (!IsVersionYes(ReadKey())) {
+            CloseInfoFile();
+            return Next::Fail;
+        }
+    }
+    if (RecordWord(60) != state.diskCounter) {
+        ShowMessage(kMessage16WrongOrder);
+        return CloseInfoFile() ? Next::AskAgain : Next::Fail;
+    }
+    if (!CloseInfoFile()) {
+        return Next::Fail;
+    }
+    if (state.diskCounter == 1 && !state.pathsBuilt) {
+        const char* name = reinterpret_cast<const char*>(state.record);
+        const int nameLength = RecordNameLength();
+        if (!IsBareFileName(name, nameLength)) {
+            ShowMessage(kMessageBadFileName);
+            return Next::Fail;
+        }
+        if (!JoinPath(state.sourcePath, name, nameLength) ||
+            !JoinPath(state.outputPath, name, nameLength)) {
+            ShowMessage(kMessagePathTooLong);
+            return Next::Fail;
+        }
+        state.pathsBuilt = true;
+    }
+    return Next::Proceed;
+}
+
+// Opens the disk's piece; on disk 1 also takes its date and time and creates the output.
+Next OpenPiece()
+{
+    const KvtSystem& system = *state.system;
+    state.pieceFile = system.openForReading(state.sourcePath);
+    if (state.pieceFile == kNoHandle) {
+        ShowMessageWithPath(kMessage4PieceMissing, state.sourcePath);
+        return Next::AskAgain;
+    }
+    if (state.diskCounter != 1) {
+        return Next::Proceed;
+    }
+    uint16_t date = 0;
+    uint16_t time = 0;
+    if (system.getFileTime(state.pieceFile, &date, &time)) {
+        state.savedDate = date;
+        state.savedTime = time;
+    } else {
+        ShowMessage(kMessage21GetTimeError);
+    }
+    const int existing = system.openForReading(state.outputPath);
+    if (existing != kNoHandle) {
+        system.closeFile(existing);
+        ShowMessageWithPath(kMessage5OutputExists, state.outputPath);
+        Print(kOverwriteQuestion);
+        if (!IsOverwriteYes(ReadKey())) {
+            return Next::Fail;
+        }
+        system.deleteFile(state.outputPath);
+    }
+    state.outputFile = system.createFile(state.outputPath);
+    if (state.outputFile == kNoHandle) {
+        ShowMessage(kMessage13OutputNotCreated);
+        return Next::Fail;
+    }
+    return Next::Proceed;
+}
+
+// Closes the output after a failure; message 11 when that fails too.
+void CloseOutputAfterFailure()
+{
+    if (!state.system->closeFile(state.outputFile)) {
+        ShowMessage(kMessage11OutputCloseError);
+    }
+}
+
+// Appends the whole piece to the output, one block at a time, and closes the piece.
+bool CopyPiece()
+{
+    const KvtSystem& system = *state.system;
+    PrintFormatted(kRestoring, state.sourcePath);
+    for (;;) {
+        const int32_t count = system.readFile(state.pieceFile, copyBuffer, kBlockSize);
+        if (count == 0) {
+            break;
+        }
+        if (count < 0) {
+            ShowMessage(kMessagePieceReadError);
+            system.closeFile(state.pieceFile);
+            CloseOutputAfterFailure();
+            return false;
+        }
+        if (system.writeFile(state.outputFile, copyBuffer, count) != count) {
+            ShowMessage(kMessage18DiskFull);
+            CloseOutputAfterFailure();
+            return false;
+        }
+    }
+    if (!system.closeFile(state.pieceFile)) {
+        ShowMessage(kMessage10PieceCloseError);
+        return false;
+    }
+    return true;
+}
+
+// The disk loop, from disk 1 to the disk whose record says it is the last.
+bool Restore()
+{
+    const KvtSystem& system = *state.system;
+    if (!system.getCurrentDirectory(state.sourcePath, kPathArea)) {
+        ShowMessage(kMessageNoCurrentDirectory);
+        return false;
+    }
+    CopyPath(state.infoPath, state.sourcePath);
+    if (!JoinPath(state.infoPath, kInfoFileName, TextLength(kInfoFileName))) {
+        ShowMessage(kMessagePathTooLong);
+        return false;
+    }
+    state.diskCounter = 1;
+    for (;;) {
+        AskForDisk();
+        Print("\n");
+        Next next = CheckDisk();
+        if (next == Next::Proceed) {
+            next = OpenPiece();
+        }
+        if (next == Next::Fail) {
+            return false;
+        }
+        if (next == Next::AskAgain) {
+            continue;
+        }
+        if (!CopyPiece()) {
+            return false;
+        }
+        if (RecordWord(62) == 0) {
+            ++state.diskCounter;
+            continue;
+        }
+        if (!system.setFileTime(state.outputFile, state.savedDate, state.savedTime)) {
+            ShowMessage(kMessage22SetTimeError);
+        }
+        if (!system.closeFile(state.outputFile)) {
+            ShowMessage(kMessage11OutputCloseError);
+        }
+        return true;
+    }
+}
+
+// A refusal of the command line: the message, two more beeps, status 1.
+int RefuseCommandLine(const char* message)
+{
+    ShowMessage(message);
+    Beep();
+    Beep();
+    return 1;
+}
+
+} // namespace
+
+int RunKvt(const KvtSystem& system, int argc, const char* const* argv)
+{
+    state = RunState{};
+    state.system = &system;
+    state.infoFile = kNoHandle;
+    state.pieceFile = kNoHandle;
+    state.outputFile = kNoHandle;
+
+    Print(kBanner);
+    if (argc < 2) {
+        for (const char* line : kUsage) {
+            Print(line);
+        }
+        return 0;
+    }
+    const char* argument = argv[1];
+    if (TextEquals(argument, "/?")) {
+        for (const char* line : kHelp) {
+            Print(line);
+        }
+        return 0;
+    }
+    if (argc > 2) {
+        return RefuseCommandLine(kMessage2ArgumentCount);
+    }
+    if (argument[0] == 0 || argument[1] != ':') {
+        return RefuseCommandLine(kMessage1NoDriveName);
+    }
+    if (!CopyPath(state.outputPath, argument)) {
+        return RefuseCommandLine(kMessagePathTooLong);
+    }
+    if (Restore()) {
+        Print("\n");
+        Beep();
+        return 0;
+    }
+    Beep();
+    return 1;
+}
+
+} // namespace kvt

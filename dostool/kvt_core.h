@@ -1,0 +1,52 @@
+#pragma once
+
+#include <stdint.h>
+
+// The restore tool KVT: the command line, the disk loop, the record checks and every text of the
+// tool, written once for the native console build and for the real-mode DOS build. It reaches the
+// system only through KvtSystem and keeps all of its state in static storage; it allocates nothing,
+// throws nothing and uses no library, so the freestanding DOS build compiles it unchanged. It does
+// not end the process: RunKvt returns the exit status to the build's own entry point.
+
+namespace kvt {
+
+// Size of each of the three path areas (source, output, information file), terminator included.
+// The DOS build gives 80; the native build the platform's path limit. A path that does not fit is
+// refused, never cut.
+#ifndef KVT_PATH_AREA
+#error "KVT_PATH_AREA must give the size of the tool's path areas"
+#endif
+inline constexpr int kPathArea = KVT_PATH_AREA;
+
+// Result of a file operation that failed.
+inline constexpr int kNoHandle = -1;
+
+// The operations the tool needs from the system. Texts and paths are code page 932 bytes.
+struct KvtSystem {
+    // Writes length bytes to standard output, in order with everything written before.
+    void (*writeOutput)(const char* text, int length);
+    // Writes the current directory of the current drive as "X:\DIR" (drive letter upper case) into
+    // area; false when it has no DOS form or does not fit in size bytes.
+    bool (*getCurrentDirectory)(char* area, int size);
+    // Drops any keys typed ahead, where the input is a keyboard.
+    void (*discardTypedAhead)();
+    // One key, echoed: a single byte, 0 for a key that has none.
+    uint8_t (*readKeyWithEcho)();
+    // A handle, or kNoHandle.
+    int (*openForReading)(const char* path);
+    int (*createFile)(const char* path);
+    // Byte counts (0 at the end of a file), or -1 on failure. A write on a full disk stores fewer.
+    int32_t (*readFile)(int handle, void* buffer, int32_t count);
+    int32_t (*writeFile)(int handle, const void* buffer, int32_t count);
+    bool (*closeFile)(int handle);
+    void (*deleteFile)(const char* path);
+    // DOS packed date and time of an open file.
+    bool (*getFileTime)(int handle, uint16_t* date, uint16_t* time);
+    bool (*setFileTime)(int handle, uint16_t date, uint16_t time);
+};
+
+// Runs the tool on its arguments (argv[0] is the program, argv[1..argc) the arguments, code page
+// 932) and returns the exit status, 0 or 1. Every run starts from zeroed state.
+int RunKvt(const KvtSystem& system, int argc, const char* const* argv);
+
+} // namespace kvt

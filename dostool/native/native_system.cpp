@@ -1,0 +1,87 @@
+#include "dostool/native/native_system.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "dostool/native/console.h"
+#include "platform/dos/directory.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/file_io.h"
+
+namespace kvt_native {
+namespace {
+
+static_assert(kvt::kPathArea == dos::kMaxPath + 1, "the tool's paths are the platform's paths");
+
+bool GetCurrentDirectory(char* area, int size)
+{
+    char host[4096];
+    if (getcwd(host, sizeof host) == nullptr) {
+        return false;
+    }
+    const std::optional<std::string> path = dos::HostPathToDos(host);
+    if (!path || static_cast<int>(path->size()) >= size) {
+        return false;
+    }
+    path->copy(area, path->size());
+    area[path->size()] = 0;
+    return true;
+}
+
+int OpenForReading(const char* path)
+{
+    const dos::HFILE file = dos::_lopen(path, dos::OF_READ);
+    return file == dos::HFILE_ERROR ? kvt::kNoHandle : file;
+}
+
+int CreateFile(const char* path)
+{
+    const dos::HFILE file = dos::_lcreat(path, 0);
+    return file == dos::HFILE_ERROR ? kvt::kNoHandle : file;
+}
+
+int32_t ReadFile(int handle, void* buffer, int32_t count)
+{
+    return static_cast<int32_t>(dos::_lread(handle, buffer, count));
+}
+
+int32_t WriteFile(int handle, const void* buffer, int32_t count)
+{
+    return static_cast<int32_t>(dos::_lwrite(handle, buffer, count));
+}
+
+bool CloseFile(int handle)
+{
+    return dos::_lclose(handle) == 0;
+}
+
+void DeleteFile(const char* path)
+{
+    dos::_unlink(path);
+}
+
+bool GetFileTime(int handle, uint16_t* date, uint16_t* time)
+{
+    return dos::_dos_getftime(handle, date, time) == 0;
+}
+
+bool SetFileTime(int handle, uint16_t date, uint16_t time)
+{
+    return dos::_dos_setftime(handle, date, time) == 0;
+}
+
+constexpr kvt::KvtSystem kNativeSystem = {
+    Console::Write, GetCurrentDirectory, Console::DiscardTypedAhead, Console::ReadKeyWithEcho,
+    OpenForReading, CreateFile,          ReadFile,                   WriteFile,
+    CloseFile,      DeleteFile,          GetFileTime,                SetFileTime,
+};
+
+} // namespace
+
+const kvt::KvtSystem& NativeSystem()
+{
+    return kNativeSystem;
+}
+
+} // namespace kvt_native

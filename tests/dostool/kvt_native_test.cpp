@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos/code_page.h"
+#include "tests/dostool/kvt_test_support.h"
+
+// The native build KVT run through its standard input and output. Drives A: and B: hold the disks,
+// D: is the destination; the tool starts in the root of A:. The console comes back in UTF-8 and is
+// compared, as code page 932, with the dialogue the tool must show.
+
+namespace {
+
+using namespace kvt_test;
+namespace fs = std::filesystem;
+
+constexpr char kYesKana = '\xDD';
+
+std::string Usage()
+{
+    return "\n\n使用法：　KVT 書き込み先パス"
+           "\n               ［例］ KVT B:\\TEST"
+           "\n";
+}
+
+std::string Help()
+{
+    return "\n\n      待避されたファイルはバックアップコマンドと違い、ファイル自体に付加情"
+           "\n    報は書き込まれていません。したがってファイル内容は途中で切られているだ"
+           "\n    けです。"
+           "\n    　このためテキストファイルの場合はエディタなどで、バイナリファイルはコ"
+           "\n    ピーコマンドなどでも連結する事ができます。"
+           "\n    　VARNO.$$$は削除しないで下さい。プログラムはこのファイルの内容をもとに"
+           "\n    ファイルを復元します。"
+           "\n    　復元時にドライブを１枚ごとに変更することができます。"
+           "\n    ２～３ドライブなどであらかじめディスクをセットしておいて順番に処理する、"
+           "\n    といった使い方ができます。\n"
+           "\n\n使用法：　KVT 復元先書き込みパス"
+           "\n               ［例］ KVT B:\\TEST"
+           "\n              復元もとはカレントドライブを対象にしますので指定できません。"
+           "\n";
+}
+
+// The pieces of the sets below; disk 1's piece carries a date and time the output must receive.
+const std::string kFirst = TestBytes(20000, 1);
+const std::string kSecond = TestBytes(9000, 2);
+const std::string kBlocks = TestBytes(2 * 8192, 3);
+const std::time_t kFirstTime = [] {
+    std::tm local{};
+    local.tm_year = 2019 - 1900;
+    local.tm_mon = 4;
+    local.tm_mday = 17;
+    local.tm_hour = 10;
+    local.tm_min = 20;
+    local.tm_sec = 30;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}();
+
+std::string HostName(const std::string& name)
+{
+    return dos::Cp932ToUtf8(name).value();
+}
+
+struct Media {
+    fs::path a;
+    fs::path b;
+    fs::path d;
+
+    // A disk in a drive's root (or a directory below it): its record and its piece, whose code
+    // page 932 name is stored on the host in UTF-8.
+    void Put(const fs::path& root, const std::string& record, const std::string& piece,
+             const std::string& pieceName = "DATA.BIN") const
+    {
+        WriteDisk(root, record, HostName(pieceName), piece);
+    }
+};
+
+void SetModified(const fs::path& path, std::time_t when)
+{
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::time_t Modified(const fs::path& path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_mtime : 0;
+}
+
+// Disk 1 of DATA.BIN in A:, disk 2 in B:.
+void TwoDiskSet(const Media& media)
+{
+    media.Put(media.a, Record("DATA.BIN", 1, false), kFirst);
+    media.Put(media.b, Record("DATA.BIN", 2, true), kSecond);
+    SetModified(media.a / "DATA.BIN", kFirstTime);
+}
+
+std::string TwoDiskDialogue()
+{
+    return DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) +
+           DiskPrompt('b', 2) + "\n" + Restoring("b:\\DATA.BIN");
+}
+
+void ExpectOutput(const Media& media, const std::string& bytes, const std::string& name = "DATA.BIN")
+{
+    ASSERT_TRUE(fs::exists(media.d / HostName(name)));
+    EXPECT_EQ(ReadWholeFile(media.d / HostName(name)), bytes);
+}
+
+void ExpectNoOutput(const Media& media)
+{
+    EXPECT_TRUE(fs::is_empty(media.d));
+}
+
+struct Case {
+    const char* name;
+    std::function<void(const Media&)> prepare;
+    std::vector<std::string> arguments; // "{D}" stands for D:'s host directory
+    std::string keys;
+    std::string dialogue; // after the banner
+    int status;
+    std::function<void(const Media&)> verify;
+    std::string destinationOptions = ""; // capacity and write-protect tab of D:
+    std::string locale = "C.UTF-8";
+    std::string startIn = ""; // below A:'s root
+};
+
+void Nothing(const Media&) {}
+
+void PrintTo(const Case& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
+
+const Case kCases[] = {
+    {"NoArgument", Nothing, {}, "", Usage(), 0, ExpectNoOutput},
+    {"Help", Nothing, {"/?"}, "", Help(), 0, ExpectNoOutput},
+    {"HelpBeforeTheArgumentCount", Nothing, {"/?", "D:\\"}, "", Help(), 0, ExpectNoOutput},
+    {"TwoArguments", Nothing, {"D:\\", "E:\\"}, "", Message(kMessage2) + "\a\a", 1, ExpectNoOutput},
+    {"SlashH", Nothing, {"/h"}, "", Message(kMessage1) + "\a\a", 1, ExpectNoOutput},
+    {"DashQuestionMark", Nothing, {"-?"}, "", Message(kMessage1) + "\a\a", 1, ExpectNoOutput},
+    {"ArgumentLongerThanAPath", Nothing, {"D:\\" + std::string(253, 'X')}, "",
+     Message(kPathTooLong) + "\a\a", 1, ExpectNoOutput},
+    {"TwoDisks", TwoDiskSet, {"D:\\"}, " b ", TwoDiskDialogue() + std::string(kSuccessEnd), 0,
+     [](const Media& media) {
+         ExpectOutput(media, kFirst + kSecond);
+         EXPECT_EQ(Modified(media.d / "DATA.BIN"), kFirstTime);
+     }},
+    {"TwoDisksInPlainCLocale", TwoDiskSet, {"D:\\"}, " b ", TwoDiskDialogue() + std::string(kSuccessEnd),
+     0, [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }, "", "C"},
+    {"DestinationAsHostPath", TwoDiskSet, {"{D}"}, " b ", TwoDiskDialogue() + std::string(kSuccessEnd),
+     0, [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
+    {"DestinationCurrentDirectoryOfItsDrive", TwoDiskSet, {"d:"}, " b ",
+     TwoDiskDialogue() + std::string(kSuccessEnd), 0,
+     [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
+    {"StartedInASubdirectory",
+     [](const Media& media) {
+         media.Put(media.a / "WORK", Record("DATA.BIN", 1, false), kFirst);
+         media.Put(media.b / "WORK", Record("DATA.BIN", 2, true), kSecond);
+     },
+     {"D:\\"}, " b ",
+     DiskPrompt('A', 1) + "\n" + Restoring("A:\\WORK\\DATA.BIN") + DiskPrompt('A', 2) +
+         DiskPrompt('b', 2) + "\n" + Restoring("b:\\WORK\\DATA.BIN") + std::string(kSuccessEnd),
+     0, [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }, "", "C.UTF-8", "WORK"},
+    {"DiskTwoWhenDiskOneIsAskedFor",
+     [](const Media& media) {
+         media.Put(media.a, Record("DATA.BIN", 2, true), kSecond);
+         media.Put(media.b, Record("DATA.BIN", 1, false), kFirst);
+     },
+     {"D:\\"}, " b a ",
+     DiskPrompt('A', 1) + "\n" + Message(kMessage16) + DiskPrompt('A', 1) + DiskPrompt('b', 1) + "\n" +
+         Restoring("b:\\DATA.BIN") + DiskPrompt('b', 2) + DiskPrompt('a', 2) + "\n" +
+         Restoring("a:\\DATA.BIN") + std::string(kSuccessEnd),
+     0, [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
+    {"NoInformationFile", Nothing, {"D:\\"}, " ",
+     DiskPrompt('A', 1) + "\n" + Message(kMessage15) + std::string(kFailureEnd), 1, ExpectNoOutput},
+    {"InformationFileMissingAfterDiskOne",
+     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, false), kFirst); },
+     {"D:\\"}, " b ",
+     DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) + DiskPrompt('b', 2) +
+         "\n" + Message(kMessage15) + std::string(kFailureEnd),
+     1, [](const Media& media) { ExpectOutput(media, kFirst); }},
+    {"ShortInformationFileAsksForTheSameDisk",
+     [](const Media& media) {
+         WriteDisk(media.a, Record("DATA.BIN", 1, true).substr(0, 79), "", "");
+         media.Put(media.b, Record("DATA.BIN", 1, true), kFirst);
+     },
+     {"D:\\"}, " b ",
+     DiskPrompt('A', 1) + "\n" + Message(kMessage17) + DiskPrompt('A', 1) + DiskPrompt('b', 1) + "\n" +
+         Restoring("b:\\DATA.BIN") + std::string(kSuccessEnd),
+     0, [](const Media& media) { ExpectOutput(media, kFirst); }},
+    {"PieceMissingAsksForTheSameDisk",
+     [](const Media& media) {
+         WriteDisk(media.a, Record("DATA.BIN", 1, true), "", "");
+         media.Put(media.b, Record("DATA.BIN", 1, true), kFirst);
+     },
+     {"D:\\"}, " b ",
+     DiskPrompt('A', 1) + "\n" + MessageWithPath(kMessage4, "A:\\DATA.BIN") + DiskPrompt('A', 1) +
+         DiskPrompt('b', 1) + "\n" + Restoring("b:\\DATA.BIN") + std::string(kSuccessEnd),
+     0, [](const Media& media) { ExpectOutput(media, kFirst); }},
+    {"NewerVersionOnEveryDiskAnsweredWithKana",
+     [](const Media& media) {
+         media.Put(media.a, Record("DATA.BIN", 1, false, 112), kFirst);
+         media.Put(media.b, Record("DATA.BIN", 2, true, 112), kSecond);
+     },
+     {"D:\\"}, std::string(" ") + kYesKana + "b " + kYesKana,
+     DiskPrompt('A', 1) + "\n" + VersionQuestion() + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) +
+         DiskPrompt('b', 2) + "\n" + VersionQuestion() + Restoring("b:\\DATA.BIN") +
+         std::string(kSuccessEnd),
+     0, [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
+    {"NewerVersionRefused",
+     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true, 112), kFirst); },
+     {"D:\\"}, " n", DiskPrompt('A', 1) + "\n" + VersionQuestion() + std::string(kFailureEnd), 1,
+     ExpectNoOutput},
+    {"OlderVersionWithoutQuestion",
+     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true, 100), kFirst); },
+     {"D:\\"}, " ", DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + std::string(kSuccessEnd), 0,
+     [](const Media& media) { ExpectOutput(media, kFirst); }},
+    {"OutputExistsAnsweredNo",
+     [](const Media& media) {
+         media.Put(media.a, Record("DATA.BIN", 1, true), kFirst);
+         WriteWholeFile(media.d / "DATA.BIN", "old");
+     },
+     {"D:\\"}, " n",
+     DiskPrompt('A', 1) + "\n" + OverwriteQuestion("D:\\DATA.BIN") + std::string(kFailureEnd), 1,
+     [](const Media& media) { ExpectOutput(media, "old"); }},
+    {"OutputExistsKanaIsNo",
+     [](const Media& media) {
+         media.Put(media.a, Record("DATA.BIN", 1, true), kFirst);
+         WriteWholeFile(media.d / "DATA.BIN", "old");
+     },
+     {"D:\\"}, std::string(" ") + kYesKana,
+     DiskPrompt('A', 1) + "\n" + OverwriteQuestion("D:\\DATA.BIN") + std::string(kFailureEnd), 1,
+     [](const Media& media) { ExpectOutput(media, "old"); }},
+    {"OutputExistsAnsweredYes",
+     [](const Media& media) {
+         media.Put(media.a, Record("DATA.BIN", 1, true), kFirst);
+         WriteWholeFile(media.d / "DATA.BIN", std::string(30000, 'o'));
+     },
+     {"D:\\"}, " y",
+     DiskPrompt('A', 1) + "\n" + OverwriteQuestion("D:\\DATA.BIN") + Restoring("A:\\DATA.BIN") +
+         std::string(kSuccessEnd),
+     0, [](const Media& media) { ExpectOutput(media, kFirst); }},
+    {"DestinationFull", TwoDiskSet, {"D:\\"}, " ",
+     DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + Message(kMessage18) +
+         std::string(kFailureEnd),
+     1, [](const Media& media) { ExpectOutput(media, kFirst.substr(0, 16384)); }, "16384"},
+    {"DestinationWriteProtected", TwoDiskSet, {"D:\\"}, " ",
+     DiskPrompt('A', 1) + "\n" + Message(kMessage13) + std::string(kFailureEnd), 1, ExpectNoOutput,
+     "readonly"},
+    {"EmptyPiece",
+     [](const Media& media) {
+         media.Put(media.a, Record("DATA.BIN", 1, false), "");
+         media.Put(media.b, Record("DATA.BIN", 2, true), kSecond);
+     },
+     {"D:\\"}, " b ",
+     DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) + DiskPrompt('b', 2) +
+         "\n" + Restoring("b:\\DATA.BIN") + std::string(kSuccessEnd),
+     0, [](const Media& media) { ExpectOutput(media, kSecond); }},
+    {"PieceOfWholeBlocks",
+     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kBlocks); },
+     {"D:\\"}, " ", DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + std::string(kSuccessEnd), 0,
+     [](const Media& media) { ExpectOutput(media, kBlocks); }},
+    {"NameWithTrailByteOfBackslash",
+     [](const Media& media) { media.Put(media.a, Record("ソ.TXT", 1, true), kFirst, "ソ.TXT"); },
+     {"D:\\"}, " ", DiskPrompt('A', 1) + "\n" + Restoring("A:\\ソ.TXT") + std::string(kSuccessEnd), 0,
+     [](const Media& media) { ExpectOutput(media, kFirst, "ソ.TXT"); }},
+    {"NameFillingTheWholeField",
+     [](const Media& media) {
+         std::string record = Record(std::string(60, 'N'), 1, true);
+         // The byte after the field is the disk number's 1, not a terminator.
+         media.Put(media.a, record, kFirst, std::string(60, 'N'));
+     },
+     {"D:\\"}, " ",
+     DiskPrompt('A', 1) + "\n" + Restoring("A:\\" + std::string(60, 'N')) + std::string(kSuccessEnd), 0,
+     [](const Media& media) { ExpectOutput(media, kFirst, std::string(60, 'N')); }},
+    {"JoinedPathLongerThanAPath",
+     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kFirst); },
+     {"D:\\" + std::string(245, 'X')}, " ",
+     DiskPrompt('A', 1) + "\n" + Message(kPathTooLong) + std::string(kFailureEnd), 1, ExpectNoOutput},
+};
+
+class KvtNativeTest : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        media_ = {work_.path() / "a", work_.path() / "b", work_.path() / "d"};
+        for (const fs::path& root : {media_.a, media_.b, media_.d}) {
+            fs::create_directories(root);
+        }
+    }
+
+    // Runs KVT with the case's arguments and keys; returns the console in code page 932.
+    std::string Run(const Case& testCase, int& status)
+    {
+        const fs::path map = work_.path() / "drives.txt";
+        WriteWholeFile(map, "A \"" + media_.a.string() + "\" removable\n" + "B \"" +
+                                media_.b.string() + "\" removable\n" + "D \"" + media_.d.string() +
+                                "\" fixed " + testCase.destinationOptions + "\n");
+        WriteWholeFile(work_.path() / "keys", testCase.keys);
+        std::vector<std::string> arguments{KVT_NATIVE_EXE};
+        for (const std::string& argument : testCase.arguments) {
+            arguments.push_back(argument == "{D}" ? media_.d.string() : argument);
+        }
+        fs::path start = media_.a / testCase.startIn;
+        status = RunProgram(arguments, start,
+                            {"PARVOLIN_DRIVES=" + map.string(), "LC_ALL=" + testCase.locale},
+                            work_.path() / "keys", work_.path() / "console");
+        const std::string console = ReadWholeFile(work_.path() / "console");
+        const std::optional<std::string> converted = dos::Utf8ToCp932(console);
+        EXPECT_TRUE(converted.has_value()) << "the console is not UTF-8: " << console;
+        return converted.value_or("");
+    }
+
+    TemporaryDirectory work_;
+    Media media_;
+};
+
+TEST_P(KvtNativeTest, ShowsTheDialogueAndRestores)
+{
+    const Case& testCase = GetParam();
+    testCase.prepare(media_);
+    int status = -1;
+    const std::string console = Run(testCase, status);
+    EXPECT_EQ(console, Banner() + testCase.dialogue);
+    EXPECT_EQ(status, testCase.status);
+    testCase.verify(media_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KvtNativeTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// A name in disk 1's record that reaches outside the directories given is refused before anything
+// is opened or created with it.
+class KvtNativeNameTest : public KvtNativeTest {};
+
+TEST_F(KvtNativeNameTest, RefusesNamesThatAreNotBareFileNames)
+{
+    for (const std::string name : {"..\\OUT.BIN", "../OUT.BIN", "SUB\\OUT.BIN", "C:OUT.BIN", "..", ".", ""}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(media_.a);
+        WriteDisk(media_.a, Record(name, 1, true), "", "");
+        fs::create_directories(media_.a / "SUB");
+        WriteWholeFile(work_.path() / "OUT.BIN", "outside");
+        const Case testCase{"", Nothing, {"D:\\"}, " ", "", 1, Nothing};
+        int status = -1;
+        const std::string console = Run(testCase, status);
+        EXPECT_EQ(console, Banner() + DiskPrompt('A', 1) + "\n" + Message(kBadFileName) +
+                               std::string(kFailureEnd));
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(fs::is_empty(media_.d));
+        EXPECT_EQ(ReadWholeFile(work_.path() / "OUT.BIN"), "outside");
+    }
+}
+
+} // namespace
