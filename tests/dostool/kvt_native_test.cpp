@@ -186,6 +186,7 @@ const Case kCases[] = {
          Restoring("b:\\DATA.BIN") + DiskPrompt('b', 2) + DiskPrompt('a', 2) + "\n" +
          Restoring("a:\\DATA.BIN") + std::string(kSuccessEnd),
      0, [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
+    {"InputEndsAtAPrompt", TwoDiskSet, {"D:\\"}, "", DiskPrompt('A', 1), 1, ExpectNoOutput},
     {"NoInformationFile", Nothing, {"D:\\"}, " ",
      DiskPrompt('A', 1) + "\n" + Message(kMessage15) + std::string(kFailureEnd), 1, ExpectNoOutput},
     {"InformationFileMissingAfterDiskOne",
@@ -354,8 +355,11 @@ TEST_F(KvtNativeNameTest, RefusesNamesThatAreNotBareFileNames)
         SCOPED_TRACE(name);
         fs::remove_all(media_.a);
         WriteDisk(media_.a, Record(name, 1, true), "", "");
+        // Pieces where the names would lead, so that only the refusal stops the restore.
+        WriteWholeFile(work_.path() / "OUT.BIN", kFirst);
         fs::create_directories(media_.a / "SUB");
-        WriteWholeFile(work_.path() / "OUT.BIN", "outside");
+        WriteWholeFile(media_.a / "SUB" / "OUT.BIN", kFirst);
+        WriteWholeFile(media_.a / "OUT.BIN", kFirst);
         const Case testCase{"", Nothing, {"D:\\"}, " ", "", 1, Nothing};
         int status = -1;
         const std::string console = Run(testCase, status);
@@ -363,7 +367,6 @@ TEST_F(KvtNativeNameTest, RefusesNamesThatAreNotBareFileNames)
                                std::string(kFailureEnd));
         EXPECT_EQ(status, 1);
         EXPECT_TRUE(fs::is_empty(media_.d));
-        EXPECT_EQ(ReadWholeFile(work_.path() / "OUT.BIN"), "outside");
     }
 }
 
