@@ -30,8 +30,11 @@ struct OpenFile {
     bool writable = false;
     std::string hostDirectory;
 
-    // A virtual medium's capacity, and the bytes the rest of the medium uses, as last counted.
+    // A virtual medium's capacity, and the bytes the rest of the medium uses, as last counted. The
+    // handle keeps its file's position and size itself, so a write costs no extra system call.
     std::optional<std::uint64_t> capacity;
+    std::int64_t position = 0;
+    std::int64_t size = 0;
     std::uint64_t usedByOthers = 0;
     std::optional<std::uint64_t> countedGeneration;
 
@@ -94,6 +97,7 @@ HFILE OpenLocation(const HostLocation& location, int flags, bool readAhead)
     file.writable = (flags & O_ACCMODE) != O_RDONLY;
     file.hostDirectory = ParentDirectory(location.hostPath);
     file.capacity = location.drive.capacity;
+    file.size = status.st_size;
     if (file.writable) {
         NoteMediumChanged(file.letter);
     }
@@ -115,17 +119,11 @@ bool MayWriteEntry(const HostLocation& location)
 // How many of count bytes written at the file's position fit on its virtual medium.
 std::int64_t BytesThatFit(OpenFile& file, std::int64_t count)
 {
-    struct stat status {};
-    const off_t position = lseek(file.fd, 0, SEEK_CUR);
-    if (fstat(file.fd, &status) != 0 || position < 0) {
-        return -1;
-    }
-    const std::int64_t end = position + count;
-    if (end <= status.st_size) {
+    if (file.position + count <= file.size) {
         return count;
     }
     if (file.countedGeneration != MediumGeneration(file.letter)) {
-        const std::uint64_t own = RoundUpToCluster(static_cast<std::uint64_t>(status.st_size));
+        const std::uint64_t own = RoundUpToCluster(static_cast<std::uint64_t>(file.size));
         const std::optional<Drive> drive = FindDrive(file.letter);
         const std::uint64_t all = drive ? UsedBytesBelow(drive->hostRoot) : 0;
         file.usedByOthers = all > own ? all - own : 0;
@@ -133,7 +131,7 @@ std::int64_t BytesThatFit(OpenFile& file, std::int64_t count)
     }
     const std::uint64_t room = *file.capacity > file.usedByOthers ? *file.capacity - file.usedByOthers : 0;
     const std::int64_t largestSize = static_cast<std::int64_t>(room / kVirtualClusterBytes * kVirtualClusterBytes);
-    return std::clamp<std::int64_t>(largestSize - position, 0, count);
+    return std::clamp<std::int64_t>(largestSize - file.position, 0, count);
 }
 
 bool IsFull(int error)
@@ -195,6 +193,7 @@ std::int64_t _lread(HFILE handle, void* buffer, std::int64_t count)
         }
         if (direct) {
             done += got;
+            file->position += got;
         } else {
             file->bufferStart = 0;
             file->bufferEnd = got;
@@ -209,13 +208,7 @@ std::int64_t _lwrite(HFILE handle, const void* buffer, std::int64_t count)
     if (file == nullptr || !file->writable || count < 0) {
         return -1;
     }
-    std::int64_t allowed = count;
-    if (file->capacity) {
-        allowed = BytesThatFit(*file, count);
-        if (allowed < 0) {
-            return -1;
-        }
-    }
+    const std::int64_t allowed = file->capacity ? BytesThatFit(*file, count) : count;
     const char* in = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < allowed) {
@@ -231,6 +224,8 @@ std::int64_t _lwrite(HFILE handle, const void* buffer, std::int64_t count)
         }
         done += put;
     }
+    file->position += done;
+    file->size = std::max(file->size, file->position);
     // This handle's own growth is in its own size; only other handles need to count again.
     if (done > 0) {
         const bool current = file->countedGeneration == MediumGeneration(file->letter);
@@ -258,6 +253,7 @@ std::int64_t _llseek(HFILE handle, std::int64_t offset, int origin)
         return -1;
     }
     file->bufferStart = file->bufferEnd = 0;
+    file->position = position;
     return position;
 }
 

@@ -85,6 +85,15 @@ std::optional<std::string_view> SectionName(std::string_view text)
     return Trim(trimmed.substr(1, close - 1));
 }
 
+// A value in a matching pair of quotes stands for what is between them, blanks included.
+std::string_view Unquote(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
 // The key of a key=value line and its value, both trimmed; comments (';') are no entries.
 std::optional<std::pair<std::string_view, std::string_view>> Entry(std::string_view text)
 {
@@ -186,7 +195,7 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
     if (content) {
         lines = SplitLines(*content);
         if (const Position position = Locate(lines, section, key); position.key) {
-            value = Entry(lines[*position.key].text)->second;
+            value = Unquote(Entry(lines[*position.key].text)->second);
         }
     }
     int length = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
 // Profile (INI) files: sections of key=value lines. Sections and keys match without regard to case,
-// blanks around '=' and around values are trimmed, and a missing file, section or key yields the
-// default. A write replaces or adds one key, keeps every other line byte for byte, and replaces the
+// blanks around '=' and around values are trimmed (a value in quotes keeps its blanks, without the
+// quotes), and a missing file, section or key yields the default. A write replaces or adds one key, keeps every other line byte for byte, and replaces the
 // file atomically (a temporary beside it, flushed, then renamed), so a crash never leaves half a
 // file. Paths are DOS paths.
 

@@ -38,6 +38,8 @@ TEST(Profile, MatchesNamesWithoutCaseAndTrimsBlanks)
                  "[ copy ]\r\n"
                  "  delete_file =  1x  \r\n"
                  "Empty=\r\n"
+                 "Quoted = \" 1\" \r\n"
+                 "Half=\"1\r\n"
                  "Delete_File=second\r\n"
                  "[Other]\r\n"
                  "Key=other\r\n"
@@ -45,6 +47,8 @@ TEST(Profile, MatchesNamesWithoutCaseAndTrimsBlanks)
                  "Key=later section of the same name\r\n");
     EXPECT_EQ(Read("Copy", "Delete_File"), "1x");
     EXPECT_EQ(Read("COPY", "EMPTY"), "");
+    EXPECT_EQ(Read("Copy", "Quoted"), " 1");
+    EXPECT_EQ(Read("Copy", "Half"), "\"1");
     EXPECT_EQ(Read("copy", "Key"), "default");
     EXPECT_EQ(Read("other", "key"), "other");
 }

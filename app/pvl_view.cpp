@@ -1,0 +1,58 @@
+#include "app/pvl_view.h"
+
+#include <new>
+
+#include "dialogs/progress_messages.h"
+#include "platform/ui/services.h"
+
+CPvlView::CPvlView()
+    : CFormView(IDD), m_pProcessingDlg(new (std::nothrow) CProcessingDlg(this)),
+      m_pDeletingDlg(new (std::nothrow) CDeletingDlg(this))
+{
+}
+
+const ui::MessageMap* CPvlView::GetMessageMap() const
+{
+    static const ui::MessageMapEntry entries[] = {
+        ui::OnCommand(ID_COPY, &CPvlView::OnCopy),
+        ui::OnCommand(ID_RESTORE, &CPvlView::OnRestore),
+        ui::OnCommand(ID_EXIT, &CPvlView::OnExit),
+        ui::OnMessage(WM_CANCEL_PROCESSING, &CPvlView::OnCancelProcessing),
+        ui::OnMessage(WM_CANCEL_DELETING, &CPvlView::OnCancelDeleting),
+    };
+    static const ui::MessageMap map{CFormView::GetMessageMap(), entries};
+    return &map;
+}
+
+void CPvlView::OnCopy()
+{
+    // FIXME: the copy operation (the file, the destination dialog, the disk loop with the
+    // processing dialog) comes with the split-copy subsystem.
+}
+
+void CPvlView::OnRestore()
+{
+    // FIXME: the restore operation (the source and directory dialogs, the disk loop with the
+    // processing dialog) comes with the restore subsystem.
+}
+
+void CPvlView::OnExit()
+{
+    ui::PostMessage(ui::GetActiveWindow(), ui::WM_CLOSE, 0, 0);
+}
+
+ui::LRESULT CPvlView::OnCancelProcessing(ui::WPARAM /*wParam*/, ui::LPARAM /*lParam*/)
+{
+    if (m_pProcessingDlg != nullptr) {
+        m_pProcessingDlg->DestroyWindow();
+    }
+    return 0;
+}
+
+ui::LRESULT CPvlView::OnCancelDeleting(ui::WPARAM /*wParam*/, ui::LPARAM /*lParam*/)
+{
+    if (m_pDeletingDlg != nullptr) {
+        m_pDeletingDlg->DestroyWindow();
+    }
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The copy-information record: the 80 bytes of VARNO.$$$ in the root of every medium of a set, the
+// only description of a set. It says which file was split, where the medium stands in the set,
+// whether it is the last one, the writer's format version and the whole file's length. The record
+// is read and written field by field in little-endian order, never by copying memory, so its bytes
+// are the same on every machine. The operations here check nothing inside a record they read; the
+// checks belong to their callers.
+
+inline constexpr std::int16_t CopyInfoVersion = 111;
+inline constexpr int kCopyInfoBytes = 80;
+inline constexpr int kCopyInfoNameBytes = 60;
+
+struct CopyInfoRecord {
+    // The split file's bare name; zero bytes after it, but a record read from a medium need not
+    // hold one: use CopyInfoFileName().
+    char szFileName[kCopyInfoNameBytes];
+    std::int16_t nDiskNo;
+    std::uint16_t nLastDisk;
+    std::int16_t nVersion;
+    std::uint32_t dwFileSize;
+    std::uint8_t reserved[10];
+};
+
+// The program-wide record buffer: the copy fills it, the restore reads into it.
+extern CopyInfoRecord CopyInfo;
+
+void EncodeCopyInfo(const CopyInfoRecord& record, std::uint8_t (&bytes)[kCopyInfoBytes]);
+CopyInfoRecord DecodeCopyInfo(const std::uint8_t (&bytes)[kCopyInfoBytes]);
+
+// The name in a record: its bytes up to the first zero byte, never more than the field's 60.
+std::string_view CopyInfoFileName(const CopyInfoRecord& record);
+
+// Writes CopyInfo as a new VARNO.$$$ on the drive (letter in either case) after setting its medium
+// number, last-medium flag 0 and version; asks first when the file exists. 1 on success, 0 after
+// the user refused or the file was not written (explained to the user).
+int CreateCopyInfoFile(char drive, int diskNumber);
+
+// Marks CopyInfo as the last medium and writes it over VARNO.$$$ on the drive. 1 or 0, as above.
+int RewriteCopyInfoFile(char drive);
+
+// Reads VARNO.$$$ from the drive into CopyInfo (its first 80 bytes; a longer file is accepted).
+// 1 or 0, as above; CopyInfo stays as it was after a failure.
+int ReadCopyInfoFile(char drive);

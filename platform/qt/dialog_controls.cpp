@@ -1,0 +1,314 @@
+#include "platform/qt/dialog_controls.h"
+
+#include <QByteArray>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <algorithm>
+
+#include "platform/qt/screen_text.h"
+
+namespace qtscreen {
+
+namespace {
+
+// The icon controls of the old platform show a 32 by 32 picture and size themselves to it.
+constexpr int kIconSize = 32;
+
+// A check box that does not change its own state: the program sets it (BS_CHECKBOX).
+class ManualCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void nextCheckState() override {}
+};
+
+QByteArray Bytes(std::string_view text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FromBytes(const QVariant& data) {
+    const QByteArray bytes = data.toByteArray();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool IsSorted(const Control& control) {
+    return control.controlClass == ui::ControlClass::ComboBox ? (control.style & ui::CBS_SORT) != 0
+                                                               : (control.style & ui::LBS_SORT) != 0;
+}
+
+bool IsEditableCombo(const Control& control) {
+    return control.controlClass == ui::ControlClass::ComboBox &&
+           (control.style & 0x3) == ui::CBS_DROPDOWN;
+}
+
+QPixmap IconPixmap(std::span<const ui::IconResource> icons, int iconId) {
+    for (const ui::IconResource& icon : icons) {
+        if (icon.id != iconId) continue;
+        QPixmap image;
+        image.loadFromData(icon.image.data(), static_cast<uint>(icon.image.size()), "ICO");
+        return QIcon(image).pixmap(kIconSize, kIconSize);
+    }
+    return {};
+}
+
+QWidget* MakeButton(QWidget* page, const ui::ControlTemplate& item, const ControlNotify& notify) {
+    const int id = item.id;
+    switch (item.style & ui::BS_TYPEMASK) {
+    case ui::BS_AUTOCHECKBOX:
+    case ui::BS_CHECKBOX: {
+        QCheckBox* box = (item.style & ui::BS_TYPEMASK) == ui::BS_AUTOCHECKBOX
+                             ? new QCheckBox(page)
+                             : new ManualCheckBox(page);
+        QObject::connect(box, &QCheckBox::clicked, box, [notify, id] { notify(id, kButtonClicked); });
+        return box;
+    }
+    default: {
+        auto* button = new QPushButton(page);
+        button->setDefault((item.style & ui::BS_TYPEMASK) == ui::BS_DEFPUSHBUTTON);
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [notify, id] { notify(id, kButtonClicked); });
+        return button;
+    }
+    }
+}
+
+QWidget* MakeCombo(QWidget* page, const ui::ControlTemplate& item, const ControlNotify& notify) {
+    auto* combo = new QComboBox(page);
+    combo->setEditable((item.style & 0x3) == ui::CBS_DROPDOWN);
+    const int id = item.id;
+    // Only the user's choice notifies, as on the platform; the program's own selection does not.
+    QObject::connect(combo, &QComboBox::activated, combo,
+                     [notify, id] { notify(id, kSelectionChanged); });
+    return combo;
+}
+
+QWidget* MakeList(QWidget* page, const ui::ControlTemplate& item, const ControlNotify& notify) {
+    auto* list = new QListWidget(page);
+    list->setFrameShape((item.style & ui::WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+    if (item.style & ui::LBS_NOTIFY) {
+        const int id = item.id;
+        QObject::connect(list, &QListWidget::itemClicked, list,
+                         [notify, id] { notify(id, kSelectionChanged); });
+        QObject::connect(list, &QListWidget::itemActivated, list,
+                         [notify, id] { notify(id, kDoubleClicked); });
+    }
+    return list;
+}
+
+QWidget* MakeWidget(QWidget* page, const ui::ControlTemplate& item,
+                    std::span<const ui::IconResource> icons, const ControlNotify& notify) {
+    switch (item.controlClass) {
+    case ui::ControlClass::Button:
+        return MakeButton(page, item, notify);
+    case ui::ControlClass::Static: {
+        auto* label = new QLabel(page);
+        if ((item.style & ui::SS_TYPEMASK) == ui::SS_ICON) {
+            label->setPixmap(IconPixmap(icons, item.iconId));
+        } else {
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setWordWrap(true);
+        }
+        return label;
+    }
+    case ui::ControlClass::Edit:
+        return new QLineEdit(page);
+    case ui::ControlClass::ListBox:
+        return MakeList(page, item, notify);
+    case ui::ControlClass::ComboBox:
+        return MakeCombo(page, item, notify);
+    }
+    return new QWidget(page);
+}
+
+void Place(Control& control, const ui::ControlTemplate& item, const DialogUnits& units) {
+    QWidget* widget = control.widget;
+    const QRect area = units.ToPixels(item.x, item.y, item.cx, item.cy);
+    if (control.controlClass == ui::ControlClass::ComboBox) {
+        // The template's height is that of the field with its dropped list; the field itself is
+        // as high as the font makes it, and the list shows the items that fit in the rest.
+        auto* combo = static_cast<QComboBox*>(widget);
+        const int field = combo->sizeHint().height();
+        const int itemHeight = std::max(1, combo->fontMetrics().height() + 2);
+        combo->setMaxVisibleItems(std::max(1, (area.height() - field) / itemHeight));
+        widget->setGeometry(area.x(), area.y(), area.width(), field);
+    } else if (control.controlClass == ui::ControlClass::Static &&
+               (item.style & ui::SS_TYPEMASK) == ui::SS_ICON) {
+        widget->setGeometry(area.x(), area.y(), kIconSize, kIconSize);
+    } else {
+        widget->setGeometry(area);
+    }
+}
+
+} // namespace
+
+DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog,
+                               const DialogUnits& units, std::span<const ui::IconResource> icons,
+                               ControlNotify notify) {
+    controls_.reserve(dialog.controls.size());
+    for (const ui::ControlTemplate& item : dialog.controls) {
+        Control control;
+        control.id = item.id;
+        control.controlClass = item.controlClass;
+        control.style = item.style;
+        control.widget = MakeWidget(page, item, icons, notify);
+        control.mnemonics = item.controlClass == ui::ControlClass::Button ||
+                            (item.controlClass == ui::ControlClass::Static &&
+                             (item.style & ui::SS_NOPREFIX) == 0);
+        control.widget->setObjectName(QString::number(item.id));
+        if ((item.style & ui::WS_TABSTOP) == 0 && control.widget->focusPolicy() != Qt::NoFocus)
+            control.widget->setFocusPolicy(Qt::ClickFocus);
+        control.widget->setEnabled((item.style & ui::WS_DISABLED) == 0);
+        Place(control, item, units);
+        controls_.push_back(std::move(control));
+    }
+    // A static's access key moves the focus to the next control after it that is not a static,
+    // as on the platform; a static with no such control takes no access key, so a text the
+    // program writes there (a path with '&') shows as it is.
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        Control& control = controls_[i];
+        if (control.controlClass != ui::ControlClass::Static || !control.mnemonics) continue;
+        const auto buddy = std::find_if(controls_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                        controls_.end(), [](const Control& next) {
+                                            return next.controlClass != ui::ControlClass::Static;
+                                        });
+        control.mnemonics = buddy != controls_.end();
+        if (control.mnemonics) static_cast<QLabel*>(control.widget)->setBuddy(buddy->widget);
+    }
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        SetText(controls_[i], dialog.controls[i].text);
+        // Hidden until shown: a control without the visible style stays hidden with its window.
+        controls_[i].widget->setVisible((dialog.controls[i].style & ui::WS_VISIBLE) != 0);
+    }
+}
+
+Control* DialogControls::Find(int id) {
+    for (Control& control : controls_)
+        if (control.id == id) return &control;
+    return nullptr;
+}
+
+const Control* DialogControls::Find(int id) const {
+    for (const Control& control : controls_)
+        if (control.id == id) return &control;
+    return nullptr;
+}
+
+void DialogControls::SetText(Control& control, std::string_view text) {
+    control.text.assign(text);
+    QWidget* widget = control.widget;
+    switch (control.controlClass) {
+    case ui::ControlClass::Button:
+        static_cast<QAbstractButton*>(widget)->setText(ToMnemonicLabel(text));
+        break;
+    case ui::ControlClass::Static:
+        if ((control.style & ui::SS_TYPEMASK) == ui::SS_ICON) break;
+        static_cast<QLabel*>(widget)->setText(control.mnemonics ? ToMnemonicLabel(text)
+                                                                : ToLiteralLabel(text, false));
+        break;
+    case ui::ControlClass::Edit:
+        static_cast<QLineEdit*>(widget)->setText(ToQString(text));
+        break;
+    case ui::ControlClass::ComboBox:
+        if (IsEditableCombo(control)) static_cast<QComboBox*>(widget)->setEditText(ToQString(text));
+        break;
+    case ui::ControlClass::ListBox:
+        break;
+    }
+}
+
+std::string DialogControls::Text(const Control& control) {
+    switch (control.controlClass) {
+    case ui::ControlClass::Edit:
+        return ToCp932(static_cast<QLineEdit*>(control.widget)->text()).value_or(std::string());
+    case ui::ControlClass::ComboBox: {
+        const auto* combo = static_cast<QComboBox*>(control.widget);
+        if (IsEditableCombo(control))
+            return ToCp932(combo->currentText()).value_or(std::string());
+        return ItemText(control, combo->currentIndex()).value_or(std::string());
+    }
+    default:
+        return control.text;
+    }
+}
+
+void DialogControls::SetCheck(Control& control, int state) {
+    if (auto* box = qobject_cast<QCheckBox*>(control.widget)) box->setChecked(state != 0);
+}
+
+int DialogControls::Check(const Control& control) {
+    const auto* box = qobject_cast<const QCheckBox*>(control.widget);
+    return box && box->isChecked() ? 1 : 0;
+}
+
+int DialogControls::AddItem(Control& control, std::string_view text) {
+    // Sorted lists place the item after every item that does not sort after it, in byte order.
+    auto position = [&](int count, auto itemAt) {
+        if (!IsSorted(control)) return count;
+        int index = 0;
+        while (index < count && itemAt(index) <= text) ++index;
+        return index;
+    };
+    if (auto* combo = qobject_cast<QComboBox*>(control.widget)) {
+        const int index = position(combo->count(), [combo](int i) {
+            return FromBytes(combo->itemData(i));
+        });
+        combo->insertItem(index, ToQString(text), Bytes(text));
+        // Inserting into an empty list must not select: the platform's lists start with none.
+        if (combo->count() == 1) combo->setCurrentIndex(-1);
+        return index;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(control.widget)) {
+        const int index = position(list->count(), [list](int i) {
+            return FromBytes(list->item(i)->data(Qt::UserRole));
+        });
+        auto* item = new QListWidgetItem(ToQString(text));
+        item->setData(Qt::UserRole, Bytes(text));
+        list->insertItem(index, item);
+        return index;
+    }
+    return -1;
+}
+
+void DialogControls::ClearItems(Control& control) {
+    if (auto* combo = qobject_cast<QComboBox*>(control.widget)) combo->clear();
+    if (auto* list = qobject_cast<QListWidget*>(control.widget)) list->clear();
+}
+
+int DialogControls::ItemCount(const Control& control) {
+    if (const auto* combo = qobject_cast<const QComboBox*>(control.widget)) return combo->count();
+    if (const auto* list = qobject_cast<const QListWidget*>(control.widget)) return list->count();
+    return 0;
+}
+
+std::optional<std::string> DialogControls::ItemText(const Control& control, int index) {
+    if (index < 0 || index >= ItemCount(control)) return std::nullopt;
+    if (const auto* combo = qobject_cast<const QComboBox*>(control.widget))
+        return FromBytes(combo->itemData(index));
+    const auto* list = static_cast<const QListWidget*>(control.widget);
+    return FromBytes(list->item(index)->data(Qt::UserRole));
+}
+
+bool DialogControls::SetSelection(Control& control, int index) {
+    if (index < -1 || index >= ItemCount(control)) return false;
+    if (auto* combo = qobject_cast<QComboBox*>(control.widget)) combo->setCurrentIndex(index);
+    if (auto* list = qobject_cast<QListWidget*>(control.widget)) list->setCurrentRow(index);
+    return true;
+}
+
+int DialogControls::Selection(const Control& control) {
+    if (const auto* combo = qobject_cast<const QComboBox*>(control.widget))
+        return combo->currentIndex();
+    if (const auto* list = qobject_cast<const QListWidget*>(control.widget))
+        return list->currentRow();
+    return -1;
+}
+
+} // namespace qtscreen

@@ -1,0 +1,125 @@
+#include "platform/qt/file_dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStringList>
+
+#include "platform/dos/dos_path.h"
+#include "platform/dos/sjis.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/screen_text.h"
+
+namespace qtscreen {
+
+namespace {
+
+// The host directory a dialog starts in: the DOS directory given, else the current directory of
+// the current drive, else the user's home.
+QString StartDirectory(std::string_view dosDirectory) {
+    std::optional<std::string> dos;
+    if (!dosDirectory.empty()) dos = std::string(dosDirectory);
+    else dos = dos::GetCurrentDirectory(0);
+    if (dos) {
+        if (const auto location = dos::ResolvePath(*dos); location && location->exists)
+            return QString::fromStdString(location->hostPath);
+    }
+    return QDir::homePath();
+}
+
+// A filter as Qt writes it: the name, then the patterns in parentheses unless the name shows them.
+QString QtFilter(const ui::FileFilter& filter) {
+    const QString name = ToQString(filter.name);
+    QString patterns = ToQString(filter.patterns);
+    patterns.replace(u';', u' ');
+    if (name.endsWith(u')') && name.contains(u'(')) return name;
+    return name + QStringLiteral(" (") + patterns + u')';
+}
+
+// The DOS form of a host path, or nothing after telling the user why it cannot be used.
+std::optional<std::string> ToDosOrRefuse(QWidget* owner, const QString& hostPath,
+                                         const QString& title) {
+    if (auto dos = dos::HostPathToDos(QDir::cleanPath(hostPath).toStdString())) return dos;
+    RunMessageBox(owner,
+                  QString::fromUtf16(u"「%1」は使えません。\n名前に使えない文字が含まれているか、"
+                                     u"どのドライブにもない場所です。別の場所か名前を選んでください。")
+                      .arg(hostPath),
+                  title, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    return std::nullopt;
+}
+
+int NameOffset(const std::string& path) {
+    return dos::FindLastSeparator(path.data(), static_cast<int>(path.size())) + 1;
+}
+
+QString DirectoryTitle(const ui::FileDialogRequest& request) {
+    if (!request.title.empty()) return ToQString(request.title);
+    return ToQString(request.customTemplate->caption);
+}
+
+} // namespace
+
+bool IsDirectoryChooserTemplate(const ui::DialogTemplate& dialog) {
+    bool hasEdit = false;
+    for (const ui::ControlTemplate& control : dialog.controls) {
+        if (control.controlClass != ui::ControlClass::Edit) continue;
+        hasEdit = true;
+        if (control.style & ui::WS_VISIBLE) return false;
+    }
+    return hasEdit;
+}
+
+std::optional<ui::FileDialogResult> RunFileDialog(QWidget* owner, const ui::FileDialogRequest& request) {
+    if (request.customTemplate != nullptr && IsDirectoryChooserTemplate(*request.customTemplate)) {
+        // The result is the file name in the chosen directory, as the platform's dialog gives it.
+        const auto directory =
+            RunDirectoryChooser(owner, DirectoryTitle(request), request.initialDirectory);
+        if (!directory) return std::nullopt;
+        ui::FileDialogResult result;
+        result.path = *directory;
+        if (!dos::EndsWithCharacter(result.path.data(), static_cast<int>(result.path.size()), '\\'))
+            result.path += '\\';
+        result.fileOffset = static_cast<int>(result.path.size());
+        result.path += request.initialFileName;
+        return result;
+    }
+
+    QFileDialog dialog(owner);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!request.title.empty()) dialog.setWindowTitle(ToQString(request.title));
+    dialog.setDirectory(StartDirectory(request.initialDirectory));
+    if (!request.initialFileName.empty()) dialog.selectFile(ToQString(request.initialFileName));
+    if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQString(request.defaultExtension));
+    QStringList filters;
+    for (const ui::FileFilter& filter : request.filters) filters << QtFilter(filter);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    while (dialog.exec() == QDialog::Accepted) {
+        const QStringList chosen = dialog.selectedFiles();
+        if (chosen.isEmpty()) return std::nullopt;
+        if (auto path = ToDosOrRefuse(&dialog, chosen.front(), dialog.windowTitle())) {
+            ui::FileDialogResult result;
+            result.fileOffset = NameOffset(*path);
+            result.path = std::move(*path);
+            return result;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> RunDirectoryChooser(QWidget* owner, const QString& title,
+                                               std::string_view initialDirectory) {
+    QFileDialog dialog(owner, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setDirectory(StartDirectory(initialDirectory));
+    while (dialog.exec() == QDialog::Accepted) {
+        const QStringList chosen = dialog.selectedFiles();
+        if (chosen.isEmpty()) return std::nullopt;
+        if (auto path = ToDosOrRefuse(&dialog, chosen.front(), title)) return path;
+    }
+    return std::nullopt;
+}
+
+} // namespace qtscreen

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/screen.h"
+
+// The open-file and save-file dialogs and the directory chooser, on Qt's own file dialog. They show
+// the host's directories and files; what comes back is the DOS path of the choice through the
+// drive map. A choice with no DOS form (a name with no code page 932 form, or a place on no drive)
+// is refused with a message, and the dialog opens again.
+
+namespace qtscreen {
+
+std::optional<ui::FileDialogResult> RunFileDialog(QWidget* owner, const ui::FileDialogRequest& request);
+
+// A directory as a DOS path: "X:\" for a drive's root, "X:\DIR" otherwise.
+std::optional<std::string> RunDirectoryChooser(QWidget* owner, const QString& title,
+                                               std::string_view initialDirectory);
+
+// Whether a file dialog's own template asks for a directory chooser: it has file-name edits and
+// every one of them is hidden.
+bool IsDirectoryChooserTemplate(const ui::DialogTemplate& dialog);
+
+} // namespace qtscreen

@@ -1,0 +1,91 @@
+#include "platform/qt/message_box.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <span>
+
+#include "platform/qt/screen_text.h"
+
+namespace qtscreen {
+
+namespace {
+
+struct ButtonSpec {
+    int id;
+    const char16_t* label;
+    QMessageBox::ButtonRole role;
+};
+
+constexpr ButtonSpec kOk{ui::IDOK, u"OK", QMessageBox::AcceptRole};
+constexpr ButtonSpec kCancel{ui::IDCANCEL, u"キャンセル", QMessageBox::RejectRole};
+constexpr ButtonSpec kYes{ui::IDYES, u"はい", QMessageBox::YesRole};
+constexpr ButtonSpec kNo{ui::IDNO, u"いいえ", QMessageBox::NoRole};
+constexpr ButtonSpec kRetry{ui::IDRETRY, u"再試行", QMessageBox::AcceptRole};
+constexpr ButtonSpec kAbort{ui::IDABORT, u"中止", QMessageBox::RejectRole};
+constexpr ButtonSpec kIgnore{ui::IDIGNORE, u"無視", QMessageBox::AcceptRole};
+
+constexpr ButtonSpec kOkButtons[] = {kOk};
+constexpr ButtonSpec kOkCancelButtons[] = {kOk, kCancel};
+constexpr ButtonSpec kAbortRetryIgnoreButtons[] = {kAbort, kRetry, kIgnore};
+constexpr ButtonSpec kYesNoCancelButtons[] = {kYes, kNo, kCancel};
+constexpr ButtonSpec kYesNoButtons[] = {kYes, kNo};
+constexpr ButtonSpec kRetryCancelButtons[] = {kRetry, kCancel};
+
+std::span<const ButtonSpec> ButtonsOf(ui::UINT type) {
+    switch (type & ui::MB_TYPEMASK) {
+    case ui::MB_OKCANCEL: return kOkCancelButtons;
+    case ui::MB_ABORTRETRYIGNORE: return kAbortRetryIgnoreButtons;
+    case ui::MB_YESNOCANCEL: return kYesNoCancelButtons;
+    case ui::MB_YESNO: return kYesNoButtons;
+    case ui::MB_RETRYCANCEL: return kRetryCancelButtons;
+    default: return kOkButtons;
+    }
+}
+
+QMessageBox::Icon IconOf(ui::UINT type) {
+    switch (type & ui::MB_ICONMASK) {
+    case ui::MB_ICONHAND: return QMessageBox::Critical;
+    case ui::MB_ICONQUESTION: return QMessageBox::Question;
+    case ui::MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case ui::MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+int RunMessageBox(QWidget* owner, std::string_view text, std::string_view caption, ui::UINT type,
+                  const std::optional<DialogColours>& colours) {
+    return RunMessageBox(owner, ToQString(text), ToQString(caption), type, colours);
+}
+
+int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, ui::UINT type,
+                  const std::optional<DialogColours>& colours) {
+    QMessageBox box(owner);
+    if (colours) UseDialogColours(&box, *colours);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setIcon(IconOf(type));
+    const std::span<const ButtonSpec> specs = ButtonsOf(type);
+    QAbstractButton* escape = nullptr;
+    for (const ButtonSpec& spec : specs) {
+        QPushButton* button = box.addButton(QString::fromUtf16(spec.label), spec.role);
+        button->setProperty("commandId", spec.id);
+        if (spec.id == ui::IDCANCEL) escape = button;
+        if (&spec == &specs.front()) box.setDefaultButton(button);
+    }
+    // Escape answers Cancel where there is one, and OK in a box with OK alone; a Yes/No question
+    // must be answered.
+    if (escape == nullptr && specs.size() == 1) escape = box.defaultButton();
+    box.setEscapeButton(escape);
+    box.exec();
+    if (QAbstractButton* clicked = box.clickedButton())
+        return clicked->property("commandId").toInt();
+    // Closed without a button (the title bar): the escape answer, as the platform gives it.
+    return escape != nullptr ? escape->property("commandId").toInt() : specs.front().id;
+}
+
+} // namespace qtscreen

@@ -1,0 +1,410 @@
+#include "platform/qt/qt_screen.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QLibraryInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QTranslator>
+#include <QWindow>
+
+#include "platform/qt/file_dialogs.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/qt_window_screen.h"
+#include "platform/qt/screen_text.h"
+
+namespace qtscreen {
+
+namespace {
+
+// The size of the application-wide font, which menus, message boxes and Qt's own dialogs use.
+constexpr int kApplicationFontSize = 10;
+
+// Virtual-key codes of the function keys.
+constexpr std::uint16_t kVirtualKeyF1 = 0x70;
+constexpr std::uint16_t kVirtualKeyF24 = 0x87;
+
+// The Qt key of an accelerator's key, or 0 for a key the table cannot name.
+int QtKey(const ui::AcceleratorEntry& entry) {
+    const std::uint16_t key = entry.key;
+    if ((entry.flags & ui::FVIRTKEY) == 0) return key;
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return key;
+    if (key >= kVirtualKeyF1 && key <= kVirtualKeyF24) return Qt::Key_F1 + (key - kVirtualKeyF1);
+    switch (key) {
+    case ui::VK_BACK: return Qt::Key_Backspace;
+    case ui::VK_INSERT: return Qt::Key_Insert;
+    case ui::VK_DELETE: return Qt::Key_Delete;
+    default: return 0;
+    }
+}
+
+QKeySequence KeySequence(const ui::AcceleratorEntry& entry) {
+    int modifiers = 0;
+    if (entry.flags & ui::FSHIFT) modifiers |= Qt::SHIFT;
+    if (entry.flags & ui::FCONTROL) modifiers |= Qt::CTRL;
+    if (entry.flags & ui::FALT) modifiers |= Qt::ALT;
+    return QKeySequence(QtKey(entry) | modifiers);
+}
+
+void AddMenuItems(QMenu* menu, std::span<const ui::MenuItem> items,
+                  const std::function<void(int)>& command);
+
+QAction* MakeCommandAction(QObject* owner, const ui::MenuItem& item,
+                           const std::function<void(int)>& command) {
+    auto* action = new QAction(ToMnemonicLabel(item.text), owner);
+    const int id = item.id;
+    QObject::connect(action, &QAction::triggered, owner, [command, id] { command(id); });
+    return action;
+}
+
+void AddMenuItems(QMenu* menu, std::span<const ui::MenuItem> items,
+                  const std::function<void(int)>& command) {
+    for (const ui::MenuItem& item : items) {
+        switch (item.kind) {
+        case ui::MenuItemKind::Separator:
+            menu->addSeparator();
+            break;
+        case ui::MenuItemKind::Popup:
+            AddMenuItems(menu->addMenu(ToMnemonicLabel(item.text)), item.items, command);
+            break;
+        case ui::MenuItemKind::Command:
+            menu->addAction(MakeCommandAction(menu, item, command));
+            break;
+        }
+    }
+}
+
+void BuildMenuBar(QMenuBar* bar, const ui::MenuTemplate& menu,
+                  const std::function<void(int)>& command) {
+    for (const ui::MenuItem& item : menu.items) {
+        if (item.kind == ui::MenuItemKind::Popup)
+            AddMenuItems(bar->addMenu(ToMnemonicLabel(item.text)), item.items, command);
+        else if (item.kind == ui::MenuItemKind::Command)
+            bar->addAction(MakeCommandAction(bar, item, command));
+    }
+}
+
+Qt::WindowFlags FrameFlags(std::uint32_t style) {
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (style & ui::WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & ui::WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+    if (style & ui::WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
+QPixmap IconImage(const ui::IconResource& icon) {
+    QPixmap image;
+    image.loadFromData(icon.image.data(), static_cast<uint>(icon.image.size()), "ICO");
+    return image;
+}
+
+} // namespace
+
+std::unique_ptr<ui::Screen> CreateQtScreen(int& argc, char** argv) {
+    return std::make_unique<QtScreen>(argc, argv);
+}
+
+QtScreen::QtScreen(int& argc, char** argv) {
+    if (QApplication::instance() == nullptr) application_ = std::make_unique<QApplication>(argc, argv);
+    // Qt's own dialogs (the file dialog) speak the program's language.
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    // Menus, message boxes and Qt's dialogs show Japanese in the same named family as the dialogs.
+    QApplication::setFont(DialogFont(kApplicationFontSize));
+}
+
+QtScreen::~QtScreen() {
+    // Top-level windows go; the windows inside them go with them.
+    std::vector<QWidget*> topLevel;
+    for (auto& [hwnd, window] : windows_)
+        if (window.widget->parentWidget() == nullptr) topLevel.push_back(window.widget);
+    windows_.clear();
+    for (QWidget* widget : topLevel) delete widget;
+    help_.reset();
+    FlushDeletedWindows();
+}
+
+QtScreen::Window* QtScreen::Find(ui::HWND hwnd) {
+    const auto found = windows_.find(hwnd);
+    return found == windows_.end() ? nullptr : &found->second;
+}
+
+const QtScreen::Window* QtScreen::Find(ui::HWND hwnd) const {
+    const auto found = windows_.find(hwnd);
+    return found == windows_.end() ? nullptr : &found->second;
+}
+
+Control* QtScreen::FindControl(ui::HWND dialog, int id) {
+    Window* window = Find(dialog);
+    return window != nullptr && window->controls ? window->controls->Find(id) : nullptr;
+}
+
+const Control* QtScreen::FindControl(ui::HWND dialog, int id) const {
+    const Window* window = Find(dialog);
+    return window != nullptr && window->controls ? window->controls->Find(id) : nullptr;
+}
+
+QWidget* QtScreen::Widget(ui::HWND hwnd) const {
+    const Window* window = Find(hwnd);
+    return window != nullptr ? window->widget : nullptr;
+}
+
+QWidget* QtScreen::OwnerWidget(ui::HWND owner) const {
+    QWidget* widget = Widget(owner);
+    return widget != nullptr ? widget->window() : nullptr;
+}
+
+QPoint QtScreen::ClientOrigin(ui::HWND hwnd) const {
+    QWidget* widget = Widget(hwnd);
+    if (widget == nullptr) return {};
+    if (auto* frame = qobject_cast<QMainWindow*>(widget); frame && frame->centralWidget())
+        return frame->centralWidget()->mapToGlobal(QPoint(0, 0));
+    return widget->mapToGlobal(QPoint(0, 0));
+}
+
+void QtScreen::CreateFrameWindow(ui::HWND hwnd, const ui::FrameDescription& frame) {
+    auto* window = new FrameWindow(QSize(frame.width, frame.height),
+                                   (frame.style & ui::WS_THICKFRAME) != 0,
+                                   [this, hwnd] { Post(hwnd, ui::WM_CLOSE, 0, 0); });
+    window->setWindowFlags(FrameFlags(frame.style));
+    window->setWindowTitle(ToQString(frame.caption));
+    if (frame.icon != nullptr) {
+        window->setWindowIcon(IconImage(*frame.icon));
+        icons_.assign(1, *frame.icon);
+    }
+    const auto command = [this, hwnd](int id) {
+        Post(hwnd, ui::WM_COMMAND, static_cast<ui::WPARAM>(id), 0);
+    };
+    if (frame.menu != nullptr) BuildMenuBar(window->menuBar(), *frame.menu, command);
+    Window entry;
+    entry.widget = window;
+    entry.text.assign(frame.caption);
+    if (frame.accelerators != nullptr) {
+        for (const ui::AcceleratorEntry& key : frame.accelerators->entries) {
+            auto* action = new QAction(window);
+            action->setShortcut(KeySequence(key));
+            action->setShortcutContext(Qt::WindowShortcut);
+            const int id = key.command;
+            QObject::connect(action, &QAction::triggered, window, [command, id] { command(id); });
+            window->addAction(action);
+            entry.accelerators.push_back(action);
+        }
+    }
+    // The native window exists from here on, so the frame the window system adds is known.
+    window->winId();
+    window->FitOuterSize();
+    windows_[hwnd] = std::move(entry);
+    if (frame.style & ui::WS_VISIBLE) window->show();
+}
+
+void QtScreen::CreateDialogWindow(ui::HWND hwnd, const ui::DialogTemplate& dialog, ui::HWND owner) {
+    const QFont font = DialogFont(dialog.fontSize);
+    const DialogUnits units(font);
+    const auto notify = [this, hwnd](int id, int code) {
+        Post(hwnd, ui::WM_COMMAND, static_cast<ui::WPARAM>(id), code);
+    };
+    Window entry;
+    entry.parent = owner;
+    entry.text.assign(dialog.caption);
+    QWidget* widget = nullptr;
+    if (dialog.style & ui::WS_CHILD) {
+        // A page inside its parent: the form view fills the frame's client area.
+        QWidget* parent = Widget(owner);
+        auto* page = new QWidget(parent);
+        if (auto* frame = qobject_cast<QMainWindow*>(parent)) frame->setCentralWidget(page);
+        widget = page;
+    } else {
+        auto* window = new DialogWindow(
+            dialog,
+            [this, hwnd] {
+                Post(hwnd, ui::WM_COMMAND, static_cast<ui::WPARAM>(ui::IDCANCEL), ui::BN_CLICKED);
+            },
+            [this, hwnd] { Post(hwnd, ui::WM_CLOSE, 0, 0); });
+        window->setWindowTitle(ToQString(dialog.caption));
+        window->setFixedSize(units.ToPixelsSize(dialog.cx, dialog.cy));
+        // The template places the dialog from the top left of its owner's client area.
+        window->move(ClientOrigin(owner) + units.ToPixels(dialog.x, dialog.y));
+        window->winId();
+        if (QWidget* ownerWidget = OwnerWidget(owner); ownerWidget && ownerWidget->windowHandle())
+            window->windowHandle()->setTransientParent(ownerWidget->windowHandle());
+        widget = window;
+    }
+    widget->setFont(font);
+    if (colours_) UseDialogColours(widget, *colours_);
+    entry.controls = std::make_unique<DialogControls>(widget, dialog, units, icons_, notify);
+    entry.widget = widget;
+    windows_[hwnd] = std::move(entry);
+    if (dialog.style & ui::WS_VISIBLE) widget->show();
+}
+
+void QtScreen::DestroyWindow(ui::HWND hwnd) {
+    Window* window = Find(hwnd);
+    if (window == nullptr) return;
+    // The windows inside go with it; their widgets are Qt children of this one.
+    std::vector<ui::HWND> children;
+    for (const auto& [child, entry] : windows_)
+        if (entry.parent == hwnd && entry.widget->parentWidget() != nullptr) children.push_back(child);
+    for (ui::HWND child : children) windows_.erase(child);
+    // Hidden and forgotten now, deleted once Qt is back in the loop: the widget may be in the
+    // middle of handling the event that led here.
+    QWidget* widget = window->widget;
+    widget->hide();
+    widget->deleteLater();
+    windowsAwaitingDeletion_ = true;
+    windows_.erase(hwnd);
+}
+
+void QtScreen::ShowWindow(ui::HWND hwnd, bool show) {
+    if (QWidget* widget = Widget(hwnd)) widget->setVisible(show);
+}
+
+void QtScreen::EnableWindow(ui::HWND hwnd, bool enable) {
+    Window* window = Find(hwnd);
+    if (window == nullptr) return;
+    window->widget->setEnabled(enable);
+    // Keys of a disabled frame reach nothing, as its buttons and menu do not.
+    for (QAction* action : window->accelerators) action->setEnabled(enable);
+}
+
+void QtScreen::SetWindowText(ui::HWND hwnd, std::string_view text) {
+    Window* window = Find(hwnd);
+    if (window == nullptr) return;
+    window->text.assign(text);
+    if (window->widget->isWindow()) window->widget->setWindowTitle(ToQString(text));
+}
+
+std::string QtScreen::GetWindowText(ui::HWND hwnd) const {
+    const Window* window = Find(hwnd);
+    return window != nullptr ? window->text : std::string();
+}
+
+ui::HWND QtScreen::GetActiveWindow() const {
+    const QWidget* active = QApplication::activeWindow();
+    if (active == nullptr) return ui::kNoWindow;
+    for (const auto& [hwnd, window] : windows_)
+        if (window.widget == active) return hwnd;
+    return ui::kNoWindow;
+}
+
+void QtScreen::SetDlgItemText(ui::HWND dialog, int id, std::string_view text) {
+    if (Control* control = FindControl(dialog, id)) DialogControls::SetText(*control, text);
+}
+
+std::string QtScreen::GetDlgItemText(ui::HWND dialog, int id) const {
+    const Control* control = FindControl(dialog, id);
+    return control != nullptr ? DialogControls::Text(*control) : std::string();
+}
+
+void QtScreen::EnableDlgItem(ui::HWND dialog, int id, bool enable) {
+    if (Control* control = FindControl(dialog, id)) control->widget->setEnabled(enable);
+}
+
+void QtScreen::SetFocusToDlgItem(ui::HWND dialog, int id) {
+    if (Control* control = FindControl(dialog, id)) control->widget->setFocus(Qt::OtherFocusReason);
+}
+
+void QtScreen::CheckDlgButton(ui::HWND dialog, int id, int state) {
+    if (Control* control = FindControl(dialog, id)) DialogControls::SetCheck(*control, state);
+}
+
+int QtScreen::IsDlgButtonChecked(ui::HWND dialog, int id) const {
+    const Control* control = FindControl(dialog, id);
+    return control != nullptr ? DialogControls::Check(*control) : ui::BST_UNCHECKED;
+}
+
+void QtScreen::ResetContent(ui::HWND dialog, int id) {
+    if (Control* control = FindControl(dialog, id)) DialogControls::ClearItems(*control);
+}
+
+int QtScreen::AddString(ui::HWND dialog, int id, std::string_view text) {
+    Control* control = FindControl(dialog, id);
+    return control != nullptr ? DialogControls::AddItem(*control, text) : ui::CB_ERR;
+}
+
+int QtScreen::GetCount(ui::HWND dialog, int id) const {
+    const Control* control = FindControl(dialog, id);
+    return control != nullptr ? DialogControls::ItemCount(*control) : ui::CB_ERR;
+}
+
+std::optional<std::string> QtScreen::GetItemText(ui::HWND dialog, int id, int index) const {
+    const Control* control = FindControl(dialog, id);
+    return control != nullptr ? DialogControls::ItemText(*control, index) : std::nullopt;
+}
+
+int QtScreen::GetCurSel(ui::HWND dialog, int id) const {
+    const Control* control = FindControl(dialog, id);
+    return control != nullptr ? DialogControls::Selection(*control) : ui::CB_ERR;
+}
+
+int QtScreen::SetCurSel(ui::HWND dialog, int id, int index) {
+    Control* control = FindControl(dialog, id);
+    if (control == nullptr || !DialogControls::SetSelection(*control, index)) return ui::CB_ERR;
+    return index;
+}
+
+int QtScreen::MessageBox(ui::HWND owner, std::string_view text, std::string_view caption,
+                         ui::UINT type) {
+    return RunMessageBox(OwnerWidget(owner), text, caption, type, colours_);
+}
+
+void QtScreen::SetDialogColors(std::uint32_t background, std::uint32_t text) {
+    // The platform writes a colour as 0x00BBGGRR.
+    const auto colour = [](std::uint32_t bgr) {
+        return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                      static_cast<int>((bgr >> 16) & 0xFF));
+    };
+    colours_ = DialogColours{colour(background), colour(text)};
+}
+
+void QtScreen::MessageBeep(ui::UINT) { QApplication::beep(); }
+
+std::optional<ui::FileDialogResult> QtScreen::GetFileName(const ui::FileDialogRequest& request) {
+    return RunFileDialog(OwnerWidget(request.owner), request);
+}
+
+std::optional<std::string> QtScreen::ChooseDirectory(ui::HWND owner, std::string_view title,
+                                                     std::string_view initialDirectory) {
+    return RunDirectoryChooser(OwnerWidget(owner), ToQString(title), initialDirectory);
+}
+
+void QtScreen::ShowHelp(ui::HWND, std::string_view title, std::string_view contents) {
+    if (!help_) help_ = std::make_unique<HelpWindow>();
+    help_->Show(title, contents);
+}
+
+void QtScreen::FlushDeletedWindows() {
+    if (!windowsAwaitingDeletion_) return;
+    windowsAwaitingDeletion_ = false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void QtScreen::WaitForEvents() {
+    FlushDeletedWindows();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void QtScreen::ProcessPendingEvents() {
+    FlushDeletedWindows();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtScreen::SetModality(QWidget* widget, Qt::WindowModality modality) {
+    if (widget->windowModality() == modality) return;
+    // Qt takes a new modality only while the window is hidden.
+    const bool visible = widget->isVisible();
+    if (visible) widget->hide();
+    widget->setWindowModality(modality);
+    if (visible) widget->show();
+}
+
+void QtScreen::BeginModal(ui::HWND dialog) {
+    if (QWidget* widget = Widget(dialog)) SetModality(widget, Qt::ApplicationModal);
+}
+
+void QtScreen::EndModal(ui::HWND dialog) {
+    if (QWidget* widget = Widget(dialog)) SetModality(widget, Qt::NonModal);
+}
+
+} // namespace qtscreen

@@ -1,0 +1,71 @@
+#include "platform/qt/screen_windows.h"
+
+#include <QCloseEvent>
+#include <QPalette>
+#include <QTimer>
+#include <QWindow>
+
+namespace qtscreen {
+
+void UseDialogColours(QWidget* window, const DialogColours& colours) {
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, colours.background);
+    palette.setColor(QPalette::WindowText, colours.text);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
+
+namespace {
+
+Qt::WindowFlags DialogFlags(std::uint32_t style) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    if ((style & ui::WS_CAPTION) == ui::WS_CAPTION) flags |= Qt::WindowTitleHint;
+    else flags |= Qt::FramelessWindowHint;
+    if (style & ui::WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+} // namespace
+
+DialogWindow::DialogWindow(const ui::DialogTemplate& dialog, std::function<void()> onEscape,
+                           std::function<void()> onClose)
+    : QDialog(nullptr, DialogFlags(dialog.style)), onEscape_(std::move(onEscape)),
+      onClose_(std::move(onClose)) {
+    // Qt would offer a size grip in a dialog with a layout; these dialogs have a fixed size.
+    setSizeGripEnabled(false);
+}
+
+void DialogWindow::reject() { onEscape_(); }
+
+void DialogWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    onClose_();
+}
+
+FrameWindow::FrameWindow(QSize outerSize, bool resizable, std::function<void()> onClose)
+    : outerSize_(outerSize), resizable_(resizable), onClose_(std::move(onClose)) {}
+
+void FrameWindow::FitOuterSize() {
+    if (outerSize_.isEmpty()) return;
+    const QMargins margins = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const QSize inner(outerSize_.width() - margins.left() - margins.right(),
+                      outerSize_.height() - margins.top() - margins.bottom());
+    if (resizable_) resize(inner);
+    else setFixedSize(inner);
+}
+
+void FrameWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    onClose_();
+}
+
+void FrameWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    // A window manager tells the frame's size only once the window is mapped; fit again then,
+    // once, so that a size the user chose later stays.
+    QTimer::singleShot(0, this, [this] { FitOuterSize(); });
+}
+
+} // namespace qtscreen

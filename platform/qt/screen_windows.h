@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QMainWindow>
+
+#include <functional>
+#include <span>
+
+#include "platform/qt/dialog_controls.h"
+#include "platform/ui/resource_types.h"
+
+// The Qt windows of the screen: a dialog made from a template, and the main frame. They turn what
+// the user does to the window itself (Escape, the close button, Close in the window menu) into
+// callbacks and never close, hide or end themselves: the program decides.
+
+namespace qtscreen {
+
+// The background and text colours of the program's dialogs, message boxes and form.
+struct DialogColours {
+    QColor background;
+    QColor text;
+};
+
+// Gives a window the dialog colours; children without colours of their own take them too.
+void UseDialogColours(QWidget* window, const DialogColours& colours);
+
+// A top-level dialog window from a template, fixed to the template's size. Escape reports the
+// cancel command, a close request reports a close; neither ends the dialog.
+class DialogWindow : public QDialog {
+public:
+    DialogWindow(const ui::DialogTemplate& dialog, std::function<void()> onEscape,
+                 std::function<void()> onClose);
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<void()> onEscape_;
+    std::function<void()> onClose_;
+};
+
+// The main frame: a window of a given outer size (frame included), which a close request reports
+// instead of closing.
+class FrameWindow : public QMainWindow {
+public:
+    FrameWindow(QSize outerSize, bool resizable, std::function<void()> onClose);
+
+    // Sets the window's size so that, with the frame the window system draws, it is outerSize.
+    void FitOuterSize();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QSize outerSize_;
+    bool resizable_;
+    bool shownOnce_ = false;
+    std::function<void()> onClose_;
+};
+
+} // namespace qtscreen

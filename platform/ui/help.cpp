@@ -1,0 +1,56 @@
+#include <string>
+
+#include "platform/dos/file_io.h"
+#include "platform/dos/sjis.h"
+#include "platform/ui/services.h"
+#include "platform/ui/window_system.h"
+
+namespace ui {
+
+namespace {
+
+// A help file larger than this is not a help text; it is refused rather than read whole.
+constexpr std::int64_t kMaxHelpBytes = 1 << 20;
+
+std::optional<std::string> ReadHelpFile(std::string_view path)
+{
+    std::string name(path);
+    dos::HFILE file = dos::_lopen(name.c_str(), dos::OF_READ);
+    if (file == dos::HFILE_ERROR) {
+        return std::nullopt;
+    }
+    std::int64_t length = dos::_filelength(file);
+    std::optional<std::string> contents;
+    if (length >= 0 && length <= kMaxHelpBytes) {
+        std::string text(static_cast<std::size_t>(length), '\0');
+        if (dos::_lread(file, text.data(), length) == length) {
+            contents = std::move(text);
+        }
+    }
+    dos::_lclose(file);
+    return contents;
+}
+
+} // namespace
+
+int WinHelp(HWND hwnd, std::string_view helpFile, UINT command, std::uintptr_t /*data*/)
+{
+    if (command == HELP_QUIT) {
+        return 1;
+    }
+    if (command != HELP_INDEX) {
+        return 0;
+    }
+    Screen& screen = WindowSystem::Current().GetScreen();
+    std::optional<std::string> contents = ReadHelpFile(helpFile);
+    if (!contents) {
+        screen.MessageBox(hwnd, "ﾍﾙﾌﾟ ﾌｧｲﾙ " + std::string(helpFile) + " を開けません。", "ﾍﾙﾌﾟ",
+                          MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
+    int separator = dos::FindLastSeparator(helpFile.data(), static_cast<int>(helpFile.size()));
+    screen.ShowHelp(hwnd, helpFile.substr(static_cast<std::size_t>(separator + 1)), *contents);
+    return 1;
+}
+
+} // namespace ui

@@ -1,0 +1,184 @@
+#include "platform/ui/services.h"
+
+#include "platform/ui/dialog.h"
+#include "platform/ui/win_app.h"
+#include "platform/ui/window_system.h"
+#include "platform/ui/wnd.h"
+
+namespace ui {
+
+namespace {
+
+Screen& TheScreen()
+{
+    return WindowSystem::Current().GetScreen();
+}
+
+bool Exists(HWND hwnd)
+{
+    return hwnd != kNoWindow && WindowSystem::Current().FromHandle(hwnd) != nullptr;
+}
+
+} // namespace
+
+bool IsWindow(HWND hwnd)
+{
+    return Exists(hwnd);
+}
+
+bool DestroyWindow(HWND hwnd)
+{
+    CWnd* window = Exists(hwnd) ? CWnd::FromHandle(hwnd) : nullptr;
+    return window != nullptr && window->DestroyWindow();
+}
+
+bool EnableWindow(HWND hwnd, bool enable)
+{
+    CWnd* window = Exists(hwnd) ? CWnd::FromHandle(hwnd) : nullptr;
+    return window != nullptr && window->EnableWindow(enable);
+}
+
+HWND GetActiveWindow()
+{
+    HWND active = TheScreen().GetActiveWindow();
+    return Exists(active) ? active : kNoWindow;
+}
+
+void SetWindowText(HWND hwnd, std::string_view text)
+{
+    if (Exists(hwnd)) {
+        TheScreen().SetWindowText(hwnd, text);
+    }
+}
+
+std::string GetWindowText(HWND hwnd)
+{
+    return Exists(hwnd) ? TheScreen().GetWindowText(hwnd) : std::string();
+}
+
+void SetDlgItemText(HWND dialog, int id, std::string_view text)
+{
+    if (Exists(dialog)) {
+        TheScreen().SetDlgItemText(dialog, id, text);
+    }
+}
+
+std::string GetDlgItemText(HWND dialog, int id)
+{
+    return Exists(dialog) ? TheScreen().GetDlgItemText(dialog, id) : std::string();
+}
+
+void CheckDlgButton(HWND dialog, int id, int state)
+{
+    if (Exists(dialog)) {
+        TheScreen().CheckDlgButton(dialog, id, state);
+    }
+}
+
+int IsDlgButtonChecked(HWND dialog, int id)
+{
+    return Exists(dialog) ? TheScreen().IsDlgButtonChecked(dialog, id) : BST_UNCHECKED;
+}
+
+bool EndDialog(HWND dialog, int result)
+{
+    auto* window = Exists(dialog) ? dynamic_cast<CDialog*>(CWnd::FromHandle(dialog)) : nullptr;
+    if (window == nullptr) {
+        return false;
+    }
+    window->EndDialog(result);
+    return true;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* window = Exists(hwnd) ? CWnd::FromHandle(hwnd) : nullptr;
+    return window != nullptr ? window->WindowProc(message, wParam, lParam) : 0;
+}
+
+bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!Exists(hwnd)) {
+        return false;
+    }
+    WindowSystem::Current().PostMessage(hwnd, message, wParam, lParam);
+    return true;
+}
+
+bool PeekMessage(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove)
+{
+    WindowSystem& system = WindowSystem::Current();
+    if (!system.HasMessages()) {
+        system.GetScreen().ProcessPendingEvents();
+    }
+    // The program only ever takes the next message of any window; filtered or non-removing looks
+    // are not offered.
+    if (hwnd != kNoWindow || filterMin != 0 || filterMax != 0 || remove != PM_REMOVE) {
+        return false;
+    }
+    return system.TakeMessage(msg);
+}
+
+bool TranslateMessage(const MSG& /*msg*/)
+{
+    return false;
+}
+
+LRESULT DispatchMessage(const MSG& msg)
+{
+    return WindowSystem::Current().Dispatch(msg);
+}
+
+int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type)
+{
+    return TheScreen().MessageBox(Exists(owner) ? owner : kNoWindow, text, caption, type);
+}
+
+int AfxMessageBox(std::string_view text, UINT type)
+{
+    HWND owner = GetActiveWindow();
+    CWinApp* app = AfxGetApp();
+    if (owner == kNoWindow && app != nullptr && app->m_pMainWnd != nullptr) {
+        owner = app->m_pMainWnd->GetSafeHwnd();
+    }
+    return MessageBox(owner, text, WindowSystem::Current().Title(), type);
+}
+
+void MessageBeep(UINT type)
+{
+    TheScreen().MessageBeep(type);
+}
+
+int ComboBoxGetCount(HWND dialog, int id)
+{
+    return Exists(dialog) ? TheScreen().GetCount(dialog, id) : CB_ERR;
+}
+
+std::optional<std::string> ComboBoxGetLBText(HWND dialog, int id, int index)
+{
+    return Exists(dialog) ? TheScreen().GetItemText(dialog, id, index) : std::nullopt;
+}
+
+int ComboBoxGetCurSel(HWND dialog, int id)
+{
+    return Exists(dialog) ? TheScreen().GetCurSel(dialog, id) : CB_ERR;
+}
+
+int ComboBoxSetCurSel(HWND dialog, int id, int index)
+{
+    return Exists(dialog) ? TheScreen().SetCurSel(dialog, id, index) : CB_ERR;
+}
+
+void ComboBoxResetContent(HWND dialog, int id)
+{
+    if (Exists(dialog)) {
+        TheScreen().ResetContent(dialog, id);
+    }
+}
+
+int ComboBoxAddString(HWND dialog, int id, std::string_view text)
+{
+    return Exists(dialog) ? TheScreen().AddString(dialog, id, text) : CB_ERR;
+}
+
+} // namespace ui

@@ -1,0 +1,231 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/qt/qt_test_support.h"
+
+// Dialogs on the Qt screen: what a click, a key or the close button posts, the controls the
+// program reads and writes by id, modal and modeless windows, and destroying a window.
+
+namespace qtscreen::test {
+namespace {
+
+int argc = 0;
+constexpr ui::HWND kFrame = 1;
+constexpr ui::HWND kForm = 2;
+constexpr ui::HWND kDialog = 3;
+
+class DialogScreen : public testing::Test {
+protected:
+    DialogScreen() : screen_(argc, nullptr) {
+        screen_.Connect(sink_);
+        screen_.CreateFrameWindow(kFrame, ProgramFrame());
+        screen_.CreateDialogWindow(kForm, ProgramDialog(101), kFrame);
+        frame_ = screen_.Widget(kFrame);
+    }
+
+    template <typename T>
+    T* Control(ui::HWND dialog, int id) const {
+        return screen_.Widget(dialog)->findChild<T*>(QString::number(id));
+    }
+
+    QtScreen screen_;
+    RecordingSink sink_;
+    QWidget* frame_;
+};
+
+TEST_F(DialogScreen, ButtonsChecksAndListsPostWhatTheUserDid) {
+    ASSERT_TRUE(ShowAndActivate(frame_));
+    screen_.CreateDialogWindow(kDialog, ProgramDialog(103), kFrame);
+    QWidget* dialog = screen_.Widget(kDialog);
+    ASSERT_TRUE(ShowAndActivate(dialog));
+
+    Click(Control<QCheckBox>(kDialog, 104));
+    EXPECT_EQ(screen_.IsDlgButtonChecked(kDialog, 104), 1) << "an auto check box toggles itself";
+    // Return with the focus on a check box presses the default button; once a push button has
+    // the focus it is the one Return presses, as on the platform.
+    PressKey(dialog, Qt::Key_Return);
+    Click(Control<QPushButton>(kDialog, 2));
+    PressKey(dialog, Qt::Key_Return);
+    PressKey(dialog, Qt::Key_Escape);
+    dialog->close();
+    EXPECT_TRUE(dialog->isVisible()) << "only the program ends a dialog";
+    const std::vector<ui::MSG> expected = {
+        {kDialog, ui::WM_COMMAND, 104, ui::BN_CLICKED},
+        {kDialog, ui::WM_COMMAND, 1, ui::BN_CLICKED},
+        {kDialog, ui::WM_COMMAND, 2, ui::BN_CLICKED},
+        {kDialog, ui::WM_COMMAND, 2, ui::BN_CLICKED},
+        {kDialog, ui::WM_COMMAND, ui::IDCANCEL, ui::BN_CLICKED}, // Escape
+        {kDialog, ui::WM_CLOSE, 0, 0},                  // the close button, or Close in its menu
+    };
+    EXPECT_EQ(sink_.messages, expected);
+
+    sink_.messages.clear();
+    screen_.AddString(kDialog, 107, "[-c-]");
+    screen_.AddString(kDialog, 107, "[-a-]");
+    auto* combo = Control<QComboBox>(kDialog, 107);
+    combo->activated(1);
+    EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kDialog, ui::WM_COMMAND, 107, ui::CBN_SELCHANGE}}));
+    // The program's own selection is no user action.
+    sink_.messages.clear();
+    screen_.SetCurSel(kDialog, 107, 0);
+    EXPECT_TRUE(sink_.messages.empty());
+}
+
+TEST_F(DialogScreen, ListsSortByBytesStartWithoutSelectionAndGiveBackTheProgramsBytes) {
+    screen_.CreateDialogWindow(kDialog, ProgramDialog(103), kFrame);
+    for (const char* entry : {"[-c-]", "[-a-]", "[-b-]"}) screen_.AddString(kDialog, 107, entry);
+    EXPECT_EQ(screen_.GetCount(kDialog, 107), 3);
+    EXPECT_EQ(screen_.GetCurSel(kDialog, 107), -1);
+    EXPECT_EQ(screen_.GetItemText(kDialog, 107, 0), "[-a-]");
+    EXPECT_EQ(screen_.GetItemText(kDialog, 107, 2), "[-c-]");
+    EXPECT_EQ(screen_.GetItemText(kDialog, 107, 3), std::nullopt);
+    EXPECT_EQ(screen_.SetCurSel(kDialog, 107, 3), ui::CB_ERR);
+    EXPECT_EQ(screen_.GetCurSel(kDialog, 107), -1);
+    EXPECT_EQ(screen_.SetCurSel(kDialog, 107, 1), 1);
+    EXPECT_EQ(screen_.GetDlgItemText(kDialog, 107), "[-b-]");
+    EXPECT_EQ(Control<QComboBox>(kDialog, 107)->currentText(), QStringLiteral("[-b-]"));
+    screen_.ResetContent(kDialog, 107);
+    EXPECT_EQ(screen_.GetCount(kDialog, 107), 0);
+
+    // A list box of the directory chooser's template: sorted too; an item that is not valid code
+    // page 932 still comes back byte for byte.
+    constexpr ui::HWND kChooser = 4;
+    screen_.CreateDialogWindow(kChooser, ProgramDialog(1536), kFrame);
+    screen_.AddString(kChooser, 1121, "zeta");
+    screen_.AddString(kChooser, 1121, "\x81\x20odd");
+    screen_.AddString(kChooser, 1121, "alpha");
+    EXPECT_EQ(screen_.GetItemText(kChooser, 1121, 0), "alpha");
+    EXPECT_EQ(screen_.GetItemText(kChooser, 1121, 2), "\x81\x20odd");
+}
+
+TEST_F(DialogScreen, TextsAndChecksReadBackAsTheProgramSetThem) {
+    screen_.CreateDialogWindow(kDialog, ProgramDialog(102), kFrame);
+    // A path with '&' shows as it is, and reads back unchanged.
+    const std::string path = "C:\\A&B\\\x95\x9c\x8c\xb3.TXT"; // C:\A&B\復元.TXT
+    screen_.SetDlgItemText(kDialog, 131, path);
+    EXPECT_EQ(screen_.GetDlgItemText(kDialog, 131), path);
+    EXPECT_EQ(Control<QLabel>(kDialog, 131)->text(), QString::fromUtf16(u"C:\\A&B\\復元.TXT"));
+    screen_.SetWindowText(kDialog, "\x8f\x88\x97\x9d"); // 処理
+    EXPECT_EQ(screen_.Widget(kDialog)->windowTitle(), QString::fromUtf16(u"処理"));
+    EXPECT_EQ(screen_.GetWindowText(kDialog), "\x8f\x88\x97\x9d");
+
+    constexpr ui::HWND kOptions = 4;
+    screen_.CreateDialogWindow(kOptions, ProgramDialog(103), kFrame);
+    EXPECT_EQ(screen_.IsDlgButtonChecked(kOptions, 103), 0) << "a new window starts unchecked";
+    screen_.CheckDlgButton(kOptions, 103, 1);
+    EXPECT_EQ(screen_.IsDlgButtonChecked(kOptions, 103), 1);
+    EXPECT_TRUE(Control<QCheckBox>(kOptions, 103)->isChecked());
+    screen_.EnableDlgItem(kOptions, 104, false);
+    EXPECT_FALSE(Control<QCheckBox>(kOptions, 104)->isEnabled());
+    // A control a template does not have is no crash.
+    screen_.SetDlgItemText(kOptions, 999, "x");
+    EXPECT_EQ(screen_.GetDlgItemText(kOptions, 999), "");
+}
+
+TEST_F(DialogScreen, StaticAccessKeysMoveTheFocusToTheControlAfterThem) {
+    screen_.CreateDialogWindow(kDialog, ProgramDialog(1536), kFrame);
+    QLabel* directories = nullptr;
+    for (QLabel* label : screen_.Widget(kDialog)->findChildren<QLabel*>())
+        if (label->text() == QString::fromUtf16(u"ディレクトリ(&D):")) directories = label;
+    ASSERT_NE(directories, nullptr);
+    EXPECT_EQ(directories->buddy(), Control<QListWidget>(kDialog, 1121));
+    auto* drives = Control<QLabel>(kDialog, 1091);
+    EXPECT_EQ(drives->text(), QString::fromUtf16(u"ドライブ(&V):"));
+    EXPECT_EQ(drives->buddy(), Control<QComboBox>(kDialog, 1137));
+}
+
+TEST_F(DialogScreen, AModelessDialogStaysUsableWhileTheMainWindowIsDisabled) {
+    ASSERT_TRUE(ShowAndActivate(frame_));
+    screen_.CreateDialogWindow(kDialog, ProgramDialog(102), kFrame);
+    QWidget* dialog = screen_.Widget(kDialog);
+    EXPECT_TRUE(dialog->isVisible()) << "the template is visible on creation";
+    EXPECT_EQ(dialog->parentWidget(), nullptr);
+    screen_.EnableWindow(kFrame, false);
+    ASSERT_TRUE(ShowAndActivate(dialog));
+    EXPECT_TRUE(dialog->isEnabled());
+    Click(Control<QPushButton>(kDialog, 2));
+    EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kDialog, ui::WM_COMMAND, 2, ui::BN_CLICKED}}));
+}
+
+TEST_F(DialogScreen, AModalDialogBlocksItsOwnerUntilItEnds) {
+    ASSERT_TRUE(ShowAndActivate(frame_));
+    screen_.CreateDialogWindow(kDialog, ProgramDialog(104), kFrame);
+    screen_.ShowWindow(kDialog, true);
+    screen_.BeginModal(kDialog);
+    ASSERT_TRUE(ShowAndActivate(screen_.Widget(kDialog)));
+    auto* copy = Control<QPushButton>(kForm, 101);
+    Click(copy);
+    EXPECT_TRUE(sink_.messages.empty()) << "the main window took a click under a modal dialog";
+    Click(Control<QPushButton>(kDialog, 1));
+    EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kDialog, ui::WM_COMMAND, 1, ui::BN_CLICKED}}));
+    screen_.EndModal(kDialog);
+    screen_.DestroyWindow(kDialog);
+    sink_.messages.clear();
+    ASSERT_TRUE(ShowAndActivate(frame_));
+    Click(copy);
+    EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kForm, ui::WM_COMMAND, 101, ui::BN_CLICKED}}));
+}
+
+TEST_F(DialogScreen, DestroyHidesAtOnceForgetsTheHandleAndDeletesTheWidgetLater) {
+    screen_.CreateDialogWindow(kDialog, ProgramDialog(102), kFrame);
+    QPointer<QWidget> dialog = screen_.Widget(kDialog);
+    ASSERT_TRUE(dialog->isVisible());
+    screen_.DestroyWindow(kDialog);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(screen_.Widget(kDialog), nullptr);
+    screen_.SetDlgItemText(kDialog, 131, "gone"); // reaches nothing, harms nothing
+    screen_.ProcessPendingEvents();
+    EXPECT_TRUE(dialog.isNull());
+    // The same handle can have a new window, with the template's empty texts.
+    screen_.CreateDialogWindow(kDialog, ProgramDialog(102), kFrame);
+    EXPECT_EQ(screen_.GetDlgItemText(kDialog, 131), "");
+    // Destroying the frame takes the form inside it along.
+    QPointer<QWidget> form = screen_.Widget(kForm);
+    screen_.DestroyWindow(kFrame);
+    EXPECT_EQ(screen_.Widget(kForm), nullptr);
+    screen_.WaitForEvents();
+    EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(DialogScreen, ThePumpStepReturnsAtOnceWhenNothingWaits) {
+    ASSERT_TRUE(ShowAndActivate(frame_));
+    screen_.ProcessPendingEvents();
+    constexpr int kSteps = 20000;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kSteps; ++i) screen_.ProcessPendingEvents();
+    const double microseconds = static_cast<double>(timer.nsecsElapsed()) / 1000.0 / kSteps;
+    RecordProperty("pump_microseconds", std::to_string(microseconds));
+    // A pump that waited for an event, even a millisecond, would be far above this.
+    EXPECT_LT(microseconds, 50.0);
+}
+
+TEST_F(DialogScreen, PicturesOfEveryDialog) {
+    for (const ui::DialogTemplate& dialog : {ProgramDialog(100), ProgramDialog(102), ProgramDialog(103),
+                                             ProgramDialog(104), ProgramDialog(105), ProgramDialog(1536),
+                                             ProgramDialog(1537), ProgramDialog(1538)}) {
+        screen_.CreateDialogWindow(kDialog, dialog, kFrame);
+        for (const int combo : {107, 109, 112, 117, 1137}) {
+            screen_.AddString(kDialog, combo, "[-a-]");
+            screen_.SetCurSel(kDialog, combo, 0);
+        }
+        screen_.SetDlgItemText(kDialog, 131, "A:\\DATA\\\x95\x9c\x8c\xb3.DAT");
+        screen_.SetDlgItemText(kDialog, 132, "\x82\xb1\x82\xcc\xc3\xde\xa8\xbd\xb8: 42 %");
+        QWidget* widget = screen_.Widget(kDialog);
+        ASSERT_TRUE(ShowAndActivate(widget));
+        EXPECT_FALSE(SavePicture(widget, QStringLiteral("dialog-%1").arg(dialog.id)).isEmpty());
+        screen_.DestroyWindow(kDialog);
+    }
+}
+
+} // namespace
+} // namespace qtscreen::test

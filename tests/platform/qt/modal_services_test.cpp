@@ -1,0 +1,203 @@
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/temp_drives.h"
+
+// The Qt screen's modal answers: message boxes with the program's caption and the Japanese button
+// labels, the file dialogs and the directory chooser returning DOS paths, and the help window.
+// Each modal window is driven from a timer, with a safety timeout.
+
+namespace qtscreen::test {
+namespace {
+
+int argc = 0;
+constexpr ui::HWND kFrame = 1;
+
+class ModalServices : public testing::Test {
+protected:
+    ModalServices() : screen_(argc, nullptr) {
+        screen_.Connect(sink_);
+        screen_.CreateFrameWindow(kFrame, ProgramFrame());
+    }
+
+    QtScreen screen_;
+    RecordingSink sink_;
+};
+
+// The file dialog's own OK, as its button runs it (QFileDialog hides it behind QDialog's).
+void Accept(QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); }
+
+// Types a file's name into the dialog, in the file's directory, and presses OK.
+void Choose(QFileDialog* dialog, const std::filesystem::path& file) {
+    dialog->setDirectory(QString::fromStdString(file.parent_path().string()));
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+        ->setText(QString::fromStdString(file.filename().string()));
+    Accept(dialog);
+}
+
+QWidget* FindMessageBox() { return VisibleTopLevel<QMessageBox>(); }
+QWidget* FindFileDialog() { return VisibleTopLevel<QFileDialog>(); }
+
+TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheButtonsId) {
+    struct Case {
+        ui::UINT type;
+        std::vector<std::u16string> labels;
+        int pressed;  // index of the button to press, -1 for Escape
+        int answer;
+    };
+    const Case cases[] = {
+        {ui::MB_OK, {u"OK"}, 0, ui::IDOK},
+        {ui::MB_OK | ui::MB_ICONEXCLAMATION, {u"OK"}, -1, ui::IDOK},
+        {ui::MB_OKCANCEL, {u"OK", u"キャンセル"}, 1, ui::IDCANCEL},
+        {ui::MB_OKCANCEL | ui::MB_ICONQUESTION, {u"OK", u"キャンセル"}, -1, ui::IDCANCEL},
+        {ui::MB_YESNO, {u"はい", u"いいえ"}, 0, ui::IDYES},
+        {ui::MB_YESNO | ui::MB_ICONQUESTION, {u"はい", u"いいえ"}, 1, ui::IDNO},
+        {ui::MB_RETRYCANCEL, {u"再試行", u"キャンセル"}, 0, ui::IDRETRY},
+        {ui::MB_RETRYCANCEL, {u"再試行", u"キャンセル"}, 1, ui::IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " pressing " << c.pressed);
+        QStringList labels;
+        QString caption;
+        QString text;
+        WhenVisible(FindMessageBox, [&](QWidget* widget) {
+            auto* box = static_cast<QMessageBox*>(widget);
+            caption = box->windowTitle();
+            text = box->text();
+            const QList<QAbstractButton*> buttons =
+                box->findChild<QDialogButtonBox*>()->buttons();
+            for (QAbstractButton* button : buttons) labels << button->text();
+            if (c.pressed < 0) {
+                QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+            } else {
+                // The buttons in the order of the type, whatever order the style lays them out.
+                for (QAbstractButton* button : buttons)
+                    if (button->text() == QString::fromStdU16String(c.labels[static_cast<std::size_t>(c.pressed)]))
+                        button->click();
+            }
+        });
+        const int answer = screen_.MessageBox(kFrame, "\x83\x52\x83\x73\x81\x5b\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48",
+                                              "Parvolin", c.type);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(caption, QStringLiteral("Parvolin"));
+        EXPECT_EQ(text, QString::fromUtf16(u"コピーしますか？"));
+        QStringList expected;
+        for (const std::u16string& label : c.labels) expected << QString::fromStdU16String(label);
+        labels.sort();
+        expected.sort();
+        EXPECT_EQ(labels, expected);
+    }
+}
+
+TEST_F(ModalServices, FileDialogsGiveTheDosPathOfTheChoiceAndItsNameOffset) {
+    ::test::TempDrives drives({{'A'}, {'C', "fixed"}});
+    drives.Write('A', "DATA/BIG.DAT", "x");
+    ui::FileDialogRequest request;
+    request.owner = kFrame;
+    request.initialDirectory = "A:\\DATA";
+    request.filters = {{"PVL file", "*.vrn"}, {"All", "*.*"}};
+    QString startedIn;
+    WhenVisible(FindFileDialog, [&](QWidget* widget) {
+        auto* dialog = static_cast<QFileDialog*>(widget);
+        startedIn = dialog->directory().absolutePath();
+        Choose(dialog, drives.Root('A') / "DATA" / "BIG.DAT");
+    });
+    const auto chosen = screen_.GetFileName(request);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->path, "A:\\DATA\\BIG.DAT");
+    EXPECT_EQ(chosen->fileOffset, 8);
+    EXPECT_EQ(startedIn, QString::fromStdString(std::filesystem::canonical(drives.Root('A') / "DATA").string()));
+
+    WhenVisible(FindFileDialog, [](QWidget* widget) { static_cast<QFileDialog*>(widget)->reject(); });
+    EXPECT_FALSE(screen_.GetFileName(request).has_value());
+}
+
+TEST_F(ModalServices, AHostNameWithNoCodePage932FormIsRefusedWithAMessage) {
+    ::test::TempDrives drives({{'A'}});
+    const std::filesystem::path emoji = drives.Root('A') / "\xF0\x9F\x98\x80.txt";
+    std::ofstream(emoji) << "x";
+    drives.Write('A', "PLAIN.TXT", "x");
+    ui::FileDialogRequest request;
+    request.owner = kFrame;
+    request.initialDirectory = "A:\\";
+    QString refusal;
+    WhenVisible(FindFileDialog, [&](QWidget* widget) {
+        auto* dialog = static_cast<QFileDialog*>(widget);
+        // The refusal comes up over the dialog; then the user picks a name that works.
+        WhenVisible(FindMessageBox, [&](QWidget* box) {
+            refusal = static_cast<QMessageBox*>(box)->text();
+            static_cast<QMessageBox*>(box)->buttons().front()->click();
+            WhenVisible(FindFileDialog, [&](QWidget* again) {
+                auto* reopened = static_cast<QFileDialog*>(again);
+                Choose(reopened, drives.Root('A') / "PLAIN.TXT");
+            });
+        });
+        Choose(dialog, emoji);
+    });
+    const auto chosen = screen_.GetFileName(request);
+    EXPECT_TRUE(refusal.contains(QString::fromUtf8("\xF0\x9F\x98\x80")));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->path, "A:\\PLAIN.TXT");
+}
+
+TEST_F(ModalServices, TheDirectoryChooserTemplateGivesTheInitialNameInTheChosenDirectory) {
+    ::test::TempDrives drives({{'D', "fixed"}});
+    std::filesystem::create_directories(drives.Root('D') / "DATA" / "OLD");
+    ui::FileDialogRequest request;
+    request.save = true;
+    request.owner = kFrame;
+    request.initialFileName = "zelq.dmy";
+    request.customTemplate = &ProgramDialog(1536);
+    struct Case {
+        std::filesystem::path host;
+        std::string path;
+        int offset;
+    };
+    const Case cases[] = {
+        {drives.Root('D'), "D:\\zelq.dmy", 3},
+        {drives.Root('D') / "DATA" / "OLD", "D:\\DATA\\OLD\\zelq.dmy", 12},
+    };
+    for (const Case& c : cases) {
+        QString title;
+        WhenVisible(FindFileDialog, [&](QWidget* widget) {
+            auto* dialog = static_cast<QFileDialog*>(widget);
+            title = dialog->windowTitle();
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+            // The user goes into the directory and presses OK with no name typed.
+            dialog->setDirectory(QString::fromStdString(c.host.string()));
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->clear();
+            Accept(dialog);
+        });
+        const auto chosen = screen_.GetFileName(request);
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(chosen->path, c.path);
+        EXPECT_EQ(chosen->fileOffset, c.offset);
+        EXPECT_EQ(title, QString::fromUtf16(u"復元先ディレクトリ"));
+    }
+}
+
+TEST_F(ModalServices, HelpShowsTheHelpTextInAWindowOfItsOwn) {
+    screen_.ShowHelp(kFrame, "Parvolin \x83\x77\x83\x8b\x83\x76",
+                     "\x83\x52\x83\x73\x81\x5b\r\n\x95\x9c\x8c\xb3\n");
+    const HelpWindow* help = screen_.Help();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->parentWidget(), nullptr);
+    EXPECT_EQ(help->windowTitle(), QString::fromUtf16(u"Parvolin ヘルプ"));
+    EXPECT_EQ(help->TextView()->toPlainText(), QString::fromUtf16(u"コピー\n復元\n"));
+}
+
+} // namespace
+} // namespace qtscreen::test

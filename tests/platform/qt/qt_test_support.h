@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "platform/qt/qt_window_screen.h"
+#include "platform/ui/screen.h"
+
+// What the Qt screen's tests share: a queue that records what the screen posts, the main frame
+// as the framework describes it, clicks and keys that go through the window system (so that Qt's
+// modality applies, as it does to a user), running code from a timer while a modal Qt dialog is up,
+// and pictures of windows written into the build tree.
+
+namespace ui {
+
+// Messages compare and print in test failures; found by argument lookup, hence here.
+bool operator==(const MSG& a, const MSG& b);
+void PrintTo(const MSG& message, std::ostream* out);
+
+} // namespace ui
+
+namespace qtscreen::test {
+
+class RecordingSink : public ui::MessageSink {
+public:
+    void PostMessage(ui::HWND hwnd, ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override {
+        messages.push_back({hwnd, message, wParam, lParam});
+    }
+    std::vector<ui::MSG> messages;
+};
+
+// The template with this id among the program's resources; fails the test when missing.
+const ui::DialogTemplate& ProgramDialog(int id);
+
+// The main frame as the program describes it: caption, style without a maximize box, 230 by 270
+// pixels, menu 2, accelerators 2 and icon 2.
+ui::FrameDescription ProgramFrame();
+
+// A click in the middle of a widget, delivered to its window as the window system would.
+void Click(QWidget* widget);
+void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Shows a top-level window and waits until Qt reports it exposed and active.
+bool ShowAndActivate(QWidget* window);
+
+// Runs action from the event loop as soon as a top-level widget of type T is visible, polling, and
+// gives up after a safety timeout so a dialog that never comes cannot hang the test.
+void WhenVisible(const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& action);
+
+template <typename T>
+T* VisibleTopLevel() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible()) return found;
+    return nullptr;
+}
+
+// Writes a picture of the window into the build tree; returns the file, or nothing on failure.
+QString SavePicture(QWidget* window, const QString& name);
+
+} // namespace qtscreen::test
