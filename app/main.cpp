@@ -12,6 +12,7 @@
 #include "app/program_paths.h"
 #include "app/pvl_app.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/file_io.h"
 #include "platform/script/locale_text.h"
 #include "platform/script/script_screen.h"
 #include "platform/script/script_text.h"
@@ -106,6 +107,8 @@ int RunScripted(const char* scriptPath, const std::string& modulePath, const std
     try {
         exitCode = ui::AfxWinMain(app, screen, res::ProgramResources(), modulePath, document);
     } catch (const script::ScriptError& error) {
+        // An operation may be half done: keep what it wrote, flushed, before saying why it stopped.
+        dos::CloseAllFiles();
         Complain(std::string("the script does not match the program: ") + error.what());
         return kExitScriptMismatch;
     }

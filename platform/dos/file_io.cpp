@@ -283,6 +283,18 @@ int _lclose(HFILE handle)
     return ok ? 0 : -1;
 }
 
+int CloseAllFiles()
+{
+    int result = 0;
+    const std::size_t slots = Table().size();
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        if (Table()[slot] && _lclose(kFirstHandle + static_cast<HFILE>(slot)) != 0) {
+            result = -1;
+        }
+    }
+    return result;
+}
+
 std::int64_t _filelength(HFILE handle)
 {
     OpenFile* file = Lookup(handle);

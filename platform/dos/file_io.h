@@ -33,6 +33,10 @@ std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count);
 std::int64_t _llseek(HFILE file, std::int64_t offset, int origin);
 int _lclose(HFILE file);
 
+// Closes every handle still open, each as _lclose does, for a program that ends in the middle of
+// its work: what was written stays, flushed to its medium. 0 when every close succeeded.
+int CloseAllFiles();
+
 // Length of an open file in bytes, or -1.
 std::int64_t _filelength(HFILE file);
 

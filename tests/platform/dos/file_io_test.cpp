@@ -60,6 +60,17 @@ TEST(FileIo, CreatesWritesReadsAndSeeks)
     EXPECT_EQ(dos::_lclose(reader), 0);
     EXPECT_EQ(dos::_lclose(reader), -1);
     EXPECT_EQ(dos::_lread(reader, buffer, 1), -1);
+
+    // Closing all that is open leaves nothing open and every byte written in place.
+    const HFILE left = dos::_lcreat("A:\\LEFT.DAT", 0);
+    const HFILE other = dos::_lopen("A:\\OLD.DAT", dos::OF_READ);
+    ASSERT_NE(left, HFILE_ERROR);
+    ASSERT_NE(other, HFILE_ERROR);
+    EXPECT_EQ(dos::_lwrite(left, "kept", 4), 4);
+    EXPECT_EQ(dos::CloseAllFiles(), 0);
+    EXPECT_EQ(dos::_lclose(left), -1);
+    EXPECT_EQ(dos::_lclose(other), -1);
+    EXPECT_EQ(drives.Read('A', "LEFT.DAT"), "kept");
 }
 
 TEST(FileIo, RefusesWhatCannotBeOpened)

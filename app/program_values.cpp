@@ -1,0 +1,4 @@
+#include "app/program_values.h"
+
+std::int16_t CurrentDrive;
+std::int16_t DiskNumber;
