@@ -76,7 +76,7 @@ protected:
                                "[speaker]\npcspeaker=false\n"
                                "[autoexec]\n" +
                                    autoexec);
-        const int exited = RunProgram({"/usr/bin/timeout", "-s", "KILL", kDosboxTimeoutSeconds,
+        const int exited = RunProgram({FindOnPath("timeout").string(), "-s", "KILL", kDosboxTimeoutSeconds,
                                        dosbox_.string(), "-conf", config.string()},
                                       work_.path(),
                                       {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
