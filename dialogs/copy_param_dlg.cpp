@@ -1,0 +1,40 @@
+#include "dialogs/copy_param_dlg.h"
+
+#include "app/program_values.h"
+#include "dialogs/copy_dest_dlg.h"
+#include "dialogs/drive_list.h"
+#include "platform/dos/sjis.h"
+
+CCopyParamDlg::CCopyParamDlg() : CDialog(IDD) {}
+
+void CCopyParamDlg::DoDataExchange(ui::CDataExchange* pDX)
+{
+    ui::DDX_Check(pDX, IDC_DELETE_FILE, m_bDeleteFile);
+    ui::DDX_Check(pDX, IDC_DELETE_SUBDIR, m_bDeleteSubDir);
+    ui::DDX_Check(pDX, IDC_DELETE_CHECK, m_bDeleteCheck);
+    ui::DDX_CBString(pDX, IDC_DRIVE, m_strDrive);
+    ui::DDX_Check(pDX, IDC_RESTORE_COPY, m_bRestoreCopy);
+}
+
+bool CCopyParamDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    FillDriveCombo(*this, IDC_DRIVE);
+    SelectDriveEntry(*this, IDC_DRIVE, dos::ToUpperAscii(static_cast<char>(CurrentDrive)));
+    return true;
+}
+
+void CCopyParamDlg::OnOK()
+{
+    if (DriveEntryChosen(*this, IDC_DRIVE)) {
+        CDialog::OnOK();
+    }
+}
+
+bool StoreCopyOptions(const CopyOptions& options)
+{
+    WriteCopyOptions(options);
+    const CopyOptions stored = ReadCopyOptions();
+    return stored.deleteFile == options.deleteFile && stored.deleteSubDir == options.deleteSubDir &&
+           stored.restoreCopy == options.restoreCopy && stored.deleteCheck == options.deleteCheck;
+}

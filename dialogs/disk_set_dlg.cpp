@@ -1,0 +1,73 @@
+#include "dialogs/disk_set_dlg.h"
+
+#include <cstdio>
+
+#include "app/program_values.h"
+#include "dialogs/copy_dest_dlg.h"
+#include "dialogs/copy_param_dlg.h"
+#include "dialogs/drive_list.h"
+#include "platform/dos/sjis.h"
+#include "platform/ui/services.h"
+
+CDiskSetDlg::CDiskSetDlg() : CDialog(IDD) {}
+
+const ui::MessageMap* CDiskSetDlg::GetMessageMap() const
+{
+    static const ui::MessageMapEntry entries[] = {
+        ui::OnCommand(IDC_RESPECIFY, &CDiskSetDlg::OnRespecify),
+    };
+    static const ui::MessageMap map{CDialog::GetMessageMap(), entries};
+    return &map;
+}
+
+void CDiskSetDlg::DoDataExchange(ui::CDataExchange* pDX)
+{
+    ui::DDX_CBString(pDX, IDC_DRIVE, m_strDrive);
+}
+
+bool CDiskSetDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (DiskNumber >= 1) {
+        SetWindowText("コピーするディスクのセット");
+        char text[100];
+        std::snprintf(text, sizeof text, "%d枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。", DiskNumber);
+        SetDlgItemText(IDC_TEXT, text);
+    }
+    FillDriveCombo(*this, IDC_DRIVE);
+    SelectDriveEntry(*this, IDC_DRIVE, dos::ToUpperAscii(static_cast<char>(CurrentDrive)));
+    return true;
+}
+
+void CDiskSetDlg::OnOK()
+{
+    if (DriveEntryChosen(*this, IDC_DRIVE)) {
+        CDialog::OnOK();
+    }
+}
+
+void CDiskSetDlg::OnRespecify()
+{
+    CCopyParamDlg parameters;
+    std::string selection;
+    ui::DlgDirSelectComboBox(m_hWnd, selection, IDC_DRIVE);
+    CurrentDrive = selection.empty() ? 0 : selection[0];
+
+    const CopyOptions stored = ReadCopyOptions();
+    parameters.m_bDeleteFile = stored.deleteFile;
+    parameters.m_bDeleteSubDir = stored.deleteSubDir;
+    parameters.m_bRestoreCopy = stored.restoreCopy;
+    parameters.m_bDeleteCheck = stored.deleteCheck;
+    if (parameters.DoModal() != ui::IDOK) {
+        return;
+    }
+    m_chosenOptions.deleteFile = parameters.m_bDeleteFile;
+    m_chosenOptions.deleteSubDir = parameters.m_bDeleteSubDir;
+    m_chosenOptions.restoreCopy = parameters.m_bRestoreCopy;
+    m_chosenOptions.deleteCheck = parameters.m_bDeleteCheck;
+    m_bChosenOptionsStored = StoreCopyOptions(m_chosenOptions);
+
+    // The parameter dialog's OK always carries a drive entry.
+    CurrentDrive = parameters.m_strDrive[2];
+    SelectDriveEntry(*this, IDC_DRIVE, dos::ToUpperAscii(static_cast<char>(CurrentDrive)));
+}
