@@ -446,6 +446,7 @@ bool Restore()
         ShowMessage(kMessageNoCurrentDirectory);
         return false;
     }
+    // The two areas are the same size, so the copy always fits.
     CopyPath(state.infoPath, state.sourcePath);
     if (!JoinPath(state.infoPath, kInfoFileName, TextLength(kInfoFileName))) {
         ShowMessage(kMessagePathTooLong);

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -67,14 +68,14 @@ QWidget* MakeButton(QWidget* page, const ui::ControlTemplate& item, const Contro
         QCheckBox* box = (item.style & ui::BS_TYPEMASK) == ui::BS_AUTOCHECKBOX
                              ? new QCheckBox(page)
                              : new ManualCheckBox(page);
-        QObject::connect(box, &QCheckBox::clicked, box, [notify, id] { notify(id, kButtonClicked); });
+        QObject::connect(box, &QCheckBox::clicked, box, [notify, id] { notify(id, ui::BN_CLICKED); });
         return box;
     }
     default: {
         auto* button = new QPushButton(page);
         button->setDefault((item.style & ui::BS_TYPEMASK) == ui::BS_DEFPUSHBUTTON);
         QObject::connect(button, &QPushButton::clicked, button,
-                         [notify, id] { notify(id, kButtonClicked); });
+                         [notify, id] { notify(id, ui::BN_CLICKED); });
         return button;
     }
     }
@@ -86,7 +87,7 @@ QWidget* MakeCombo(QWidget* page, const ui::ControlTemplate& item, const Control
     const int id = item.id;
     // Only the user's choice notifies, as on the platform; the program's own selection does not.
     QObject::connect(combo, &QComboBox::activated, combo,
-                     [notify, id] { notify(id, kSelectionChanged); });
+                     [notify, id] { notify(id, ui::CBN_SELCHANGE); });
     return combo;
 }
 
@@ -94,11 +95,12 @@ QWidget* MakeList(QWidget* page, const ui::ControlTemplate& item, const ControlN
     auto* list = new QListWidget(page);
     list->setFrameShape((item.style & ui::WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     if (item.style & ui::LBS_NOTIFY) {
+        // The program's own changes block the list's signals, so these are the user's.
         const int id = item.id;
-        QObject::connect(list, &QListWidget::itemClicked, list,
-                         [notify, id] { notify(id, kSelectionChanged); });
+        QObject::connect(list, &QListWidget::currentRowChanged, list,
+                         [notify, id] { notify(id, ui::LBN_SELCHANGE); });
         QObject::connect(list, &QListWidget::itemActivated, list,
-                         [notify, id] { notify(id, kDoubleClicked); });
+                         [notify, id] { notify(id, ui::LBN_DBLCLK); });
     }
     return list;
 }
@@ -118,8 +120,13 @@ QWidget* MakeWidget(QWidget* page, const ui::ControlTemplate& item,
         }
         return label;
     }
-    case ui::ControlClass::Edit:
-        return new QLineEdit(page);
+    case ui::ControlClass::Edit: {
+        auto* edit = new QLineEdit(page);
+        const int id = item.id;
+        QObject::connect(edit, &QLineEdit::textEdited, edit,
+                         [notify, id] { notify(id, ui::EN_CHANGE); });
+        return edit;
+    }
     case ui::ControlClass::ListBox:
         return MakeList(page, item, notify);
     case ui::ControlClass::ComboBox:
@@ -225,6 +232,8 @@ void DialogControls::SetText(Control& control, std::string_view text) {
 }
 
 std::string DialogControls::Text(const Control& control) {
+    // A typed text with a character that code page 932 lacks reads as empty: the program could
+    // not use it as a name or a value.
     switch (control.controlClass) {
     case ui::ControlClass::Edit:
         return ToCp932(static_cast<QLineEdit*>(control.widget)->text()).value_or(std::string());
@@ -266,6 +275,7 @@ int DialogControls::AddItem(Control& control, std::string_view text) {
         return index;
     }
     if (auto* list = qobject_cast<QListWidget*>(control.widget)) {
+        const QSignalBlocker quiet(list);
         const int index = position(list->count(), [list](int i) {
             return FromBytes(list->item(i)->data(Qt::UserRole));
         });
@@ -279,7 +289,10 @@ int DialogControls::AddItem(Control& control, std::string_view text) {
 
 void DialogControls::ClearItems(Control& control) {
     if (auto* combo = qobject_cast<QComboBox*>(control.widget)) combo->clear();
-    if (auto* list = qobject_cast<QListWidget*>(control.widget)) list->clear();
+    if (auto* list = qobject_cast<QListWidget*>(control.widget)) {
+        const QSignalBlocker quiet(list);
+        list->clear();
+    }
 }
 
 int DialogControls::ItemCount(const Control& control) {
@@ -299,7 +312,10 @@ std::optional<std::string> DialogControls::ItemText(const Control& control, int 
 bool DialogControls::SetSelection(Control& control, int index) {
     if (index < -1 || index >= ItemCount(control)) return false;
     if (auto* combo = qobject_cast<QComboBox*>(control.widget)) combo->setCurrentIndex(index);
-    if (auto* list = qobject_cast<QListWidget*>(control.widget)) list->setCurrentRow(index);
+    if (auto* list = qobject_cast<QListWidget*>(control.widget)) {
+        const QSignalBlocker quiet(list);
+        list->setCurrentRow(index);
+    }
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/qt/dialog_units.h"
 #include "platform/ui/resource_types.h"
+#include "platform/ui/win_types.h"
 
 // The controls of one dialog template, built as Qt widgets on a page (a dialog window or the form
 // in the main window), and the per-control operations the program reaches them by: texts, check
@@ -20,12 +21,10 @@
 
 namespace qtscreen {
 
-// Notification codes a control reports with its id.
-inline constexpr int kButtonClicked = 0;
-inline constexpr int kSelectionChanged = 1;
-inline constexpr int kDoubleClicked = 2;
-
-using ControlNotify = std::function<void(int id, int code)>;
+// Reports what the user did to a control: its id and the notification code (BN_CLICKED,
+// CBN_SELCHANGE, LBN_SELCHANGE, LBN_DBLCLK, EN_CHANGE). What the program does to a control
+// reports nothing.
+using ControlNotify = std::function<void(int id, ui::LPARAM code)>;
 
 struct Control {
     int id = 0;

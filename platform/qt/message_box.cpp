@@ -11,28 +11,28 @@ namespace qtscreen {
 
 namespace {
 
-struct ButtonSpec {
+struct MessageButton {
     int id;
     const char16_t* label;
     QMessageBox::ButtonRole role;
 };
 
-constexpr ButtonSpec kOk{ui::IDOK, u"OK", QMessageBox::AcceptRole};
-constexpr ButtonSpec kCancel{ui::IDCANCEL, u"キャンセル", QMessageBox::RejectRole};
-constexpr ButtonSpec kYes{ui::IDYES, u"はい", QMessageBox::YesRole};
-constexpr ButtonSpec kNo{ui::IDNO, u"いいえ", QMessageBox::NoRole};
-constexpr ButtonSpec kRetry{ui::IDRETRY, u"再試行", QMessageBox::AcceptRole};
-constexpr ButtonSpec kAbort{ui::IDABORT, u"中止", QMessageBox::RejectRole};
-constexpr ButtonSpec kIgnore{ui::IDIGNORE, u"無視", QMessageBox::AcceptRole};
+constexpr MessageButton kOk{ui::IDOK, u"OK", QMessageBox::AcceptRole};
+constexpr MessageButton kCancel{ui::IDCANCEL, u"キャンセル", QMessageBox::RejectRole};
+constexpr MessageButton kYes{ui::IDYES, u"はい", QMessageBox::YesRole};
+constexpr MessageButton kNo{ui::IDNO, u"いいえ", QMessageBox::NoRole};
+constexpr MessageButton kRetry{ui::IDRETRY, u"再試行", QMessageBox::AcceptRole};
+constexpr MessageButton kAbort{ui::IDABORT, u"中止", QMessageBox::RejectRole};
+constexpr MessageButton kIgnore{ui::IDIGNORE, u"無視", QMessageBox::AcceptRole};
 
-constexpr ButtonSpec kOkButtons[] = {kOk};
-constexpr ButtonSpec kOkCancelButtons[] = {kOk, kCancel};
-constexpr ButtonSpec kAbortRetryIgnoreButtons[] = {kAbort, kRetry, kIgnore};
-constexpr ButtonSpec kYesNoCancelButtons[] = {kYes, kNo, kCancel};
-constexpr ButtonSpec kYesNoButtons[] = {kYes, kNo};
-constexpr ButtonSpec kRetryCancelButtons[] = {kRetry, kCancel};
+constexpr MessageButton kOkButtons[] = {kOk};
+constexpr MessageButton kOkCancelButtons[] = {kOk, kCancel};
+constexpr MessageButton kAbortRetryIgnoreButtons[] = {kAbort, kRetry, kIgnore};
+constexpr MessageButton kYesNoCancelButtons[] = {kYes, kNo, kCancel};
+constexpr MessageButton kYesNoButtons[] = {kYes, kNo};
+constexpr MessageButton kRetryCancelButtons[] = {kRetry, kCancel};
 
-std::span<const ButtonSpec> ButtonsOf(ui::UINT type) {
+std::span<const MessageButton> ButtonsOf(ui::UINT type) {
     switch (type & ui::MB_TYPEMASK) {
     case ui::MB_OKCANCEL: return kOkCancelButtons;
     case ui::MB_ABORTRETRYIGNORE: return kAbortRetryIgnoreButtons;
@@ -69,23 +69,23 @@ int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, u
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setIcon(IconOf(type));
-    const std::span<const ButtonSpec> specs = ButtonsOf(type);
+    const std::span<const MessageButton> buttons = ButtonsOf(type);
     QAbstractButton* escape = nullptr;
-    for (const ButtonSpec& spec : specs) {
-        QPushButton* button = box.addButton(QString::fromUtf16(spec.label), spec.role);
-        button->setProperty("commandId", spec.id);
-        if (spec.id == ui::IDCANCEL) escape = button;
-        if (&spec == &specs.front()) box.setDefaultButton(button);
+    for (const MessageButton& choice : buttons) {
+        QPushButton* button = box.addButton(QString::fromUtf16(choice.label), choice.role);
+        button->setProperty("commandId", choice.id);
+        if (choice.id == ui::IDCANCEL) escape = button;
+        if (&choice == &buttons.front()) box.setDefaultButton(button);
     }
     // Escape answers Cancel where there is one, and OK in a box with OK alone; a Yes/No question
     // must be answered.
-    if (escape == nullptr && specs.size() == 1) escape = box.defaultButton();
+    if (escape == nullptr && buttons.size() == 1) escape = box.defaultButton();
     box.setEscapeButton(escape);
     box.exec();
     if (QAbstractButton* clicked = box.clickedButton())
         return clicked->property("commandId").toInt();
     // Closed without a button (the title bar): the escape answer, as the platform gives it.
-    return escape != nullptr ? escape->property("commandId").toInt() : specs.front().id;
+    return escape != nullptr ? escape->property("commandId").toInt() : buttons.front().id;
 }
 
 } // namespace qtscreen

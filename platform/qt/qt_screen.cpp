@@ -1,11 +1,15 @@
 #include "platform/qt/qt_screen.h"
 
+#include <algorithm>
+
 #include <QAction>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QTranslator>
 #include <QWindow>
 
@@ -91,6 +95,18 @@ Qt::WindowFlags FrameFlags(std::uint32_t style) {
     if (style & ui::WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
     if (style & ui::WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
     return flags;
+}
+
+// The top left of a window of this size placed at position, moved as little as it takes to be
+// on the screen there.
+QPoint OnScreen(QPoint position, QSize size) {
+    const QScreen* screen = QGuiApplication::screenAt(position);
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return position;
+    const QRect area = screen->availableGeometry();
+    const int x = std::max(area.left(), std::min(position.x(), area.right() + 1 - size.width()));
+    const int y = std::max(area.top(), std::min(position.y(), area.bottom() + 1 - size.height()));
+    return {x, y};
 }
 
 QPixmap IconImage(const ui::IconResource& icon) {
@@ -202,7 +218,7 @@ void QtScreen::CreateFrameWindow(ui::HWND hwnd, const ui::FrameDescription& fram
 void QtScreen::CreateDialogWindow(ui::HWND hwnd, const ui::DialogTemplate& dialog, ui::HWND owner) {
     const QFont font = DialogFont(dialog.fontSize);
     const DialogUnits units(font);
-    const auto notify = [this, hwnd](int id, int code) {
+    const auto notify = [this, hwnd](int id, ui::LPARAM code) {
         Post(hwnd, ui::WM_COMMAND, static_cast<ui::WPARAM>(id), code);
     };
     Window entry;
@@ -224,8 +240,10 @@ void QtScreen::CreateDialogWindow(ui::HWND hwnd, const ui::DialogTemplate& dialo
             [this, hwnd] { Post(hwnd, ui::WM_CLOSE, 0, 0); });
         window->setWindowTitle(ToQString(dialog.caption));
         window->setFixedSize(units.ToPixelsSize(dialog.cx, dialog.cy));
-        // The template places the dialog from the top left of its owner's client area.
-        window->move(ClientOrigin(owner) + units.ToPixels(dialog.x, dialog.y));
+        // The template places the dialog from the top left of its owner's client area; like the
+        // platform, the screen keeps the dialog on the screen.
+        window->move(OnScreen(ClientOrigin(owner) + units.ToPixels(dialog.x, dialog.y),
+                              window->size()));
         window->winId();
         if (QWidget* ownerWidget = OwnerWidget(owner); ownerWidget && ownerWidget->windowHandle())
             window->windowHandle()->setTransientParent(ownerWidget->windowHandle());
@@ -252,7 +270,7 @@ void QtScreen::DestroyWindow(ui::HWND hwnd) {
     QWidget* widget = window->widget;
     widget->hide();
     widget->deleteLater();
-    windowsAwaitingDeletion_ = true;
+    awaitingDeletion_.emplace_back(widget);
     windows_.erase(hwnd);
 }
 
@@ -375,9 +393,11 @@ void QtScreen::ShowHelp(ui::HWND, std::string_view title, std::string_view conte
 }
 
 void QtScreen::FlushDeletedWindows() {
-    if (!windowsAwaitingDeletion_) return;
-    windowsAwaitingDeletion_ = false;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The framework waits or pumps only from its own loops, never from inside a handler of one of
+    // these widgets, so they can go now. Only the screen's own widgets go: other objects' deferred
+    // deletions keep Qt's rules.
+    for (const QPointer<QWidget>& widget : awaitingDeletion_) delete widget.data();
+    awaitingDeletion_.clear();
 }
 
 void QtScreen::WaitForEvents() {
@@ -400,7 +420,9 @@ void QtScreen::SetModality(QWidget* widget, Qt::WindowModality modality) {
 }
 
 void QtScreen::BeginModal(ui::HWND dialog) {
-    if (QWidget* widget = Widget(dialog)) SetModality(widget, Qt::ApplicationModal);
+    // Modal to its owner, as on the platform: the owner and the windows that own it take no input,
+    // other windows (the help window) stay usable. The owner is the dialog's transient parent.
+    if (QWidget* widget = Widget(dialog)) SetModality(widget, Qt::WindowModal);
 }
 
 void QtScreen::EndModal(ui::HWND dialog) {

@@ -95,7 +95,8 @@ private:
     // Icons that icon controls can show. The framework hands the screen the frame's icon only, so
     // that is the one an icon control finds.
     std::vector<ui::IconResource> icons_;
-    bool windowsAwaitingDeletion_ = false;
+    // Destroyed windows whose widgets go at the next wait or pump step.
+    std::vector<QPointer<QWidget>> awaitingDeletion_;
     // The program's dialog colours once it has set them; Qt's own until then.
     std::optional<DialogColours> colours_;
 };

@@ -1,8 +1,8 @@
 #include "platform/qt/screen_windows.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QPalette>
-#include <QTimer>
 #include <QWindow>
 
 namespace qtscreen {
@@ -48,6 +48,7 @@ FrameWindow::FrameWindow(QSize outerSize, bool resizable, std::function<void()> 
 void FrameWindow::FitOuterSize() {
     if (outerSize_.isEmpty()) return;
     const QMargins margins = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    if (!margins.isNull()) fittedToFrame_ = true;
     const QSize inner(outerSize_.width() - margins.left() - margins.right(),
                       outerSize_.height() - margins.top() - margins.bottom());
     if (resizable_) resize(inner);
@@ -59,13 +60,13 @@ void FrameWindow::closeEvent(QCloseEvent* event) {
     onClose_();
 }
 
-void FrameWindow::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (shownOnce_) return;
-    shownOnce_ = true;
-    // A window manager tells the frame's size only once the window is mapped; fit again then,
-    // once, so that a size the user chose later stays.
-    QTimer::singleShot(0, this, [this] { FitOuterSize(); });
+void FrameWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // A window manager reports the frame it draws only once it has framed the window, which moves
+    // it; fit the size then, once, so that a size the user chooses later stays.
+    if (fittedToFrame_ || windowHandle() == nullptr || windowHandle()->frameMargins().isNull()) return;
+    fittedToFrame_ = true;
+    FitOuterSize();
 }
 
 } // namespace qtscreen

@@ -52,12 +52,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     QSize outerSize_;
     bool resizable_;
-    bool shownOnce_ = false;
+    // Whether the size has been fitted to a frame the window system reported.
+    bool fittedToFrame_ = false;
     std::function<void()> onClose_;
 };
 

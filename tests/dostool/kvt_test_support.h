@@ -38,7 +38,7 @@ inline constexpr std::string_view kPieceReadError = "読み込みﾌｧｲﾙﾘ
 // The 80-byte copy-information record.
 std::string Record(std::string_view name, std::int16_t diskNo, bool last, std::int16_t version = 111);
 
-// Writes VARNO.$$$ and, unless name is empty, the piece under the host name pieceName.
+// Writes VARNO.$$$ and, unless pieceName is empty, the piece under that host name.
 void WriteDisk(const std::filesystem::path& root, const std::string& record,
                const std::string& pieceName, const std::string& piece);
 

@@ -105,6 +105,19 @@ TEST_F(DialogScreen, ListsSortByBytesStartWithoutSelectionAndGiveBackThePrograms
     screen_.AddString(kChooser, 1121, "alpha");
     EXPECT_EQ(screen_.GetItemText(kChooser, 1121, 0), "alpha");
     EXPECT_EQ(screen_.GetItemText(kChooser, 1121, 2), "\x81\x20odd");
+
+    // The program's selection notifies nothing; the user's click in the list does.
+    QWidget* chooser = screen_.Widget(kChooser);
+    ASSERT_TRUE(ShowAndActivate(chooser));
+    sink_.messages.clear();
+    screen_.SetCurSel(kChooser, 1121, 0);
+    EXPECT_TRUE(sink_.messages.empty());
+    auto* list = Control<QListWidget>(kChooser, 1121);
+    const QPoint itemCentre = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(chooser->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      list->viewport()->mapTo(chooser, itemCentre));
+    EXPECT_EQ(screen_.GetCurSel(kChooser, 1121), 1);
+    EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kChooser, ui::WM_COMMAND, 1121, ui::LBN_SELCHANGE}}));
 }
 
 TEST_F(DialogScreen, TextsAndChecksReadBackAsTheProgramSetThem) {
@@ -165,6 +178,14 @@ TEST_F(DialogScreen, AModalDialogBlocksItsOwnerUntilItEnds) {
     auto* copy = Control<QPushButton>(kForm, 101);
     Click(copy);
     EXPECT_TRUE(sink_.messages.empty()) << "the main window took a click under a modal dialog";
+    // A window the dialog's owner does not own, like the help window, stays usable.
+    QPushButton elsewhere(QStringLiteral("elsewhere"));
+    int clicks = 0;
+    QObject::connect(&elsewhere, &QPushButton::clicked, [&clicks] { ++clicks; });
+    ASSERT_TRUE(ShowAndActivate(&elsewhere));
+    Click(&elsewhere);
+    EXPECT_EQ(clicks, 1);
+    ASSERT_TRUE(ShowAndActivate(screen_.Widget(kDialog)));
     Click(Control<QPushButton>(kDialog, 1));
     EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kDialog, ui::WM_COMMAND, 1, ui::BN_CLICKED}}));
     screen_.EndModal(kDialog);
@@ -210,6 +231,8 @@ TEST_F(DialogScreen, ThePumpStepReturnsAtOnceWhenNothingWaits) {
 }
 
 TEST_F(DialogScreen, PicturesOfEveryDialog) {
+    // The program's colours: white dialogs with black text.
+    screen_.SetDialogColors(0xFFFFFF, 0x000000);
     for (const ui::DialogTemplate& dialog : {ProgramDialog(100), ProgramDialog(102), ProgramDialog(103),
                                              ProgramDialog(104), ProgramDialog(105), ProgramDialog(1536),
                                              ProgramDialog(1537), ProgramDialog(1538)}) {

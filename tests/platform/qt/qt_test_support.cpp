@@ -82,9 +82,9 @@ void WhenVisible(const std::function<QWidget*()>& find, const std::function<void
     QObject::connect(timer, &QTimer::timeout, [timer, elapsed, find, action] {
         *elapsed += kPollMilliseconds;
         if (QWidget* widget = find()) {
-            timer->deleteLater();
             timer->stop();
             action(widget);
+            timer->deleteLater();
         } else if (*elapsed > kSafetyMilliseconds) {
             timer->stop();
             timer->deleteLater();

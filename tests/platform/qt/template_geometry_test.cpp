@@ -170,6 +170,12 @@ TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem)
         EXPECT_EQ(dialog->isVisible(), row.visibleOnCreation);
         if (row.caption != nullptr) {
             EXPECT_EQ(dialog->size(), size);
+            // Caption, window menu and a modal frame: a close button, no sizing, no boxes.
+            const Qt::WindowFlags flags = dialog->windowFlags();
+            EXPECT_TRUE(flags & Qt::WindowTitleHint);
+            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+            EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
             EXPECT_TRUE(dialog->isWindow());
             EXPECT_EQ(dialog->windowTitle(), QString::fromUtf16(row.caption));
             EXPECT_EQ(dialog->parentWidget(), nullptr) << "a dialog must have no Qt parent";
