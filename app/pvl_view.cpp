@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "copy/copy_operation.h"
 #include "dialogs/progress_messages.h"
 #include "platform/ui/services.h"
 
@@ -26,8 +27,7 @@ const ui::MessageMap* CPvlView::GetMessageMap() const
 
 void CPvlView::OnCopy()
 {
-    // FIXME: the copy operation (the file, the destination dialog, the disk loop with the
-    // processing dialog) comes with the split-copy subsystem.
+    RunCopy(m_pProcessingDlg.get(), m_pDeletingDlg.get());
 }
 
 void CPvlView::OnRestore()

@@ -161,12 +161,14 @@ TEST(Commands, EachIdIsWiredToItsHandler)
     }
 }
 
-TEST(Commands, CopyAndRestoreFromButtonsAndMenuDoNothingYetAndExitEndsTheProgram)
+TEST(Commands, CopyFromButtonAndMenuAsksForItsFileRestoreDoesNothingYetAndExitEndsTheProgram)
 {
     script::ScriptedUser user;
     user.Click(101);
+    user.CancelFileDialog(script::Step::Kind::OpenFile);
     user.Click(102);
     user.Menu(101);
+    user.CancelFileDialog(script::Step::Kind::OpenFile);
     user.Menu(102);
     user.Key("Ctrl+Z");
     user.Key("F6");
@@ -180,6 +182,8 @@ TEST(Commands, CopyAndRestoreFromButtonsAndMenuDoNothingYetAndExitEndsTheProgram
     EXPECT_EQ(shown, (std::vector<std::string>{"dialog colours 0xFFFFFF on 0x000000",
                                                "create frame \"Parvolin\" 230x270 style 0x00CE0000",
                                                "create page 101 in \"Parvolin\"", "show \"Parvolin\"",
+                                               "open-file \"コピーするファイル\" \"*.*\" -> cancel",
+                                               "open-file \"コピーするファイル\" \"*.*\" -> cancel",
                                                "destroy \"Parvolin\""}));
 }
 

@@ -1,0 +1,457 @@
+#include "copy/copy_operation.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/program_values.h"
+#include "copy/copy_info.h"
+#include "copy/destination_clearing.h"
+#include "copy/restore_module.h"
+#include "dialogs/copy_dest_dlg.h"
+#include "dialogs/copy_file_dlg.h"
+#include "dialogs/copy_param_dlg.h"
+#include "dialogs/deleting_dlg.h"
+#include "dialogs/disk_set_dlg.h"
+#include "dialogs/processing_dlg.h"
+#include "dialogs/pump.h"
+#include "platform/dos/disk.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/sjis.h"
+#include "platform/ui/services.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kBlockSize = 8192;
+constexpr ui::UINT kAlert = 0x20;
+
+constexpr char kSameDrive[] = "ｺﾋﾟｰ元とｺﾋﾟｰ先に同じﾄﾞﾗｲﾌﾞは指定できません。";
+constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。";
+constexpr char kReadFailed[] = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。";
+
+// A percentage as the progress text shows it: truncated toward zero, and 100 for anything above
+// 100 or below 0 (a block counter that has wrapped) and for a whole of 0 bytes, which would
+// otherwise divide by zero.
+int Percentage(std::int32_t part, double whole)
+{
+    if (whole <= 0.0) {
+        return 100;
+    }
+    const double value = part / whole * 100.0;
+    if (!(value >= 0.0) || value >= 101.0) {
+        return 100;
+    }
+    return static_cast<int>(value);
+}
+
+// One run of the copy command: its fixed working areas (the block buffer among them) and its
+// steps. It lives on the command handler's stack and allocates nothing per block.
+class CopyRun {
+public:
+    CopyRun(CProcessingDlg* processingDialog, CDeletingDlg* deletingDialog)
+        : processing_(processingDialog), deleting_(deletingDialog)
+    {
+    }
+
+    void Run();
+
+private:
+    // How a step of the disk loop ends.
+    enum class Outcome {
+        Write,        // the medium is prepared: write to it
+        AskAgain,     // prompt again for the same medium
+        NextMedium,   // the medium is full: finish it and prompt for the next
+        Completed,    // the file's last byte is written
+        Stopped,      // the user stopped the copy, or a preparing step failed: the common ending
+        CreateFailed, // the piece could not be created
+        ReadFailed,   // reading a block failed
+        WriteFailed,  // writing a block failed
+    };
+
+    bool ChooseFileAndDestination();
+    Outcome DiskLoop();
+    Outcome PrepareMedium();
+    Outcome WriteMedium(bool withCarriedRest);
+    Outcome WriteCarriedRest();
+    Outcome FinishMedium();
+    void ShowProgress();
+    bool ProcessingCancelled() const;
+    void DestroyProcessingWindow();
+    bool ClosePiece();
+    void EndCommon(bool stopped);
+    void EndCreateFailed();
+    void EndBlockFailed(const char* message);
+
+    CProcessingDlg* processing_;
+    CDeletingDlg* deleting_;
+    CDiskSetDlg* prompt_ = nullptr;
+
+    // As large as the file dialog's result, so that no chosen path is ever cut.
+    char sourcePath_[ui::kFileNameArea] = {};
+    char piecePath_[300] = {};
+    dos::HFILE source_ = dos::HFILE_ERROR;
+    dos::HFILE piece_ = dos::HFILE_ERROR;
+    std::uint16_t sourceDate_ = 0;
+    std::uint16_t sourceTime_ = 0;
+    std::uint32_t sourceLength_ = 0;
+    char buffer_[kBlockSize];
+    int restOffset_ = 0;
+    int restLength_ = 0;
+    bool fileEndRead_ = false;
+    bool anythingRead_ = false;
+    std::uint64_t freeSpace_ = 0;
+    std::int16_t mediumBlocks_ = 0;
+    std::int16_t runBlocks_ = 0;
+    int shownDiskPercentage_ = 0;
+    int shownOverallPercentage_ = 0;
+    CopyOptions options_;
+    CopyOptions chosenOptions_;
+    bool chosenOptionsStored_ = true;
+    ui::HWND disabledWindow_ = ui::kNoWindow;
+};
+
+void CopyRun::Run()
+{
+    if (!ChooseFileAndDestination()) {
+        return;
+    }
+    CDiskSetDlg prompt;
+    prompt_ = &prompt;
+    // A prompt cancelled and then resumed goes on with the drive of the last prompt closed with
+    // OK; before the first one that is the drive chosen for the copy.
+    prompt.m_strDrive = {'[', '-', static_cast<char>(CurrentDrive), '-', ']'};
+    prompt.m_chosenOptions = chosenOptions_;
+    prompt.m_bChosenOptionsStored = chosenOptionsStored_;
+    DiskNumber = 1;
+    disabledWindow_ = ui::GetActiveWindow();
+    ui::EnableWindow(disabledWindow_, false);
+
+    switch (DiskLoop()) {
+    case Outcome::CreateFailed:
+        EndCreateFailed();
+        break;
+    case Outcome::ReadFailed:
+        EndBlockFailed(kReadFailed);
+        break;
+    case Outcome::WriteFailed:
+        EndBlockFailed(kWriteFailed);
+        break;
+    case Outcome::Completed:
+        EndCommon(false);
+        break;
+    default:
+        EndCommon(true);
+        break;
+    }
+    prompt_ = nullptr;
+}
+
+bool CopyRun::ChooseFileAndDestination()
+{
+    CCopyFileDlg fileDialog;
+    if (fileDialog.DoModal() != ui::IDOK) {
+        return false;
+    }
+    std::memcpy(sourcePath_, fileDialog.m_szFileName, sizeof sourcePath_);
+
+    CCopyDestDlg destination;
+    DiskNumber = 0;
+    const CopyOptions stored = ReadCopyOptions();
+    destination.m_bDeleteFile = stored.deleteFile;
+    destination.m_bDeleteSubDir = stored.deleteSubDir;
+    destination.m_bRestoreCopy = stored.restoreCopy;
+    destination.m_bDeleteCheck = stored.deleteCheck;
+    if (destination.DoModal() != ui::IDOK) {
+        return false;
+    }
+    chosenOptions_.deleteFile = destination.m_bDeleteFile;
+    chosenOptions_.deleteSubDir = destination.m_bDeleteSubDir;
+    chosenOptions_.restoreCopy = destination.m_bRestoreCopy;
+    chosenOptions_.deleteCheck = destination.m_bDeleteCheck;
+    chosenOptionsStored_ = StoreCopyOptions(chosenOptions_);
+
+    // The dialog's OK always carries a drive entry such as [-a-].
+    CurrentDrive = destination.m_strDrive[2];
+    const char destinationLetter = dos::ToUpperAscii(destination.m_strDrive[2]);
+    if (destinationLetter == dos::ToUpperAscii(sourcePath_[0])) {
+        ui::AfxMessageBox(kSameDrive, ui::MB_OK);
+        return false;
+    }
+    char question[400];
+    std::snprintf(question, sizeof question,
+                  "ｺﾋﾟｰするﾌｧｲﾙ\n[%s]\n\nｺﾋﾟｰ先のﾄﾞﾗｲﾌﾞ\n[%c:]\n\n実行していいですか？", sourcePath_,
+                  destinationLetter);
+    if (ui::AfxMessageBox(question, ui::MB_OKCANCEL) == ui::IDCANCEL) {
+        return false;
+    }
+
+    piecePath_[0] = destinationLetter;
+    piecePath_[1] = ':';
+    const int sourceLength = static_cast<int>(std::strlen(sourcePath_));
+    // The bare name follows the last separator; the trail byte of a double-byte character is
+    // never taken for one.
+    if (const int separator = dos::FindLastSeparator(sourcePath_, sourceLength); separator >= 0) {
+        std::strcpy(piecePath_ + 2, sourcePath_ + separator + 1);
+    }
+    CopyInfo = CopyInfoRecord{};
+    std::memcpy(CopyInfo.szFileName, piecePath_ + 2, kCopyInfoNameBytes);
+
+    source_ = dos::_lopen(sourcePath_, dos::OF_READ);
+    if (source_ == dos::HFILE_ERROR) {
+        char message[400];
+        std::snprintf(message, sizeof message, "ｺﾋﾟｰするﾌｧｲﾙ[%s]がｵｰﾌﾟﾝできません。", sourcePath_);
+        ui::AfxMessageBox(message, ui::MB_OK);
+        return false;
+    }
+    dos::_dos_getftime(source_, &sourceDate_, &sourceTime_);
+    sourceLength_ = static_cast<std::uint32_t>(dos::_filelength(source_));
+    CopyInfo.dwFileSize = sourceLength_;
+    return true;
+}
+
+CopyRun::Outcome CopyRun::DiskLoop()
+{
+    for (;;) {
+        Outcome outcome = PrepareMedium();
+        if (outcome == Outcome::AskAgain) {
+            continue;
+        }
+        if (outcome == Outcome::Write) {
+            outcome = WriteMedium(anythingRead_);
+        }
+        if (outcome == Outcome::NextMedium) {
+            outcome = FinishMedium();
+        }
+        if (outcome != Outcome::NextMedium) {
+            return outcome;
+        }
+    }
+}
+
+CopyRun::Outcome CopyRun::PrepareMedium()
+{
+    mediumBlocks_ = 0;
+    ui::MessageBeep(kAlert);
+    const int answer = prompt_->DoModal();
+    const char letter = prompt_->m_strDrive[2];
+    if (dos::ToUpperAscii(letter) == dos::ToUpperAscii(sourcePath_[0])) {
+        ui::AfxMessageBox(kSameDrive, ui::MB_OK);
+        return Outcome::AskAgain;
+    }
+    if (answer == ui::IDCANCEL && ui::AfxMessageBox("ｺﾋﾟｰは中断されます。いいですか？", ui::MB_YESNO) == ui::IDYES) {
+        return Outcome::Stopped;
+    }
+    options_ = prompt_->m_bChosenOptionsStored ? ReadCopyOptions() : prompt_->m_chosenOptions;
+    CurrentDrive = letter;
+    piecePath_[0] = letter;
+
+    if (options_.deleteFile == 1 && DriveHasFiles(letter) == 1) {
+        if (options_.deleteCheck == 1) {
+            ui::MessageBeep(kAlert);
+            if (ui::AfxMessageBox("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？", ui::MB_YESNO) == ui::IDNO) {
+                return Outcome::Stopped;
+            }
+        }
+        if (deleting_ != nullptr && deleting_->GetSafeHwnd() == ui::kNoWindow) {
+            deleting_->Create();
+        }
+        const int cleared = ClearDrive(letter, options_.deleteSubDir, deleting_);
+        if (deleting_ != nullptr) {
+            deleting_->DestroyWindow();
+        }
+        if (cleared == 0) {
+            return Outcome::Stopped;
+        }
+    }
+
+    if (CreateCopyInfoFile(letter, DiskNumber) == 0) {
+        return Outcome::Stopped;
+    }
+    // Measured wide: today's media hold more than a 32-bit count of bytes. A failed query leaves
+    // the counts at 0, and the disk percentage then shows 100.
+    dos::diskfree_t space;
+    dos::_dos_getdiskfree(static_cast<unsigned>(dos::ToUpperAscii(letter) - 0x40), &space);
+    freeSpace_ = space.avail_clusters * space.sectors_per_cluster * space.bytes_per_sector;
+
+    if (const dos::HFILE existing = dos::_lopen(piecePath_, dos::OF_READ); existing != dos::HFILE_ERROR) {
+        dos::_lclose(existing);
+        ui::MessageBeep(kAlert);
+        char question[400];
+        std::snprintf(question, sizeof question, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]はすでに存在します。上書きしますか？", piecePath_);
+        if (ui::AfxMessageBox(question, ui::MB_YESNO) == ui::IDNO) {
+            return Outcome::AskAgain;
+        }
+    }
+    piece_ = dos::_lcreat(piecePath_, 0);
+    if (piece_ == dos::HFILE_ERROR) {
+        return Outcome::CreateFailed;
+    }
+    if (processing_ != nullptr) {
+        if (processing_->GetSafeHwnd() == ui::kNoWindow) {
+            processing_->Create();
+        }
+        processing_->SetDlgItemText(131, sourcePath_);
+    }
+    if (!anythingRead_ && options_.restoreCopy == 1 && InstallRestoreModule() == 0) {
+        return Outcome::Stopped;
+    }
+    return Outcome::Write;
+}
+
+CopyRun::Outcome CopyRun::WriteMedium(bool withCarriedRest)
+{
+    if (withCarriedRest) {
+        const Outcome outcome = WriteCarriedRest();
+        if (outcome != Outcome::Write) {
+            return outcome;
+        }
+    }
+    for (;;) {
+        if (ProcessingCancelled()) {
+            return Outcome::Stopped;
+        }
+        const std::int64_t read = dos::_lread(source_, buffer_, kBlockSize);
+        if (read < 0) {
+            return Outcome::ReadFailed;
+        }
+        anythingRead_ = true;
+        ++mediumBlocks_;
+        ++runBlocks_;
+        const std::int64_t written = dos::_lwrite(piece_, buffer_, read);
+        if (written < 0) {
+            return Outcome::WriteFailed;
+        }
+        ShowProgress();
+        if (written < read) {
+            restOffset_ = static_cast<int>(written);
+            restLength_ = static_cast<int>(read - written);
+            fileEndRead_ = read < kBlockSize;
+            return Outcome::NextMedium;
+        }
+        if (read < kBlockSize) {
+            dos::_dos_setftime(piece_, sourceDate_, sourceTime_);
+            return Outcome::Completed;
+        }
+        PumpOneMessage();
+    }
+}
+
+CopyRun::Outcome CopyRun::WriteCarriedRest()
+{
+    const std::int64_t written = dos::_lwrite(piece_, buffer_ + restOffset_, restLength_);
+    if (written < 0) {
+        ui::MessageBeep(kAlert);
+        ui::AfxMessageBox(kWriteFailed, ui::MB_OK);
+        return Outcome::Stopped;
+    }
+    if (written < restLength_) {
+        restOffset_ += static_cast<int>(written);
+        restLength_ -= static_cast<int>(written);
+        return Outcome::NextMedium;
+    }
+    restLength_ = 0;
+    if (fileEndRead_) {
+        dos::_dos_setftime(piece_, sourceDate_, sourceTime_);
+        return Outcome::Completed;
+    }
+    return Outcome::Write;
+}
+
+CopyRun::Outcome CopyRun::FinishMedium()
+{
+    dos::_dos_setftime(piece_, sourceDate_, sourceTime_);
+    const bool closed = ClosePiece();
+    DestroyProcessingWindow();
+    // A medium whose piece did not reach it whole must not be taken for finished: the user would
+    // exchange it and lose the bytes.
+    if (!closed) {
+        return Outcome::WriteFailed;
+    }
+    ++DiskNumber;
+    return Outcome::NextMedium;
+}
+
+void CopyRun::ShowProgress()
+{
+    const int disk = Percentage(mediumBlocks_ * kBlockSize, static_cast<double>(freeSpace_));
+    const int overall = Percentage(std::int32_t{runBlocks_} * kBlockSize, static_cast<double>(sourceLength_));
+    if (disk == shownDiskPercentage_ && overall == shownOverallPercentage_) {
+        return;
+    }
+    char text[100];
+    std::snprintf(text, sizeof text, "このﾃﾞｨｽｸ: %d %%  全体: %d %%", disk, overall);
+    if (processing_ != nullptr) {
+        processing_->SetDlgItemText(132, text);
+    }
+    shownDiskPercentage_ = disk;
+    shownOverallPercentage_ = overall;
+}
+
+bool CopyRun::ProcessingCancelled() const
+{
+    return processing_ == nullptr || processing_->GetSafeHwnd() == ui::kNoWindow;
+}
+
+void CopyRun::DestroyProcessingWindow()
+{
+    if (processing_ != nullptr) {
+        processing_->DestroyWindow();
+    }
+}
+
+bool CopyRun::ClosePiece()
+{
+    if (piece_ == dos::HFILE_ERROR) {
+        return true;
+    }
+    const bool closed = dos::_lclose(piece_) == 0;
+    piece_ = dos::HFILE_ERROR;
+    return closed;
+}
+
+void CopyRun::EndCommon(bool stopped)
+{
+    ui::EnableWindow(disabledWindow_, true);
+    DestroyProcessingWindow();
+    dos::_lclose(source_);
+    // The last piece must be on its medium before the medium is marked as the last one.
+    if (!ClosePiece() && !stopped) {
+        ui::MessageBeep(kAlert);
+        ui::AfxMessageBox(kWriteFailed, ui::MB_OK);
+        stopped = true;
+    }
+    if (!stopped) {
+        RewriteCopyInfoFile(piecePath_[0]);
+    }
+    ui::MessageBeep(kAlert);
+    const char drive[2] = {static_cast<char>(CurrentDrive), '\0'};
+    WriteSetting(kSectionCopy, kKeyDestDrive, drive);
+}
+
+void CopyRun::EndCreateFailed()
+{
+    dos::_lclose(source_);
+    ui::EnableWindow(disabledWindow_, true);
+    ui::MessageBeep(kAlert);
+    char message[400];
+    std::snprintf(message, sizeof message, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]が作成できません。", piecePath_);
+    ui::AfxMessageBox(message, ui::MB_OK);
+}
+
+void CopyRun::EndBlockFailed(const char* message)
+{
+    DestroyProcessingWindow();
+    dos::_lclose(source_);
+    ClosePiece();
+    ui::EnableWindow(disabledWindow_, true);
+    ui::MessageBeep(kAlert);
+    ui::AfxMessageBox(message, ui::MB_OK);
+}
+
+} // namespace
+
+void RunCopy(CProcessingDlg* processingDialog, CDeletingDlg* deletingDialog)
+{
+    CopyRun run(processingDialog, deletingDialog);
+    run.Run();
+}
