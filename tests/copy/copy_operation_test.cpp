@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <utime.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "dialogs/copy_dest_dlg.h"
 #include "dialogs/copy_param_dlg.h"
 #include "dialogs/disk_set_dlg.h"
+#include "platform/dos/dos_time.h"
 #include "platform/dos/file_io.h"
 #include "settings/settings.h"
 #include "tests/app/app_harness.h"
@@ -78,17 +81,19 @@ Dated DateOf(const std::string& path)
 // fixed drive that holds the program, its settings file and the file to copy.
 struct CopyRun {
     CopyRun(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b, std::optional<std::uint64_t> d,
-            std::size_t size, const std::string& settings = {})
-        : drives{{'A', "removable", a}, {'B', "removable", b}, {'D', "removable", d}, {'C', "fixed"}},
-          source(Content(size))
+            std::size_t size, const std::string& settings = {}, bool settingsReadOnly = false,
+            const std::string& name = kPieceName)
+        : drives{{'A', "removable", a}, {'B', "removable", b}, {'D', "removable", d},
+                 {'C', "fixed", std::nullopt, settingsReadOnly}},
+          source(Content(size)), sourcePath(std::string("C:\\DATA\\") + name), pieceName(name)
     {
-        drives.Write('C', "DATA/BIG.BIN", source);
+        drives.Write('C', "DATA/" + name, source);
         if (!settings.empty()) {
             drives.Write('C', "PARVOLIN.INI", settings);
         }
-        const dos::HFILE file = dos::_lopen(kSource, dos::OF_READWRITE);
-        dos::_dos_setftime(file, kSourceDate, kSourceTime);
-        dos::_lclose(file);
+        const std::time_t sourceTime = dos::UnixFromDosDateTime(kSourceDate, kSourceTime);
+        const utimbuf times{sourceTime, sourceTime};
+        utime((drives.Root('C') / "DATA" / test::Utf8(name)).c_str(), &times);
         h.emplace("C:\\PARVOLIN.EXE");
     }
 
@@ -97,7 +102,7 @@ struct CopyRun {
     // The file, the destination dialog with its preselected drive A, and the confirmation.
     void Choose()
     {
-        User().OpenFile(kSource);
+        User().OpenFile(sourcePath);
         User().Click(ui::IDOK).In(kDest);
         User().AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
     }
@@ -142,11 +147,11 @@ struct CopyRun {
             EXPECT_EQ(record.nLastDisk, i + 1 == media.size() ? 1 : 0);
             EXPECT_EQ(record.nVersion, CopyInfoVersion);
             EXPECT_EQ(record.dwFileSize, source.size());
-            EXPECT_EQ(CopyInfoFileName(record), kPieceName);
-            const std::string piece = drives.Read(media[i], kPieceName);
+            EXPECT_EQ(CopyInfoFileName(record), pieceName);
+            const std::string piece = drives.Read(media[i], pieceName);
             sizes.push_back(piece.size());
             joined += piece;
-            EXPECT_EQ(DateOf(std::string(1, media[i]) + ":\\" + kPieceName), (Dated{kSourceDate, kSourceTime}));
+            EXPECT_EQ(DateOf(std::string(1, media[i]) + ":\\" + pieceName), (Dated{kSourceDate, kSourceTime}));
         }
         EXPECT_EQ(sizes, pieceSizes);
         EXPECT_TRUE(joined == source) << "the joined pieces differ from the file";
@@ -164,6 +169,31 @@ struct CopyRun {
         return texts;
     }
 
+    // The record and the piece of a medium that a stopped run left unmarked.
+    void ExpectUnmarked(char letter, int number, std::size_t pieceBytes) const
+    {
+        SCOPED_TRACE(std::string("medium ") + letter);
+        const CopyInfoRecord record = Record(letter);
+        EXPECT_EQ(record.nDiskNo, number);
+        EXPECT_EQ(record.nLastDisk, 0);
+        EXPECT_EQ(drives.Read(letter, pieceName), source.substr(Offset(number), pieceBytes));
+    }
+    bool Has(char letter, const std::string& name) const { return std::filesystem::exists(drives.Root(letter) / name); }
+
+    // Where the piece of the medium with the number begins, from the pieces of the media before it.
+    std::size_t Offset(int number) const
+    {
+        std::size_t offset = 0;
+        for (const auto& [letter, n] : written) {
+            if (n < number) {
+                offset += drives.Read(letter, pieceName).size();
+            }
+        }
+        return offset;
+    }
+    // The media written so far with their numbers, for Offset.
+    std::vector<std::pair<char, int>> written;
+
     long Count(const std::string& line) const { return std::ranges::count(h->screen.Transcript(), line); }
     bool Shown(const std::string& line) const { return Count(line) > 0; }
 
@@ -176,6 +206,8 @@ struct CopyRun {
 
     test::TempDrives drives;
     std::string source;
+    std::string sourcePath;
+    std::string pieceName;
     std::optional<test::AppHarness> h;
 };
 
@@ -226,6 +258,236 @@ TEST(CopyOperation, SplitsTheFileOverAsManyMediaAsItTakes)
         EXPECT_EQ(run.Setting(kKeyDestDrive), std::string(1, static_cast<char>(c.media.back() - 'A' + 'a')));
         EXPECT_EQ(DiskNumber, static_cast<int>(c.media.size()));
     }
+}
+
+TEST(CopyOperation, AStoppedRunKeepsWhatItWroteAndMarksNothing)
+{
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::function<void(CopyRun&)> setUp;
+        std::function<void(CopyRun&)> secondPrompt;
+        std::size_t firstPiece, secondPiece;
+        char destDrive;
+    };
+    const std::string noClearing = "[Copy]\nDelete_File=0\n";
+    const Case cases[] = {
+        // The rest of 8192 bytes and one more block reach medium 2 before the cancel is seen.
+        {"Cancel in the processing dialog during medium 2", noClearing, [](CopyRun&) {},
+         [](CopyRun& r) {
+             r.Prompt('B');
+             r.User().Click(ui::IDCANCEL).In(kProcessing).AtPump(1);
+         },
+         8192, 16384, 'b'},
+        {"Yes to stopping at the prompt for medium 2", noClearing, [](CopyRun&) {},
+         [](CopyRun& r) {
+             r.User().Select(CDiskSetDlg::IDC_DRIVE, "[-b-]").In(kPrompt);
+             r.User().Click(ui::IDCANCEL).In(kPrompt);
+             r.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰは中断されます。いいですか？");
+         },
+         8192, 0, 'a'},
+        {"No to clearing medium 2", "", [](CopyRun& r) { r.drives.Write('B', "OLD.TXT", "old"); },
+         [](CopyRun& r) {
+             r.Prompt('B');
+             r.User().AnswerMessage(ui::MB_YESNO, ui::IDNO).Expecting("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？");
+         },
+         8192, 0, 'b'},
+        {"No to replacing the record of medium 2", noClearing,
+         [](CopyRun& r) { r.drives.Write('B', "VARNO.$$$", std::string(80, 'x')); },
+         [](CopyRun& r) {
+             r.Prompt('B');
+             r.User().AnswerMessage(ui::MB_YESNO, ui::IDNO).Expecting("ｺﾋﾟｰ情報ﾌｧｲﾙが存在します。");
+         },
+         8192, 0, 'b'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(Holding(8192), kAmple, {}, 40960, c.settings);
+        c.setUp(run);
+        run.Choose();
+        run.Prompt('A', false);
+        c.secondPrompt(run);
+        run.Run();
+        run.written = {{'A', 1}};
+        run.ExpectUnmarked('A', 1, c.firstPiece);
+        if (c.secondPiece > 0) {
+            run.ExpectUnmarked('B', 2, c.secondPiece);
+        } else {
+            EXPECT_FALSE(run.Has('B', kPieceName));
+        }
+        EXPECT_EQ(run.Setting(kKeyDestDrive), std::string(1, c.destDrive));
+        // The common ending sounds the alert.
+        EXPECT_EQ(run.h->screen.Transcript().back(), "beep 0x20");
+    }
+}
+
+TEST(CopyOperation, APromptCancelledAndResumedGoesOnWithTheDriveOfTheLastOk)
+{
+    const auto resume = [](CopyRun& r) {
+        r.User().Select(CDiskSetDlg::IDC_DRIVE, "[-b-]").In(kPrompt);
+        r.User().Click(ui::IDCANCEL).In(kPrompt);
+        r.User().AnswerMessage(ui::MB_YESNO, ui::IDNO).Expecting("ｺﾋﾟｰは中断されます。いいですか？");
+    };
+    {
+        SCOPED_TRACE("at the first prompt: the drive chosen for the copy");
+        CopyRun run(kAmple, kAmple, {}, 20000);
+        run.Choose();
+        resume(run);
+        run.Run();
+        run.ExpectSet("A", {20000});
+        EXPECT_FALSE(run.Has('B', "VARNO.$$$"));
+    }
+    {
+        SCOPED_TRACE("at the prompt for medium 2: the drive of medium 1");
+        CopyRun run(Holding(10240), kAmple, {}, 20000, "[Copy]\nDelete_File=0\n");
+        run.Choose();
+        run.Prompt('A', false);
+        resume(run);
+        // The medium in drive A was not exchanged: its record and its piece are replaced.
+        run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰ情報ﾌｧｲﾙが存在します。");
+        run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]はすでに存在します。上書きしますか？");
+        run.Run();
+        const CopyInfoRecord record = run.Record('A');
+        EXPECT_EQ(record.nDiskNo, 2);
+        EXPECT_EQ(record.nLastDisk, 1);
+        EXPECT_EQ(run.drives.Read('A', kPieceName), run.source.substr(10240));
+        EXPECT_FALSE(run.Has('B', "VARNO.$$$"));
+        EXPECT_EQ(run.Setting(kKeyDestDrive), "a");
+    }
+}
+
+TEST(CopyOperation, TheSourcesDriveIsRefusedAsADestination)
+{
+    const std::string refusal = "message 0x00 \"Parvolin\" \"ｺﾋﾟｰ元とｺﾋﾟｰ先に同じﾄﾞﾗｲﾌﾞは指定できません。\" -> 1";
+    {
+        SCOPED_TRACE("in the destination dialog: the command ends");
+        CopyRun run(kAmple, {}, {}, 20000);
+        run.User().OpenFile(kSource);
+        run.User().Select(CCopyDestDlg::IDC_DRIVE, "[-c-]").In(kDest);
+        run.User().Click(ui::IDOK).In(kDest);
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK);
+        run.Run();
+        EXPECT_TRUE(run.Shown(refusal));
+        EXPECT_FALSE(run.Has('A', "VARNO.$$$"));
+        EXPECT_EQ(run.Setting(kKeyDestDrive), "none");
+        // The options chosen were stored all the same.
+        EXPECT_EQ(run.Setting(kKeyDeleteFile), "1");
+        EXPECT_EQ(run.Count("disable \"Parvolin\""), 0);
+    }
+    {
+        SCOPED_TRACE("in a prompt: the same medium is asked for again");
+        CopyRun run(kAmple, {}, {}, 20000);
+        run.Choose();
+        run.Prompt('C');
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK);
+        run.Prompt('A', false);
+        run.Run();
+        EXPECT_TRUE(run.Shown(refusal));
+        EXPECT_EQ(run.Count("text \"コピーするディスクのセット\" -1 \"1枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。\""), 2);
+        run.ExpectSet("A", {20000});
+    }
+}
+
+TEST(CopyOperation, AnExistingPieceLeftInPlaceAsksForTheSameMediumAgain)
+{
+    CopyRun run(kAmple, kAmple, {}, 20000, "[Copy]\nDelete_File=0\n");
+    run.drives.Write('A', kPieceName, "old");
+    run.Choose();
+    run.Prompt('A', false);
+    run.User().AnswerMessage(ui::MB_YESNO, ui::IDNO).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]はすでに存在します。上書きしますか？");
+    run.Prompt('B');
+    run.Run();
+    EXPECT_EQ(run.drives.Read('A', kPieceName), "old");
+    // The refused medium keeps the record written before the question.
+    EXPECT_EQ(run.Record('A').nDiskNo, 1);
+    EXPECT_EQ(run.Record('A').nLastDisk, 0);
+    run.ExpectSet("B", {20000});
+}
+
+TEST(CopyOperation, OptionsRespecifiedAtAPromptHoldFromThatMediumOn)
+{
+    CopyRun run(Holding(10240) + kCluster, kAmple, {}, 20000, "[Copy]\nDelete_File=0\nDelete_Check=0\n");
+    run.drives.Write('A', "OLD.TXT", "old");
+    run.drives.Write('B', "OLD.TXT", "old");
+    run.Choose();
+    run.Prompt('A', false);
+    run.User().Click(CDiskSetDlg::IDC_RESPECIFY).In(kPrompt);
+    run.User().Check(CCopyParamDlg::IDC_DELETE_FILE, true).In(kParam);
+    run.User().Check(CCopyParamDlg::IDC_DELETE_CHECK, true).In(kParam);
+    run.User().Select(CCopyParamDlg::IDC_DRIVE, "[-b-]").In(kParam);
+    run.User().Click(ui::IDOK).In(kParam);
+    run.User().Click(ui::IDOK).In(kPrompt);
+    run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？");
+    run.Run();
+    EXPECT_TRUE(run.Has('A', "OLD.TXT"));
+    EXPECT_FALSE(run.Has('B', "OLD.TXT"));
+    EXPECT_EQ(run.Count("destroy \"削除中...\""), 1);
+    run.ExpectSet("AB", {10240, 9760});
+    EXPECT_EQ(run.Setting(kKeyDeleteFile), "1");
+}
+
+TEST(CopyOperation, AFailedSettingsWriteLeavesTheOptionsTheUserChoseInForce)
+{
+    // The file says: clear every medium. The user says: do not; the file cannot take it.
+    CopyRun run(kAmple, {}, {}, 20000, "[Copy]\nDelete_File=1\nDelete_Check=1\n", true);
+    run.drives.Write('A', "OLD.TXT", "old");
+    run.User().OpenFile(kSource);
+    run.User().Check(CCopyDestDlg::IDC_DELETE_FILE, false).In(kDest);
+    run.User().Click(ui::IDOK).In(kDest);
+    for (int i = 0; i < 4; ++i) {
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("INIファイル書き込みエラーです。");
+    }
+    run.User().AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    run.Prompt('A', false);
+    // DestDrive at the end.
+    run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("INIファイル書き込みエラーです。");
+    run.Run();
+    EXPECT_TRUE(run.Has('A', "OLD.TXT"));
+    run.ExpectSet("A", {20000});
+}
+
+TEST(CopyOperation, TheRestoreToolGoesToTheFirstMediumOnlyBeforeThePiece)
+{
+    std::ifstream toolFile(KVT_EXE, std::ios::binary);
+    const std::string tool{std::istreambuf_iterator<char>(toolFile), {}};
+    ASSERT_FALSE(tool.empty());
+    const std::uint64_t toolRoom = (tool.size() + kCluster - 1) / kCluster * kCluster;
+    const std::string settings = "[Copy]\nDelete_File=0\nRestore_Copy=1\n";
+    {
+        SCOPED_TRACE("installed");
+        CopyRun run(Holding(10240) + toolRoom, kAmple, {}, 20000, settings);
+        // This test program carries the tool as PARVOLIN.EXE does.
+        std::filesystem::copy_file("/proc/self/exe", run.drives.Root('C') / "PARVOLIN.EXE");
+        run.Choose();
+        run.Prompt('A', false);
+        run.Prompt('B');
+        run.Run();
+        EXPECT_TRUE(run.drives.Read('A', "KVT.EXE") == tool);
+        EXPECT_FALSE(run.Has('B', "KVT.EXE"));
+        // The piece had only the room that the tool left.
+        run.ExpectSet("AB", {10240, 9760});
+    }
+    {
+        SCOPED_TRACE("the program file is missing");
+        CopyRun run(kAmple, {}, {}, 20000, settings);
+        run.Choose();
+        run.Prompt('A', false);
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("PARVOLIN.EXE]がｵｰﾌﾟﾝできません。");
+        run.Run();
+        run.written = {};
+        run.ExpectUnmarked('A', 1, 0);
+        EXPECT_EQ(run.Setting(kKeyDestDrive), "a");
+    }
+}
+
+TEST(CopyOperation, ABareNameWithDoubleByteCharactersIsNotCut)
+{
+    // The second bytes of "ソ" and "表" are 0x5C, the byte of the backslash.
+    CopyRun run(kAmple, {}, {}, 20000, {}, false, "ソ表.BIN");
+    run.Choose();
+    run.Prompt('A', false);
+    run.Run();
+    run.ExpectSet("A", {20000});
 }
 
 } // namespace
