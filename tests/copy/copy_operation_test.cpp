@@ -241,6 +241,9 @@ TEST(CopyOperation, SplitsTheFileOverAsManyMediaAsItTakes)
         {"a medium without room", 20000, Holding(0), kAmple, {}, "AB", {0, 20000},
          {Progress(100, 40), Progress(0, 81), Progress(1, 100)}},
         {"an empty file", 0, kAmple, {}, {}, "A", {0}, {Progress(0, 100)}},
+        // Its free bytes do not fit 32 bits.
+        {"a medium of 64 GiB", 20000, std::uint64_t{64} << 30, {}, {}, "A", {20000},
+         {Progress(0, 40), Progress(0, 81), Progress(0, 100)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,6 +258,7 @@ TEST(CopyOperation, SplitsTheFileOverAsManyMediaAsItTakes)
         EXPECT_TRUE(run.Shown(std::string("text \"") + kProcessing + "\" 131 \"" + kSource + "\""));
         // The alert before every prompt and at the end.
         EXPECT_EQ(run.Count("beep 0x20"), static_cast<long>(c.media.size() + 1));
+        EXPECT_EQ(run.Count("disable \"Parvolin\""), 1);
         EXPECT_EQ(run.Setting(kKeyDestDrive), std::string(1, static_cast<char>(c.media.back() - 'A' + 'a')));
         EXPECT_EQ(DiskNumber, static_cast<int>(c.media.size()));
     }
@@ -478,6 +482,67 @@ TEST(CopyOperation, TheRestoreToolGoesToTheFirstMediumOnlyBeforeThePiece)
         run.ExpectUnmarked('A', 1, 0);
         EXPECT_EQ(run.Setting(kKeyDestDrive), "a");
     }
+}
+
+TEST(CopyOperation, EndingBeforeTheFirstPromptWritesNothingButTheChosenOptions)
+{
+    struct Case {
+        const char* name;
+        std::function<void(script::ScriptedUser&)> script;
+        const char* deleteFileStored;
+    };
+    const Case cases[] = {
+        {"the file dialog cancelled", [](script::ScriptedUser& u) { u.CancelFileDialog(script::Step::Kind::OpenFile); },
+         "none"},
+        {"the destination dialog cancelled",
+         [](script::ScriptedUser& u) {
+             u.OpenFile(kSource);
+             u.Click(ui::IDCANCEL).In(kDest);
+         },
+         "none"},
+        {"the confirmation cancelled",
+         [](script::ScriptedUser& u) {
+             u.OpenFile(kSource);
+             u.Check(CCopyDestDlg::IDC_DELETE_FILE, false).In(kDest);
+             u.Click(ui::IDOK).In(kDest);
+             u.AnswerMessage(ui::MB_OKCANCEL, ui::IDCANCEL)
+                 .Expecting("ｺﾋﾟｰするﾌｧｲﾙ\n[C:\\DATA\\BIG.BIN]\n\nｺﾋﾟｰ先のﾄﾞﾗｲﾌﾞ\n[A:]\n\n実行していいですか？");
+         },
+         "0"},
+        {"a file that cannot be opened",
+         [](script::ScriptedUser& u) {
+             u.OpenFile("C:\\DATA\\NONE.BIN");
+             u.Click(ui::IDOK).In(kDest);
+             u.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK);
+             u.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ｺﾋﾟｰするﾌｧｲﾙ[C:\\DATA\\NONE.BIN]がｵｰﾌﾟﾝできません。");
+         },
+         "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(kAmple, {}, {}, 20000);
+        c.script(run.User());
+        run.Run();
+        EXPECT_TRUE(std::filesystem::is_empty(run.drives.Root('A')));
+        EXPECT_EQ(run.Setting(kKeyDestDrive), "none");
+        EXPECT_EQ(run.Setting(kKeyDeleteFile), c.deleteFileStored);
+        EXPECT_EQ(run.Count("disable \"Parvolin\""), 0);
+        EXPECT_EQ(run.Count("beep 0x20"), 0);
+    }
+}
+
+TEST(CopyOperation, APieceThatCannotBeCreatedEndsTheCopyWithoutSavingTheDrive)
+{
+    CopyRun run(kAmple, {}, {}, 20000, "[Copy]\nDelete_File=0\n");
+    // A directory of the piece's name: no file to open, and none can be created.
+    std::filesystem::create_directory(run.drives.Root('A') / kPieceName);
+    run.Choose();
+    run.Prompt('A', false);
+    run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]が作成できません。");
+    run.Run();
+    EXPECT_EQ(run.Record('A').nLastDisk, 0);
+    EXPECT_EQ(run.Setting(kKeyDestDrive), "none");
+    EXPECT_EQ(run.h->screen.Transcript().back().rfind("message 0x00", 0), 0U);
 }
 
 TEST(CopyOperation, ABareNameWithDoubleByteCharactersIsNotCut)
