@@ -84,7 +84,8 @@ private:
 
     CProcessingDlg* processing_;
     CDeletingDlg* deleting_;
-    CDiskSetDlg* prompt_ = nullptr;
+    // One prompt for the whole disk loop, so that it keeps the drive of the last OK.
+    CDiskSetDlg prompt_;
 
     // As large as the file dialog's result, so that no chosen path is ever cut.
     char sourcePath_[ui::kFileNameArea] = {};
@@ -115,13 +116,11 @@ void CopyRun::Run()
     if (!ChooseFileAndDestination()) {
         return;
     }
-    CDiskSetDlg prompt;
-    prompt_ = &prompt;
     // A prompt cancelled and then resumed goes on with the drive of the last prompt closed with
     // OK; before the first one that is the drive chosen for the copy.
-    prompt.m_strDrive = {'[', '-', static_cast<char>(CurrentDrive), '-', ']'};
-    prompt.m_chosenOptions = chosenOptions_;
-    prompt.m_bChosenOptionsStored = chosenOptionsStored_;
+    prompt_.m_strDrive = {'[', '-', static_cast<char>(CurrentDrive), '-', ']'};
+    prompt_.m_chosenOptions = chosenOptions_;
+    prompt_.m_bChosenOptionsStored = chosenOptionsStored_;
     DiskNumber = 1;
     disabledWindow_ = ui::GetActiveWindow();
     ui::EnableWindow(disabledWindow_, false);
@@ -143,7 +142,6 @@ void CopyRun::Run()
         EndCommon(true);
         break;
     }
-    prompt_ = nullptr;
 }
 
 bool CopyRun::ChooseFileAndDestination()
@@ -232,8 +230,8 @@ CopyRun::Outcome CopyRun::PrepareMedium()
 {
     mediumBlocks_ = 0;
     ui::MessageBeep(kAlert);
-    const int answer = prompt_->DoModal();
-    const char letter = prompt_->m_strDrive[2];
+    const int answer = prompt_.DoModal();
+    const char letter = prompt_.m_strDrive[2];
     if (dos::ToUpperAscii(letter) == dos::ToUpperAscii(sourcePath_[0])) {
         ui::AfxMessageBox(kSameDrive, ui::MB_OK);
         return Outcome::AskAgain;
@@ -241,7 +239,7 @@ CopyRun::Outcome CopyRun::PrepareMedium()
     if (answer == ui::IDCANCEL && ui::AfxMessageBox("ｺﾋﾟｰは中断されます。いいですか？", ui::MB_YESNO) == ui::IDYES) {
         return Outcome::Stopped;
     }
-    options_ = prompt_->m_bChosenOptionsStored ? ReadCopyOptions() : prompt_->m_chosenOptions;
+    options_ = prompt_.m_bChosenOptionsStored ? ReadCopyOptions() : prompt_.m_chosenOptions;
     CurrentDrive = letter;
     piecePath_[0] = letter;
 

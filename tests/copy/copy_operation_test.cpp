@@ -13,6 +13,7 @@
 
 #include "app/program_values.h"
 #include "copy/copy_info.h"
+#include "copy/copy_operation.h"
 #include "dialogs/copy_dest_dlg.h"
 #include "dialogs/copy_param_dlg.h"
 #include "dialogs/disk_set_dlg.h"
@@ -543,6 +544,32 @@ TEST(CopyOperation, APieceThatCannotBeCreatedEndsTheCopyWithoutSavingTheDrive)
     EXPECT_EQ(run.Record('A').nLastDisk, 0);
     EXPECT_EQ(run.Setting(kKeyDestDrive), "none");
     EXPECT_EQ(run.h->screen.Transcript().back().rfind("message 0x00", 0), 0U);
+}
+
+TEST(CopyOperation, WithoutProgressDialogsTheCopyStopsAsCancelled)
+{
+    for (const bool holdsFiles : {true, false}) {
+        SCOPED_TRACE(holdsFiles ? "the clearing stops at once" : "the writing stops before the first block");
+        CopyRun run(kAmple, {}, {}, 20000);
+        if (holdsFiles) {
+            run.drives.Write('A', "OLD.TXT", "old");
+        }
+        run.Choose();
+        run.Prompt('A', false);
+        if (holdsFiles) {
+            run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？");
+        }
+        RunCopy(nullptr, nullptr);
+        EXPECT_TRUE(run.User().Finished());
+        if (holdsFiles) {
+            EXPECT_EQ(run.drives.Read('A', "OLD.TXT"), "old");
+            EXPECT_FALSE(run.Has('A', "VARNO.$$$"));
+        } else {
+            run.ExpectUnmarked('A', 1, 0);
+        }
+        EXPECT_EQ(run.Setting(kKeyDestDrive), "a");
+        EXPECT_TRUE(run.h->screen.IsWindowEnabled(run.h->MainWindow()));
+    }
 }
 
 TEST(CopyOperation, ABareNameWithDoubleByteCharactersIsNotCut)
