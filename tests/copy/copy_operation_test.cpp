@@ -170,30 +170,17 @@ struct CopyRun {
         return texts;
     }
 
-    // The record and the piece of a medium that a stopped run left unmarked.
-    void ExpectUnmarked(char letter, int number, std::size_t pieceBytes) const
+    // The record of a medium that a stopped run left unmarked, and its piece: the bytes of the
+    // file from offset on.
+    void ExpectUnmarked(char letter, int number, std::size_t offset, std::size_t pieceBytes) const
     {
         SCOPED_TRACE(std::string("medium ") + letter);
         const CopyInfoRecord record = Record(letter);
         EXPECT_EQ(record.nDiskNo, number);
         EXPECT_EQ(record.nLastDisk, 0);
-        EXPECT_EQ(drives.Read(letter, pieceName), source.substr(Offset(number), pieceBytes));
+        EXPECT_EQ(drives.Read(letter, pieceName), source.substr(offset, pieceBytes));
     }
     bool Has(char letter, const std::string& name) const { return std::filesystem::exists(drives.Root(letter) / name); }
-
-    // Where the piece of the medium with the number begins, from the pieces of the media before it.
-    std::size_t Offset(int number) const
-    {
-        std::size_t offset = 0;
-        for (const auto& [letter, n] : written) {
-            if (n < number) {
-                offset += drives.Read(letter, pieceName).size();
-            }
-        }
-        return offset;
-    }
-    // The media written so far with their numbers, for Offset.
-    std::vector<std::pair<char, int>> written;
 
     long Count(const std::string& line) const { return std::ranges::count(h->screen.Transcript(), line); }
     bool Shown(const std::string& line) const { return Count(line) > 0; }
@@ -313,10 +300,9 @@ TEST(CopyOperation, AStoppedRunKeepsWhatItWroteAndMarksNothing)
         run.Prompt('A', false);
         c.secondPrompt(run);
         run.Run();
-        run.written = {{'A', 1}};
-        run.ExpectUnmarked('A', 1, c.firstPiece);
+        run.ExpectUnmarked('A', 1, 0, c.firstPiece);
         if (c.secondPiece > 0) {
-            run.ExpectUnmarked('B', 2, c.secondPiece);
+            run.ExpectUnmarked('B', 2, c.firstPiece, c.secondPiece);
         } else {
             EXPECT_FALSE(run.Has('B', kPieceName));
         }
@@ -479,8 +465,7 @@ TEST(CopyOperation, TheRestoreToolGoesToTheFirstMediumOnlyBeforeThePiece)
         run.Prompt('A', false);
         run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("PARVOLIN.EXE]がｵｰﾌﾟﾝできません。");
         run.Run();
-        run.written = {};
-        run.ExpectUnmarked('A', 1, 0);
+        run.ExpectUnmarked('A', 1, 0, 0);
         EXPECT_EQ(run.Setting(kKeyDestDrive), "a");
     }
 }
@@ -565,7 +550,7 @@ TEST(CopyOperation, WithoutProgressDialogsTheCopyStopsAsCancelled)
             EXPECT_EQ(run.drives.Read('A', "OLD.TXT"), "old");
             EXPECT_FALSE(run.Has('A', "VARNO.$$$"));
         } else {
-            run.ExpectUnmarked('A', 1, 0);
+            run.ExpectUnmarked('A', 1, 0, 0);
         }
         EXPECT_EQ(run.Setting(kKeyDestDrive), "a");
         EXPECT_TRUE(run.h->screen.IsWindowEnabled(run.h->MainWindow()));
