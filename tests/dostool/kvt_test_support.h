@@ -33,6 +33,7 @@ inline constexpr std::string_view kMessage17 = "ﾌｧｲﾙ情報ﾌｧｲﾙ�
 inline constexpr std::string_view kMessage18 = "ディスクがいっぱいです。";
 inline constexpr std::string_view kBadFileName = "ﾌｧｲﾙ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。";
 inline constexpr std::string_view kPathTooLong = "パス名が長すぎます。";
+inline constexpr std::string_view kOutputIsPiece = "復元先が復元もとのファイルと同じです。";
 inline constexpr std::string_view kPieceReadError = "読み込みﾌｧｲﾙﾘｰﾄﾞｴﾗｰ";
 
 // The 80-byte copy-information record.
