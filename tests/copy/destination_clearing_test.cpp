@@ -160,6 +160,23 @@ TEST_F(Clearing, NumbersEachEntryAtItsLevelAndTheDirectoryAfterItsContents)
     EXPECT_EQ(CurrentDirectory(), "A:\\");
 }
 
+// Both steps work where the drive's current directory stands, and the walk leaves it there.
+TEST_F(Clearing, BothStepsWorkInTheDrivesCurrentDirectory)
+{
+    MakeDirectory("EMPTY");
+    MakeFile("ROOTFILE");
+    MakeFile("SUB/INNER");
+    ASSERT_EQ(dos::_chdir("A:EMPTY"), 0);
+    // Its entries "." and ".." count.
+    EXPECT_EQ(DriveHasFiles('a'), 1);
+
+    ASSERT_EQ(dos::_chdir("A:\\SUB"), 0);
+    EXPECT_EQ(ClearDrive('a', 1, Dialog()), 1);
+    EXPECT_EQ(Remaining(), (std::set<std::string>{"EMPTY", "ROOTFILE", "SUB"}));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"1.A:INNER"});
+    EXPECT_EQ(CurrentDirectory(), "A:\\SUB");
+}
+
 TEST_F(Clearing, AFailedDeletionStopsAtOnceAndKeepsWhatWentBefore)
 {
     for (const char* name : {"F1", "F2", "F3", "LOCKED", "F4", "F5"}) {
