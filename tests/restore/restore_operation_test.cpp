@@ -553,4 +553,138 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
     }
 }
 
+
+TEST(Restore, TheSourceDriveIsSavedOnceChosenWhateverFollows)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RestoreHarness&)> play;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"Cancel at the source dialog", [](RestoreHarness& h) { h.user_.Click(ui::IDCANCEL).In("復元もとの指定"); }, ""},
+        {"Cancel at the directory chooser",
+         [](RestoreHarness& h) {
+             h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-b-]").In("復元もとの指定");
+             h.user_.Click(ui::IDOK).In("復元もとの指定");
+             h.user_.CancelFileDialog(script::Step::Kind::Directory);
+         },
+         "[Rest]\nSourceDrive=b\n"},
+        {"the same drive",
+         [](RestoreHarness& h) {
+             h.Start("a:\\work");
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(kSameDrive);
+         },
+         "[Rest]\nSourceDrive=a\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreHarness h;
+        c.play(h);
+        h.View().OnRestore();
+        EXPECT_EQ(h.drives_.Read('C', "PARVOLIN.INI"), c.saved);
+        h.ExpectIdle();
+    }
+}
+
+TEST(Restore, ADrivePickedAtAPromptIsTheOneReadFromAndIsSaved)
+{
+    RestoreHarness h;
+    const std::vector<Medium> set = NineThousand();
+    h.ThenInsert(set[0], 'A');
+    h.ThenInsert(set[1], 'B');
+    h.ThenInsert(set[2], 'B');
+    h.Start();
+    h.SetMedium();
+    h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-b-]").In("復元メディアのセット");
+    h.SetMedium();
+    // The third prompt preselects the drive of the second.
+    h.SetMedium();
+    h.View().OnRestore();
+    EXPECT_EQ(h.Output(), kContent);
+    EXPECT_TRUE(h.Shown("text \"処理中...\" 131 \"B:NAME.EXT\""));
+    EXPECT_EQ(CurrentDrive, 'b');
+    EXPECT_EQ(h.drives_.Read('C', "PARVOLIN.INI"), "[Rest]\nSourceDrive=b\n");
+    h.ExpectIdle();
+}
+
+TEST(Restore, AFullDestinationEndsTheRunAtOnceWithOneMessage)
+{
+    RestoreHarness h;
+    const std::string content = Content(9000, 5);
+    h.ThenInsertSet(MakeSet(content, {8000, 1000}));
+    h.Start("F:\\");
+    h.SetMedium();
+    h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
+    h.View().OnRestore();
+    // F: holds 5000 bytes in clusters of 512: the third block comes up short.
+    EXPECT_EQ(h.drives_.Read('F', "NAME.EXT"), content.substr(0, 4608));
+    EXPECT_EQ(h.Signals(), (std::vector<std::string>{kBeep, kBeep, Box(0, kFull, 1)}));
+    EXPECT_EQ(h.prompts_, 1);
+    h.ExpectIdle();
+}
+
+TEST(Restore, AnOutputPathLongerThanThePlatformTakesIsRefusedNeverCut)
+{
+    struct Case {
+        std::size_t directoryName;
+        std::string message;
+    };
+    // "C:\" + the directory + "\NAME.EXT": 255 characters with a name of 243.
+    const std::string fits = "C:\\" + std::string(243, 'D') + "\\NAME.EXT";
+    const Case cases[] = {
+        {244, "ｺﾋﾟｰ先ﾌｧｲﾙのﾊﾟｽが長すぎます。"},
+        {246, "ｺﾋﾟｰ先ﾌｧｲﾙのﾊﾟｽが長すぎます。"},
+        // The longest path is taken whole; that directory does not exist, so it is not created.
+        {243, "ｺﾋﾟｰ先ﾌｧｲﾙ[" + fits + "]が作成できません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directoryName);
+        RestoreHarness h;
+        h.ThenInsertSet(NineThousand());
+        h.Start("C:\\" + std::string(c.directoryName, 'D'));
+        h.SetMedium();
+        h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
+        h.View().OnRestore();
+        EXPECT_EQ(h.Signals(), (std::vector<std::string>{kBeep, kBeep, Box(0, c.message, 1), kBeep}));
+        h.ExpectIdle();
+    }
+}
+
+TEST(Restore, ARecordNameThatIsNotABareFileNameIsRefused)
+{
+    const char* const names[] = {"", ".", "..", "..\\SECRET.TXT", "SUB\\X.TXT", "SUB/X.TXT", "\\ROOT.TXT",
+                                 "B:", "B:..", "C:\\X.TXT", "A:B:X.TXT"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        RestoreHarness h;
+        std::vector<Medium> set = MakeSet(kContent, {9000}, name);
+        set[0].pieceFile = "-";
+        h.ThenInsertSet(set);
+        h.Start();
+        h.SetMedium();
+        h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
+        h.View().OnRestore();
+        EXPECT_EQ(h.Signals(), (std::vector<std::string>{kBeep, kBeep, Box(0, kBadName, 1), kBeep}));
+        EXPECT_TRUE(fs::is_empty(h.drives_.Root('C') / "OUT"));
+        EXPECT_FALSE(h.Shown("create dialog 102 \"処理中...\""));
+        h.ExpectIdle();
+    }
+
+    // On a later medium: the output keeps what the earlier media gave.
+    RestoreHarness h;
+    std::vector<Medium> set = NineThousand();
+    set[1].name = "..\\NAME.EXT";
+    set[1].pieceFile = "-";
+    h.ThenInsertSet(set);
+    h.Start();
+    h.SetMedium();
+    h.SetMedium();
+    h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
+    h.View().OnRestore();
+    EXPECT_EQ(h.Output(), kContent.substr(0, 3000));
+    EXPECT_EQ(h.Signals(), (std::vector<std::string>{kBeep, kBeep, kBeep, Box(0, kBadName, 1), kBeep}));
+    h.ExpectIdle();
+}
+
 } // namespace
