@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "app/program_values.h"
@@ -77,13 +78,15 @@ public:
     void Run();
 
 private:
+    // How a medium ends: its piece copied (the set goes on, or is finished), or the run's two
+    // ways out. The steps before the copy give an ending only when they end the run.
     enum class Outcome { NextMedium, Finished, End, Fail };
 
     bool ChooseSourceAndDestination();
     Outcome HandleMedium(int n);
-    Outcome PromptForMedium();
-    Outcome CheckRecord(int n);
-    Outcome CreateOutput();
+    std::optional<Outcome> PromptForMedium();
+    std::optional<Outcome> CheckRecord(int n);
+    std::optional<Outcome> CreateOutput();
     Outcome CopyPiece();
     void UpdateProgress();
     void ShowProgress();
@@ -92,7 +95,8 @@ private:
     {
         return processingDialog_ == nullptr || processingDialog_->GetSafeHwnd() == ui::kNoWindow;
     }
-    // Alert sound, then the message with one path in it; the ending is the caller's.
+    // Alert sound, then the message (with one path in it); the run ends.
+    Outcome Refuse(const char* text);
     Outcome Refuse(const char* format, const char* path);
     void CloseFile(dos::HFILE& file);
     void End();
@@ -177,23 +181,21 @@ RestoreRun::Outcome RestoreRun::HandleMedium(int n)
 {
     mediumBlocks_ = 0;
     piecePath_[0] = '\0';
-    if (Outcome prompted = PromptForMedium(); prompted != Outcome::NextMedium) {
-        return prompted;
+    if (std::optional<Outcome> ending = PromptForMedium()) {
+        return *ending;
     }
-    if (Outcome checked = CheckRecord(n); checked != Outcome::NextMedium) {
-        return checked;
+    if (std::optional<Outcome> ending = CheckRecord(n)) {
+        return *ending;
     }
     const std::string_view name = RecordFileName();
     if (!IsBareFileName(name)) {
-        ui::MessageBeep(ui::MB_ICONQUESTION);
-        ui::AfxMessageBox("ｺﾋﾟｰ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。", ui::MB_OK);
-        return Outcome::End;
+        return Refuse("ｺﾋﾟｰ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。");
     }
     std::snprintf(piecePath_, sizeof piecePath_, "%c:%.*s", Upper(CurrentDrive), static_cast<int>(name.size()),
                   name.data());
     if (n == 1) {
-        if (Outcome created = CreateOutput(); created != Outcome::NextMedium) {
-            return created;
+        if (std::optional<Outcome> ending = CreateOutput()) {
+            return *ending;
         }
     }
     if (processingDialog_ != nullptr && processingDialog_->GetSafeHwnd() == ui::kNoWindow) {
@@ -215,7 +217,7 @@ RestoreRun::Outcome RestoreRun::HandleMedium(int n)
     return CopyPiece();
 }
 
-RestoreRun::Outcome RestoreRun::PromptForMedium()
+std::optional<RestoreRun::Outcome> RestoreRun::PromptForMedium()
 {
     for (;;) {
         ui::MessageBeep(ui::MB_ICONQUESTION);
@@ -233,11 +235,11 @@ RestoreRun::Outcome RestoreRun::PromptForMedium()
             const char saved[2] = {picked, '\0'};
             WriteSetting(kSectionRest, kKeySourceDrive, saved);
         }
-        return Outcome::NextMedium;
+        return std::nullopt;
     }
 }
 
-RestoreRun::Outcome RestoreRun::CheckRecord(int n)
+std::optional<RestoreRun::Outcome> RestoreRun::CheckRecord(int n)
 {
     for (;;) {
         if (ReadCopyInfoFile(static_cast<char>(CurrentDrive)) == 0) {
@@ -250,7 +252,7 @@ RestoreRun::Outcome RestoreRun::CheckRecord(int n)
             return Outcome::End;
         }
         if (CopyInfo.nDiskNo == n) {
-            return Outcome::NextMedium;
+            return std::nullopt;
         }
         ui::MessageBeep(ui::MB_ICONQUESTION);
         if (ui::AfxMessageBox("ﾃﾞｨｽｸの順番が違います。", ui::MB_RETRYCANCEL) == ui::IDCANCEL) {
@@ -259,7 +261,7 @@ RestoreRun::Outcome RestoreRun::CheckRecord(int n)
     }
 }
 
-RestoreRun::Outcome RestoreRun::CreateOutput()
+std::optional<RestoreRun::Outcome> RestoreRun::CreateOutput()
 {
     const std::string_view name = RecordFileName();
     const int directoryLength = static_cast<int>(std::strlen(directory_));
@@ -269,9 +271,7 @@ RestoreRun::Outcome RestoreRun::CreateOutput()
     if (length < 0 || length > dos::kMaxPath) {
         // A path the platform would refuse is never cut down to one that names another file.
         outputPath_[0] = '\0';
-        ui::MessageBeep(ui::MB_ICONQUESTION);
-        ui::AfxMessageBox("ｺﾋﾟｰ先ﾌｧｲﾙのﾊﾟｽが長すぎます。", ui::MB_OK);
-        return Outcome::End;
+        return Refuse("ｺﾋﾟｰ先ﾌｧｲﾙのﾊﾟｽが長すぎます。");
     }
     if (const dos::HFILE existing = dos::_lopen(outputPath_, dos::OF_READ); existing != dos::HFILE_ERROR) {
         dos::_lclose(existing);
@@ -287,7 +287,7 @@ RestoreRun::Outcome RestoreRun::CreateOutput()
         return Refuse("ｺﾋﾟｰ先ﾌｧｲﾙ[%s]が作成できません。", outputPath_);
     }
     totalLength_ = CopyInfo.dwFileSize;
-    return Outcome::NextMedium;
+    return std::nullopt;
 }
 
 RestoreRun::Outcome RestoreRun::CopyPiece()
@@ -362,13 +362,18 @@ void RestoreRun::ShowProgress()
     }
 }
 
+RestoreRun::Outcome RestoreRun::Refuse(const char* text)
+{
+    ui::MessageBeep(ui::MB_ICONQUESTION);
+    ui::AfxMessageBox(text, ui::MB_OK);
+    return Outcome::End;
+}
+
 RestoreRun::Outcome RestoreRun::Refuse(const char* format, const char* path)
 {
     char text[dos::kMaxPath + 128];
     std::snprintf(text, sizeof text, format, path);
-    ui::MessageBeep(ui::MB_ICONQUESTION);
-    ui::AfxMessageBox(text, ui::MB_OK);
-    return Outcome::End;
+    return Refuse(text);
 }
 
 void RestoreRun::CloseFile(dos::HFILE& file)
