@@ -12,6 +12,8 @@
 //   refused with a message, never cut.
 // - A record shorter than 80 bytes brings the same disk up again, as a disk out of order does.
 // - A piece that cannot be read writes nothing more; the run ends with a message and status 1.
+// - An output that would be disk 1's piece itself (KVT A:\ started in A:\) is refused before the
+//   overwrite question, since deleting it to make the output would lose the piece's data.
 
 namespace kvt {
 namespace {
@@ -81,6 +83,7 @@ constexpr const char* kMessagePathTooLong = "パス名が長すぎます。";
 constexpr const char* kMessageNoCurrentDirectory = "カレントディレクトリを復元元にできません。";
 constexpr const char* kMessageBadFileName = "ﾌｧｲﾙ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。";
 constexpr const char* kMessagePieceReadError = "読み込みﾌｧｲﾙﾘｰﾄﾞｴﾗｰ";
+constexpr const char* kMessageOutputIsPiece = "復元先が復元もとのファイルと同じです。";
 
 // Where the disk loop goes after a step.
 enum class Next { Proceed, AskAgain, Fail };
@@ -89,6 +92,8 @@ enum class Next { Proceed, AskAgain, Fail };
 struct RunState {
     const KvtSystem* system;
     char sourcePath[kPathArea];
+    // The current directory of the current drive at the start, with its drive letter as found.
+    char startDirectory[kPathArea];
     char outputPath[kPathArea];
     char infoPath[kPathArea];
     int16_t diskCounter;
@@ -289,6 +294,23 @@ bool IsBareFileName(const char* name, int length)
     return true;
 }
 
+// True when the output path names disk 1's piece: the same path, or the piece's name given relative
+// to the current directory of the drive the tool was started on ("A:NAME" from "A:\WORK").
+bool OutputIsSourcePiece()
+{
+    char resolved[kPathArea];
+    const char* output = state.outputPath;
+    const bool relative = output[0] != 0 && output[1] == ':' && output[2] != '\\';
+    if (relative && dos::ToUpperAscii(output[0]) == dos::ToUpperAscii(state.startDirectory[0])) {
+        CopyPath(resolved, state.startDirectory);
+        if (!JoinPath(resolved, output + 2, TextLength(output + 2))) {
+            return false;
+        }
+        output = resolved;
+    }
+    return dos::EqualsIgnoringCase(output, TextLength(output), state.sourcePath, TextLength(state.sourcePath));
+}
+
 // Closes the information file; message 9 when that fails.
 bool CloseInfoFile()
 {
@@ -356,6 +378,10 @@ Next CheckDisk()
         if (!JoinPath(state.sourcePath, name, nameLength) ||
             !JoinPath(state.outputPath, name, nameLength)) {
             ShowMessage(kMessagePathTooLong);
+            return Next::Fail;
+        }
+        if (OutputIsSourcePiece()) {
+            ShowMessage(kMessageOutputIsPiece);
             return Next::Fail;
         }
         state.pathsBuilt = true;
@@ -446,6 +472,8 @@ bool Restore()
         ShowMessage(kMessageNoCurrentDirectory);
         return false;
     }
+    // The areas are the same size, so the copies always fit.
+    CopyPath(state.startDirectory, state.sourcePath);
     CopyPath(state.infoPath, state.sourcePath);
     if (!JoinPath(state.infoPath, kInfoFileName, TextLength(kInfoFileName))) {
         ShowMessage(kMessagePathTooLong);

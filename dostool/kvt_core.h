@@ -18,7 +18,7 @@ namespace kvt {
 #endif
 inline constexpr int kPathArea = KVT_PATH_AREA;
 
-// Result of a file operation that failed.
+// What a failed open or create returns instead of a handle.
 inline constexpr int kNoHandle = -1;
 
 // The operations the tool needs from the system. Texts and paths are code page 932 bytes.

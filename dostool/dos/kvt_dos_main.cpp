@@ -22,6 +22,10 @@ constexpr uint16_t kIsConsoleInput = 0x01;
 
 void WriteOutput(const char* text, int length)
 {
+    // A write of 0 bytes would cut a redirected output file short at its position.
+    if (length <= 0) {
+        return;
+    }
     uint16_t written;
     dosint::Write(dosint::kStandardOutput, text, static_cast<uint16_t>(length), &written);
 }

@@ -81,7 +81,7 @@ std::string ToUpperCp932(std::string_view text)
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && ToUpperCp932(a) == ToUpperCp932(b);
+    return EqualsIgnoringCase(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()));
 }
 
 } // namespace dos

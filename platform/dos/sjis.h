@@ -66,4 +66,21 @@ constexpr char ToUpperAscii(char byte)
     return (byte >= 'a' && byte <= 'z') ? static_cast<char>(byte - 'a' + 'A') : byte;
 }
 
+// True when the two texts are the same but for the case of their single-byte letters; the bytes of
+// double-byte characters compare as they are.
+constexpr bool EqualsIgnoringCase(const char* a, int aLength, const char* b, int bLength)
+{
+    if (aLength != bLength) {
+        return false;
+    }
+    for (int i = 0; i < aLength; ++i) {
+        const bool lead = IsLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < aLength;
+        if (lead ? (a[i] != b[i] || a[i + 1] != b[i + 1]) : ToUpperAscii(a[i]) != ToUpperAscii(b[i])) {
+            return false;
+        }
+        i += lead ? 1 : 0;
+    }
+    return true;
+}
+
 } // namespace dos

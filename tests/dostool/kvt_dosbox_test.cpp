@@ -41,10 +41,10 @@ protected:
     fs::path destination() const { return work_.path() / "dest"; }
     fs::path media(const std::string& name) const { return work_.path() / name; }
 
-    // Runs "C:\KVT.EXE tail" from the root of A:, with C: the tool, D: the destination and the
-    // given mount commands for A: and B:.
+    // Runs "C:\KVT.EXE tail" from a directory of A: (its root unless given), with C: the tool, D:
+    // the destination and the given mount commands for A: and B:.
     DosboxResult Run(const std::vector<std::string>& mounts, const std::string& tail,
-                     const std::string& keys)
+                     const std::string& keys, const std::string& startIn = "\\")
     {
         WriteWholeFile(tools() / "KEYS.TXT", keys);
         std::string autoexec;
@@ -54,6 +54,7 @@ protected:
             autoexec += mount + "\n";
         }
         autoexec += "a:\n";
+        autoexec += "cd " + startIn + "\n";
         autoexec += "c:\\KVT.EXE " + tail + " < c:\\KEYS.TXT > c:\\CONSOLE.TXT\n";
         // A goto ladder: "if errorlevel ... echo >file" would create the file even when false.
         autoexec += "if errorlevel 2 goto high\n"
@@ -75,7 +76,7 @@ protected:
                                "[speaker]\npcspeaker=false\n"
                                "[autoexec]\n" +
                                    autoexec);
-        const int exited = RunProgram({"/usr/bin/timeout", "-s", "KILL", kDosboxTimeoutSeconds,
+        const int exited = RunProgram({FindOnPath("timeout").string(), "-s", "KILL", kDosboxTimeoutSeconds,
                                        dosbox_.string(), "-conf", config.string()},
                                       work_.path(),
                                       {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
@@ -158,6 +159,20 @@ TEST_F(KvtDosboxTest, RestoresTwoDisksFromFloppyImages)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.console, TwoDiskTranscript());
     EXPECT_EQ(ReadWholeFile(destination() / "DATA.BIN"), set.first + set.second);
+}
+
+TEST_F(KvtDosboxTest, TakesTheSourceFromTheCurrentDirectory)
+{
+    const std::string piece = TestBytes(20000, 1);
+    WriteDisk(media("disk1") / "WORK", Record("DATA.BIN", 1, true), "DATA.BIN", piece);
+
+    const DosboxResult result =
+        Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", "    ", "\\WORK");
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + Restoring("A:\\WORK\\DATA.BIN") +
+                                  std::string(kSuccessEnd));
+    EXPECT_EQ(ReadWholeFile(destination() / "DATA.BIN"), piece);
 }
 
 TEST_F(KvtDosboxTest, RefusesADestinationWithoutDriveName)

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -181,6 +186,7 @@ const Case kCases[] = {
          Restoring("b:\\DATA.BIN") + DiskPrompt('b', 2) + DiskPrompt('a', 2) + "\n" +
          Restoring("a:\\DATA.BIN") + std::string(kSuccessEnd),
      0, [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
+    {"InputEndsAtAPrompt", TwoDiskSet, {"D:\\"}, "", DiskPrompt('A', 1), 1, ExpectNoOutput},
     {"NoInformationFile", Nothing, {"D:\\"}, " ",
      DiskPrompt('A', 1) + "\n" + Message(kMessage15) + std::string(kFailureEnd), 1, ExpectNoOutput},
     {"InformationFileMissingAfterDiskOne",
@@ -283,6 +289,15 @@ const Case kCases[] = {
      {"D:\\"}, " ",
      DiskPrompt('A', 1) + "\n" + Restoring("A:\\" + std::string(60, 'N')) + std::string(kSuccessEnd), 0,
      [](const Media& media) { ExpectOutput(media, kFirst, std::string(60, 'N')); }},
+    // Restoring onto disk 1's own piece would delete it before reading it.
+    {"OutputIsThePieceItself",
+     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kFirst); },
+     {"a:\\"}, " ", DiskPrompt('A', 1) + "\n" + Message(kOutputIsPiece) + std::string(kFailureEnd), 1,
+     [](const Media& media) { EXPECT_EQ(ReadWholeFile(media.a / "DATA.BIN"), kFirst); }},
+    {"OutputIsThePieceThroughTheCurrentDirectory",
+     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kFirst); },
+     {"A:"}, " ", DiskPrompt('A', 1) + "\n" + Message(kOutputIsPiece) + std::string(kFailureEnd), 1,
+     [](const Media& media) { EXPECT_EQ(ReadWholeFile(media.a / "DATA.BIN"), kFirst); }},
     {"JoinedPathLongerThanAPath",
      [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kFirst); },
      {"D:\\" + std::string(245, 'X')}, " ",
@@ -349,8 +364,11 @@ TEST_F(KvtNativeNameTest, RefusesNamesThatAreNotBareFileNames)
         SCOPED_TRACE(name);
         fs::remove_all(media_.a);
         WriteDisk(media_.a, Record(name, 1, true), "", "");
+        // Pieces where the names would lead, so that only the refusal stops the restore.
+        WriteWholeFile(work_.path() / "OUT.BIN", kFirst);
         fs::create_directories(media_.a / "SUB");
-        WriteWholeFile(work_.path() / "OUT.BIN", "outside");
+        WriteWholeFile(media_.a / "SUB" / "OUT.BIN", kFirst);
+        WriteWholeFile(media_.a / "OUT.BIN", kFirst);
         const Case testCase{"", Nothing, {"D:\\"}, " ", "", 1, Nothing};
         int status = -1;
         const std::string console = Run(testCase, status);
@@ -358,8 +376,106 @@ TEST_F(KvtNativeNameTest, RefusesNamesThatAreNotBareFileNames)
                                std::string(kFailureEnd));
         EXPECT_EQ(status, 1);
         EXPECT_TRUE(fs::is_empty(media_.d));
-        EXPECT_EQ(ReadWholeFile(work_.path() / "OUT.BIN"), "outside");
     }
+}
+
+// On a terminal a key needs no Enter and is echoed as typed.
+class KvtNativeTerminalTest : public KvtNativeTest {
+protected:
+    // Reads what the terminal shows for up to tenths of a second; false when it has closed.
+    bool ReadTerminal(int terminal, int tenths)
+    {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, tenths * 100) <= 0) {
+            return true;
+        }
+        char bytes[4096];
+        const ssize_t got = read(terminal, bytes, sizeof bytes);
+        if (got <= 0) {
+            return false;
+        }
+        shown_.append(bytes, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    // Waits until text (code page 932) has been shown after what was waited for before.
+    bool WaitFor(int terminal, const std::string& text)
+    {
+        const std::string wanted = dos::Cp932ToUtf8(text).value();
+        for (int waited = 0; shown_.find(wanted, seen_) == std::string::npos; ++waited) {
+            if (waited == 600 || !ReadTerminal(terminal, 1)) {
+                return false;
+            }
+        }
+        seen_ = shown_.find(wanted, seen_) + wanted.size();
+        return true;
+    }
+
+    // Types a key at the prompt just shown and returns what the terminal showed right after it.
+    // A key typed before the tool drops the keys typed ahead is dropped too, so it is typed again
+    // until the tool has taken it.
+    char Press(int terminal, char key)
+    {
+        for (int attempt = 0; attempt < 12 && shown_.size() == seen_; ++attempt) {
+            EXPECT_EQ(write(terminal, &key, 1), 1);
+            for (int waited = 0; waited < 50 && shown_.size() == seen_; ++waited) {
+                if (!ReadTerminal(terminal, 1)) {
+                    return 0;
+                }
+            }
+        }
+        return shown_.size() > seen_ ? shown_[seen_++] : 0;
+    }
+
+    std::string shown_;
+    std::size_t seen_ = 0;
+};
+
+TEST_F(KvtNativeTerminalTest, TakesKeysWithoutEnterAndEchoesThem)
+{
+    TwoDiskSet(media_);
+    const fs::path map = work_.path() / "drives.txt";
+    WriteWholeFile(map, "A \"" + media_.a.string() + "\" removable\nB \"" + media_.b.string() +
+                            "\" removable\nD \"" + media_.d.string() + "\" fixed\n");
+    int terminal = -1;
+    int child = -1;
+    ASSERT_EQ(openpty(&terminal, &child, nullptr, nullptr, nullptr), 0);
+    const pid_t process = fork();
+    ASSERT_GE(process, 0);
+    if (process == 0) {
+        setsid();
+        dup2(child, 0);
+        dup2(child, 1);
+        dup2(child, 2);
+        close(terminal);
+        close(child);
+        if (chdir(media_.a.c_str()) == 0 && setenv("PARVOLIN_DRIVES", map.c_str(), 1) == 0 &&
+            setenv("LC_ALL", "C.UTF-8", 1) == 0) {
+            execl(KVT_NATIVE_EXE, "KVT", "D:\\", static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    close(child);
+
+    const std::string promptEnd = "コピー元ドライブを変更できます。 ";
+    EXPECT_TRUE(WaitFor(terminal, " A:ドライブに 1 枚目") && WaitFor(terminal, promptEnd));
+    EXPECT_EQ(Press(terminal, ' '), ' ');
+    EXPECT_TRUE(WaitFor(terminal, " A:ドライブに 2 枚目") && WaitFor(terminal, promptEnd));
+    EXPECT_EQ(Press(terminal, 'b'), 'b');
+    EXPECT_TRUE(WaitFor(terminal, " b:ドライブに 2 枚目") && WaitFor(terminal, promptEnd));
+    EXPECT_EQ(Press(terminal, ' '), ' ');
+    EXPECT_TRUE(WaitFor(terminal, "ファイル [b:\\DATA.BIN] を復元しています。")) << shown_;
+
+    int status = -1;
+    for (int waited = 0; waitpid(process, &status, WNOHANG) == 0; ++waited) {
+        if (waited == 600) {
+            kill(process, SIGKILL);
+        }
+        usleep(100000);
+    }
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown_;
+    ExpectOutput(media_, kFirst + kSecond);
 }
 
 } // namespace

@@ -72,6 +72,7 @@ std::string Record(std::string_view name, std::int16_t diskNo, bool last, std::i
     put(60, static_cast<std::uint16_t>(diskNo), 2);
     put(62, last ? 1 : 0, 2);
     put(64, static_cast<std::uint16_t>(version), 2);
+    // The whole file's length, which the tool does not read.
     put(66, 0x12345678, 4);
     return record;
 }

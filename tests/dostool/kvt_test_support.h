@@ -33,12 +33,13 @@ inline constexpr std::string_view kMessage17 = "ﾌｧｲﾙ情報ﾌｧｲﾙ�
 inline constexpr std::string_view kMessage18 = "ディスクがいっぱいです。";
 inline constexpr std::string_view kBadFileName = "ﾌｧｲﾙ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。";
 inline constexpr std::string_view kPathTooLong = "パス名が長すぎます。";
+inline constexpr std::string_view kOutputIsPiece = "復元先が復元もとのファイルと同じです。";
 inline constexpr std::string_view kPieceReadError = "読み込みﾌｧｲﾙﾘｰﾄﾞｴﾗｰ";
 
 // The 80-byte copy-information record.
 std::string Record(std::string_view name, std::int16_t diskNo, bool last, std::int16_t version = 111);
 
-// Writes VARNO.$$$ and, unless name is empty, the piece under the host name pieceName.
+// Writes VARNO.$$$ and, unless pieceName is empty, the piece under that host name.
 void WriteDisk(const std::filesystem::path& root, const std::string& record,
                const std::string& pieceName, const std::string& piece);
 
