@@ -5,6 +5,7 @@
 #include "copy/copy_operation.h"
 #include "dialogs/progress_messages.h"
 #include "platform/ui/services.h"
+#include "restore/restore_operation.h"
 
 CPvlView::CPvlView()
     : CFormView(IDD), m_pProcessingDlg(new (std::nothrow) CProcessingDlg(this)),
@@ -32,8 +33,7 @@ void CPvlView::OnCopy()
 
 void CPvlView::OnRestore()
 {
-    // FIXME: the restore operation (the source and directory dialogs, the disk loop with the
-    // processing dialog) comes with the restore subsystem.
+    RunRestore(m_pProcessingDlg.get(), this);
 }
 
 void CPvlView::OnExit()

@@ -161,30 +161,36 @@ TEST(Commands, EachIdIsWiredToItsHandler)
     }
 }
 
-TEST(Commands, CopyFromButtonAndMenuAsksForItsFileRestoreDoesNothingYetAndExitEndsTheProgram)
+TEST(Commands, CopyAsksForItsFileRestoreForItsSourceAndExitEndsTheProgram)
 {
+    test::TempDrives drives({{'A'}, {'C', "fixed"}});
     script::ScriptedUser user;
     user.Click(101);
     user.CancelFileDialog(script::Step::Kind::OpenFile);
     user.Click(102);
+    user.Click(ui::IDCANCEL).In("復元もとの指定");
     user.Menu(101);
     user.CancelFileDialog(script::Step::Kind::OpenFile);
     user.Menu(102);
+    user.Click(ui::IDCANCEL).In("復元もとの指定");
     user.Key("Ctrl+Z");
     user.Key("F6");
     user.Click(120);
     script::ScriptScreen screen(user);
     EXPECT_EQ(RunProgram(screen), 0);
     EXPECT_TRUE(user.Finished());
+    // The restore's source dialog (its own test tells what it shows) is left out here.
     std::vector<std::string> shown;
-    std::ranges::copy_if(screen.Transcript(), std::back_inserter(shown),
-                         [](const std::string& line) { return !line.starts_with("user "); });
+    std::ranges::copy_if(screen.Transcript(), std::back_inserter(shown), [](const std::string& line) {
+        return !line.starts_with("user ") && line.find("復元もとの指定") == std::string::npos;
+    });
     EXPECT_EQ(shown, (std::vector<std::string>{"dialog colours 0xFFFFFF on 0x000000",
                                                "create frame \"Parvolin\" 230x270 style 0x00CE0000",
                                                "create page 101 in \"Parvolin\"", "show \"Parvolin\"",
                                                "open-file \"コピーするファイル\" \"*.*\" -> cancel",
                                                "open-file \"コピーするファイル\" \"*.*\" -> cancel",
                                                "destroy \"Parvolin\""}));
+    EXPECT_EQ(std::ranges::count(screen.Transcript(), "create dialog 104 \"復元もとの指定\""), 2);
 }
 
 TEST(Commands, TheExitMenuCommandClosesTheMainWindow)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/dostool/dosbox_run.h"
 #include "tests/dostool/kvt_test_support.h"
 
 // The DOS build KVT.EXE run in DOSBox, headless: media from host directories or FAT12 floppy
@@ -16,105 +17,30 @@ namespace {
 using namespace kvt_test;
 namespace fs = std::filesystem;
 
-// DOSBox ignores SIGTERM; a run that has not ended by then is killed. Generous, for loaded machines.
-constexpr const char* kDosboxTimeoutSeconds = "240";
-
-struct DosboxResult {
-    std::string console;
-    int status = -1;
-};
-
 class KvtDosboxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dosbox_ = FindOnPath("dosbox");
-        if (dosbox_.empty()) {
+        if (runner_.Dosbox().empty()) {
             GTEST_SKIP() << "dosbox is not installed, so the DOS build cannot be run";
         }
-        fs::create_directories(tools());
-        fs::create_directories(destination());
-        fs::copy_file(KVT_DOS_EXE, tools() / "KVT.EXE");
     }
 
-    fs::path tools() const { return work_.path() / "tools"; }
-    fs::path destination() const { return work_.path() / "dest"; }
+    fs::path destination() const { return runner_.Destination(); }
     fs::path media(const std::string& name) const { return work_.path() / name; }
 
-    // Runs "C:\KVT.EXE tail" from a directory of A: (its root unless given), with C: the tool, D:
-    // the destination and the given mount commands for A: and B:.
-    DosboxResult Run(const std::vector<std::string>& mounts, const std::string& tail,
-                     const std::string& keys, const std::string& startIn = "\\")
+    DosboxResult Run(const std::vector<std::string>& mounts, const std::string& tail, const std::string& keys,
+                     const std::string& startIn = "\\") const
     {
-        WriteWholeFile(tools() / "KEYS.TXT", keys);
-        std::string autoexec;
-        autoexec += "mount c \"" + tools().string() + "\"\n";
-        autoexec += "mount d \"" + destination().string() + "\"\n";
-        for (const std::string& mount : mounts) {
-            autoexec += mount + "\n";
-        }
-        autoexec += "a:\n";
-        autoexec += "cd " + startIn + "\n";
-        autoexec += "c:\\KVT.EXE " + tail + " < c:\\KEYS.TXT > c:\\CONSOLE.TXT\n";
-        // A goto ladder: "if errorlevel ... echo >file" would create the file even when false.
-        autoexec += "if errorlevel 2 goto high\n"
-                    "if errorlevel 1 goto one\n"
-                    "echo 0> c:\\STATUS.TXT\n"
-                    "goto done\n"
-                    ":one\n"
-                    "echo 1> c:\\STATUS.TXT\n"
-                    "goto done\n"
-                    ":high\n"
-                    "echo 2> c:\\STATUS.TXT\n"
-                    ":done\n"
-                    "exit\n";
-        const fs::path config = work_.path() / "dosbox.conf";
-        WriteWholeFile(config, "[sdl]\noutput=surface\n"
-                               "[dosbox]\nmemsize=16\n"
-                               "[cpu]\ncore=normal\ncycles=max\n"
-                               "[mixer]\nnosound=true\n"
-                               "[speaker]\npcspeaker=false\n"
-                               "[autoexec]\n" +
-                                   autoexec);
-        const int exited = RunProgram({FindOnPath("timeout").string(), "-s", "KILL", kDosboxTimeoutSeconds,
-                                       dosbox_.string(), "-conf", config.string()},
-                                      work_.path(),
-                                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                       "HOME=" + work_.path().string()},
-                                      {}, work_.path() / "dosbox.log");
-        EXPECT_EQ(exited, 0) << "DOSBox did not end by itself; see " << (work_.path() / "dosbox.log");
-        DosboxResult result;
-        if (fs::exists(tools() / "CONSOLE.TXT")) {
-            result.console = ReadWholeFile(tools() / "CONSOLE.TXT");
-        }
-        if (fs::exists(tools() / "STATUS.TXT")) {
-            result.status = std::stoi(ReadWholeFile(tools() / "STATUS.TXT"));
-        }
-        return result;
+        return runner_.Run(mounts, tail, keys, startIn);
     }
-
-    // A FAT12 floppy image holding the files of a directory.
-    fs::path MakeFloppyImage(const std::string& name, const fs::path& contents)
+    fs::path MakeFloppyImage(const std::string& name, const fs::path& contents) const
     {
-        const fs::path image = work_.path() / (name + ".img");
-        fs::path mkfs = FindOnPath("mkfs.fat");
-        if (mkfs.empty()) {
-            mkfs = "/usr/sbin/mkfs.fat";
-        }
-        EXPECT_EQ(RunProgram({mkfs.string(), "-C", "-F", "12", image.string(), "1440"}, work_.path(),
-                             {}, {}, work_.path() / "mkfs.log"),
-                  0);
-        for (const fs::directory_entry& entry : fs::directory_iterator(contents)) {
-            EXPECT_EQ(RunProgram({FindOnPath("mcopy").string(), "-i", image.string(), "-m",
-                                  entry.path().string(), "::" + entry.path().filename().string()},
-                                 work_.path(), {"MTOOLS_SKIP_CHECK=1"}, {}, work_.path() / "mcopy.log"),
-                      0);
-        }
-        return image;
+        return runner_.MakeFloppyImage(name, contents);
     }
 
     TemporaryDirectory work_;
-    fs::path dosbox_;
+    DosboxRunner runner_{work_.path(), KVT_DOS_EXE};
 };
 
 // A two-disk set of DATA.BIN: disk 1 in A:, disk 2 in B:, which the user picks with the "b" key.

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -47,8 +48,17 @@ void Choose(QFileDialog* dialog, const std::filesystem::path& file) {
     Accept(dialog);
 }
 
-QWidget* FindMessageBox() { return VisibleTopLevel<QMessageBox>(); }
-QWidget* FindFileDialog() { return VisibleTopLevel<QFileDialog>(); }
+// A dialog of the kind that waits for the user: on screen and the innermost modal window. A file
+// dialog that a refusal has just closed can still look visible before it runs again; acting on it
+// then would be lost, and the test would wait forever.
+template <class Dialog>
+QWidget* WaitingModal() {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+}
+
+QWidget* FindMessageBox() { return WaitingModal<QMessageBox>(); }
+QWidget* FindFileDialog() { return WaitingModal<QFileDialog>(); }
 
 TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheButtonsId) {
     struct Case {

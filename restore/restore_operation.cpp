@@ -1,0 +1,416 @@
+#include "restore/restore_operation.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "app/program_values.h"
+#include "copy/copy_info.h"
+#include "dialogs/pump.h"
+#include "dialogs/restore_dir_dlg.h"
+#include "dialogs/restore_src_dlg.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/sjis.h"
+#include "platform/ui/services.h"
+#include "platform/ui/win_app.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kBlockSize = 2048;
+constexpr double kPercentScale = 100.0;
+constexpr int kPieceStatic = 131;
+constexpr int kProgressStatic = 132;
+
+char Upper(int letter)
+{
+    return dos::ToUpperAscii(static_cast<char>(letter));
+}
+
+// The record's file name as the restore uses it: a drive prefix ("B:") skipped.
+std::string_view RecordFileName()
+{
+    std::string_view name = CopyInfoFileName(CopyInfo);
+    if (name.size() >= 2 && name[1] == ':') {
+        name.remove_prefix(2);
+    }
+    return name;
+}
+
+// A medium's record is outside input: only a bare name may reach the piece and output paths, so
+// that no record can make the restore read or write outside the drive and directory chosen.
+bool IsBareFileName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (dos::IsLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size()) {
+            ++i;
+        } else if (dos::IsSeparator(name[i]) || name[i] == ':') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// (blocks x 2048) / length x 100, truncated. A percentage above 100 shows as 100, so it is kept at
+// 100; a piece of length 0 is whole from its first (empty) block on.
+int Percentage(std::uint32_t blocks, std::int64_t length)
+{
+    if (length <= 0) {
+        return 100;
+    }
+    const double value = static_cast<double>(static_cast<std::uint64_t>(blocks) * kBlockSize) /
+                         static_cast<double>(length) * kPercentScale;
+    return value >= 100.0 ? 100 : static_cast<int>(value);
+}
+
+// One run of the restore, from the choice of the source drive to its end. Every area it works in
+// is its own and fixed in size; nothing is allocated per block.
+class RestoreRun {
+public:
+    RestoreRun(CProcessingDlg* processingDialog, ui::CWnd* view) : processingDialog_(processingDialog), view_(view) {}
+
+    void Run();
+
+private:
+    // How a medium ends: its piece copied (the set goes on, or is finished), or the run's two
+    // ways out. The steps before the copy give an ending only when they end the run.
+    enum class Outcome { NextMedium, Finished, End, Fail };
+
+    bool ChooseSourceAndDestination();
+    Outcome HandleMedium(int n);
+    std::optional<Outcome> PromptForMedium();
+    std::optional<Outcome> CheckRecord(int n);
+    std::optional<Outcome> CreateOutput();
+    Outcome CopyPiece();
+    void UpdateProgress();
+    void ShowProgress();
+
+    bool DialogCancelled() const
+    {
+        return processingDialog_ == nullptr || processingDialog_->GetSafeHwnd() == ui::kNoWindow;
+    }
+    // Alert sound, then the message (with one path in it); the run ends.
+    Outcome Refuse(const char* text);
+    Outcome Refuse(const char* format, const char* path);
+    void CloseFile(dos::HFILE& file);
+    void End();
+    void Fail();
+
+    CProcessingDlg* processingDialog_;
+    ui::CWnd* view_;
+    CRestoreSrcDlg sourceDialog_;
+    char directory_[ui::kFileNameArea] = {};
+    char piecePath_[dos::kMaxPath + 1] = {};
+    char outputPath_[dos::kMaxPath + 1] = {};
+    dos::HFILE output_ = dos::HFILE_ERROR;
+    dos::HFILE piece_ = dos::HFILE_ERROR;
+    std::int64_t pieceLength_ = 0;
+    std::uint32_t totalLength_ = 0;
+    // Wider than the blocks of any piece or set, so that large media never wrap the counts.
+    std::uint32_t mediumBlocks_ = 0;
+    std::uint32_t runBlocks_ = 0;
+    int diskPercent_ = 0;
+    int overallPercent_ = 0;
+    int shownDiskPercent_ = 0;
+    int shownOverallPercent_ = 0;
+    char progressText_[64] = {};
+    const char* failText_ = "";
+    ui::HWND disabledWindow_ = ui::kNoWindow;
+    std::uint8_t buffer_[kBlockSize];
+};
+
+void RestoreRun::Run()
+{
+    DiskNumber = 0;
+    if (!ChooseSourceAndDestination()) {
+        return;
+    }
+    DiskNumber = 1;
+    runBlocks_ = 0;
+    // The main window, whatever has the user's attention: it must not start a second operation.
+    ui::CWinApp* app = ui::AfxGetApp();
+    disabledWindow_ = app != nullptr && app->m_pMainWnd != nullptr ? app->m_pMainWnd->GetSafeHwnd() : ui::GetActiveWindow();
+    ui::EnableWindow(disabledWindow_, false);
+    while (DiskNumber > 0) {
+        switch (HandleMedium(DiskNumber)) {
+        case Outcome::NextMedium:
+            ++DiskNumber;
+            break;
+        case Outcome::Finished:
+            DiskNumber = 0;
+            End();
+            return;
+        case Outcome::End:
+            End();
+            return;
+        case Outcome::Fail:
+            Fail();
+            return;
+        }
+    }
+}
+
+bool RestoreRun::ChooseSourceAndDestination()
+{
+    if (sourceDialog_.DoModal() != ui::IDOK) {
+        return false;
+    }
+    CurrentDrive = static_cast<unsigned char>(sourceDialog_.m_strDrive[2]);
+    const char saved[2] = {static_cast<char>(CurrentDrive), '\0'};
+    WriteSetting(kSectionRest, kKeySourceDrive, saved);
+
+    CRestoreDirDlg directoryDialog(view_, {});
+    if (directoryDialog.DoModal() != ui::IDOK) {
+        return false;
+    }
+    std::memcpy(directory_, directoryDialog.m_szFileName, sizeof directory_);
+    if (Upper(directory_[0]) == Upper(CurrentDrive)) {
+        ui::AfxMessageBox("ｺﾋﾟｰ元とｺﾋﾟｰ先に同じﾄﾞﾗｲﾌﾞは指定できません。", ui::MB_OK);
+        return false;
+    }
+    return true;
+}
+
+RestoreRun::Outcome RestoreRun::HandleMedium(int n)
+{
+    mediumBlocks_ = 0;
+    piecePath_[0] = '\0';
+    if (std::optional<Outcome> ending = PromptForMedium()) {
+        return *ending;
+    }
+    if (std::optional<Outcome> ending = CheckRecord(n)) {
+        return *ending;
+    }
+    const std::string_view name = RecordFileName();
+    if (!IsBareFileName(name)) {
+        return Refuse("ｺﾋﾟｰ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。");
+    }
+    std::snprintf(piecePath_, sizeof piecePath_, "%c:%.*s", Upper(CurrentDrive), static_cast<int>(name.size()),
+                  name.data());
+    if (n == 1) {
+        if (std::optional<Outcome> ending = CreateOutput()) {
+            return *ending;
+        }
+    }
+    if (processingDialog_ != nullptr && processingDialog_->GetSafeHwnd() == ui::kNoWindow) {
+        // From medium 2 on the dialog keeps its window across the prompts: without one, the user
+        // cancelled while a prompt or a message was open.
+        if (n > 1) {
+            return Outcome::End;
+        }
+        processingDialog_->Create();
+    }
+    if (processingDialog_ != nullptr) {
+        processingDialog_->SetDlgItemText(kPieceStatic, piecePath_);
+    }
+    piece_ = dos::_lopen(piecePath_, dos::OF_READ);
+    if (piece_ == dos::HFILE_ERROR) {
+        return Refuse("ｺﾋﾟｰもとﾌｧｲﾙ[%s]がｵｰﾌﾟﾝできません。", piecePath_);
+    }
+    pieceLength_ = dos::_filelength(piece_);
+    return CopyPiece();
+}
+
+std::optional<RestoreRun::Outcome> RestoreRun::PromptForMedium()
+{
+    for (;;) {
+        ui::MessageBeep(ui::MB_ICONQUESTION);
+        if (sourceDialog_.DoModal() != ui::IDOK) {
+            return Outcome::End;
+        }
+        // The drive picked here is the one the medium is read from, as in the copy's prompt.
+        const char picked = sourceDialog_.m_strDrive[2];
+        if (Upper(picked) == Upper(directory_[0])) {
+            ui::AfxMessageBox("ｺﾋﾟｰ元とｺﾋﾟｰ先に同じﾄﾞﾗｲﾌﾞは指定できません。", ui::MB_OK);
+            continue;
+        }
+        if (Upper(picked) != Upper(CurrentDrive)) {
+            CurrentDrive = static_cast<unsigned char>(picked);
+            const char saved[2] = {picked, '\0'};
+            WriteSetting(kSectionRest, kKeySourceDrive, saved);
+        }
+        return std::nullopt;
+    }
+}
+
+std::optional<RestoreRun::Outcome> RestoreRun::CheckRecord(int n)
+{
+    for (;;) {
+        if (ReadCopyInfoFile(static_cast<char>(CurrentDrive)) == 0) {
+            return Outcome::End;
+        }
+        if (CopyInfo.nVersion > CopyInfoVersion &&
+            ui::AfxMessageBox("退避されたﾃﾞｰﾀは本ﾊﾞｰｼﾞｮﾝより新しいものです。\n"
+                              "このまま実行すると正しくﾃﾞｰﾀを復元できないかもしれません。\n処理を続けますか？",
+                              ui::MB_YESNO) == ui::IDNO) {
+            return Outcome::End;
+        }
+        if (CopyInfo.nDiskNo == n) {
+            return std::nullopt;
+        }
+        ui::MessageBeep(ui::MB_ICONQUESTION);
+        if (ui::AfxMessageBox("ﾃﾞｨｽｸの順番が違います。", ui::MB_RETRYCANCEL) == ui::IDCANCEL) {
+            return Outcome::End;
+        }
+    }
+}
+
+std::optional<RestoreRun::Outcome> RestoreRun::CreateOutput()
+{
+    const std::string_view name = RecordFileName();
+    const int directoryLength = static_cast<int>(std::strlen(directory_));
+    const char* separator = dos::EndsWithCharacter(directory_, directoryLength, '\\') ? "" : "\\";
+    const int length = std::snprintf(outputPath_, sizeof outputPath_, "%s%s%.*s", directory_, separator,
+                                     static_cast<int>(name.size()), name.data());
+    if (length < 0 || length > dos::kMaxPath) {
+        // A path the platform would refuse is never cut down to one that names another file.
+        outputPath_[0] = '\0';
+        return Refuse("ｺﾋﾟｰ先ﾌｧｲﾙのﾊﾟｽが長すぎます。");
+    }
+    if (const dos::HFILE existing = dos::_lopen(outputPath_, dos::OF_READ); existing != dos::HFILE_ERROR) {
+        dos::_lclose(existing);
+        ui::MessageBeep(ui::MB_ICONQUESTION);
+        char question[dos::kMaxPath + 128];
+        std::snprintf(question, sizeof question, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]はすでに存在します。上書きしますか？", outputPath_);
+        if (ui::AfxMessageBox(question, ui::MB_YESNO) == ui::IDNO) {
+            return Outcome::End;
+        }
+    }
+    output_ = dos::_lcreat(outputPath_, 0);
+    if (output_ == dos::HFILE_ERROR) {
+        return Refuse("ｺﾋﾟｰ先ﾌｧｲﾙ[%s]が作成できません。", outputPath_);
+    }
+    totalLength_ = CopyInfo.dwFileSize;
+    return std::nullopt;
+}
+
+RestoreRun::Outcome RestoreRun::CopyPiece()
+{
+    for (;;) {
+        if (DialogCancelled()) {
+            CloseFile(piece_);
+            CloseFile(output_);
+            DiskNumber = 0;
+            return Outcome::End;
+        }
+        const std::int64_t read = dos::_lread(piece_, buffer_, kBlockSize);
+        if (read < 0) {
+            failText_ = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。";
+            return Outcome::Fail;
+        }
+        const std::int64_t written = dos::_lwrite(output_, buffer_, read);
+        if (written < 0) {
+            failText_ = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞがいっぱいです。";
+            return Outcome::Fail;
+        }
+        ++mediumBlocks_;
+        ++runBlocks_;
+        UpdateProgress();
+        if (written < read) {
+            failText_ = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞがいっぱいです。";
+            return Outcome::Fail;
+        }
+        if (read == kBlockSize) {
+            PumpOneMessage();
+            continue;
+        }
+        const bool last = CopyInfo.nLastDisk == 1;
+        if (last) {
+            std::uint16_t date = 0;
+            std::uint16_t time = 0;
+            dos::_dos_getftime(piece_, &date, &time);
+            dos::_dos_setftime(output_, date, time);
+            CloseFile(output_);
+        }
+        CloseFile(piece_);
+        return last ? Outcome::Finished : Outcome::NextMedium;
+    }
+}
+
+void RestoreRun::UpdateProgress()
+{
+    diskPercent_ = Percentage(mediumBlocks_, pieceLength_);
+    if (diskPercent_ != shownDiskPercent_) {
+        ShowProgress();
+        shownDiskPercent_ = diskPercent_;
+    }
+    if (totalLength_ != 0) {
+        overallPercent_ = Percentage(runBlocks_, totalLength_);
+        if (overallPercent_ != shownOverallPercent_) {
+            ShowProgress();
+            shownOverallPercent_ = overallPercent_;
+        }
+    }
+}
+
+void RestoreRun::ShowProgress()
+{
+    if (overallPercent_ == 0) {
+        std::snprintf(progressText_, sizeof progressText_, "このﾃﾞｨｽｸ: %d %%", diskPercent_);
+    } else {
+        std::snprintf(progressText_, sizeof progressText_, "このﾃﾞｨｽｸ: %d %%  全体: %d %%", diskPercent_,
+                      overallPercent_);
+    }
+    if (!DialogCancelled()) {
+        processingDialog_->SetDlgItemText(kProgressStatic, progressText_);
+    }
+}
+
+RestoreRun::Outcome RestoreRun::Refuse(const char* text)
+{
+    ui::MessageBeep(ui::MB_ICONQUESTION);
+    ui::AfxMessageBox(text, ui::MB_OK);
+    return Outcome::End;
+}
+
+RestoreRun::Outcome RestoreRun::Refuse(const char* format, const char* path)
+{
+    char text[dos::kMaxPath + 128];
+    std::snprintf(text, sizeof text, format, path);
+    return Refuse(text);
+}
+
+void RestoreRun::CloseFile(dos::HFILE& file)
+{
+    if (file != dos::HFILE_ERROR) {
+        dos::_lclose(file);
+        file = dos::HFILE_ERROR;
+    }
+}
+
+void RestoreRun::End()
+{
+    CloseFile(piece_);
+    CloseFile(output_);
+    ui::EnableWindow(disabledWindow_, true);
+    if (processingDialog_ != nullptr) {
+        processingDialog_->DestroyWindow();
+    }
+    ui::MessageBeep(ui::MB_ICONQUESTION);
+}
+
+void RestoreRun::Fail()
+{
+    ui::EnableWindow(disabledWindow_, true);
+    if (processingDialog_ != nullptr) {
+        processingDialog_->DestroyWindow();
+    }
+    CloseFile(piece_);
+    CloseFile(output_);
+    ui::MessageBeep(ui::MB_ICONQUESTION);
+    ui::AfxMessageBox(failText_, ui::MB_OK);
+}
+
+} // namespace
+
+void RunRestore(CProcessingDlg* processingDialog, ui::CWnd* view)
+{
+    RestoreRun run(processingDialog, view);
+    run.Run();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "dialogs/processing_dlg.h"
+#include "platform/ui/wnd.h"
+
+// The restore: asks for the source drive and the destination directory, then for medium 1, 2, 3
+// ... in turn, checks each medium's copy-information record and appends its piece to one output
+// file, until the medium whose record says it is the last; the output then gets that piece's date
+// and time. It reports everything through message boxes and beeps and has no result. When it
+// returns no file of its own is open, the main window is enabled and the processing dialog has no
+// window; the output is never deleted, whatever ended the run.
+//
+// processingDialog: the view's processing dialog (missing or windowless means the user cancelled);
+// view: the parent of the directory chooser.
+void RunRestore(CProcessingDlg* processingDialog, ui::CWnd* view);

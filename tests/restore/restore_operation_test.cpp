@@ -1,0 +1,690 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "app/program_values.h"
+#include "app/pvl_app.h"
+#include "app/pvl_view.h"
+#include "copy/copy_info.h"
+#include "dialogs/progress_messages.h"
+#include "dialogs/restore_src_dlg.h"
+#include "platform/dos/dos_time.h"
+#include "platform/script/script_screen.h"
+#include "platform/ui/doc_template.h"
+#include "platform/ui/services.h"
+#include "platform/ui/window_system.h"
+#include "res/program_resources.h"
+#include "tests/support/temp_drives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One medium of a set as the copy leaves it: the record and the piece under the record's name.
+struct Medium {
+    std::string name = "NAME.EXT";
+    std::int16_t diskNo = 1;
+    std::uint16_t last = 0;
+    std::int16_t version = CopyInfoVersion;
+    std::uint32_t total = 0;
+    std::string piece;
+    // The piece's host file name; empty: the name with a drive prefix skipped.
+    std::string pieceFile;
+    bool hasRecord = true;
+    std::time_t stamp = 0;
+};
+
+std::string Content(std::size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
+// A set of the content in pieces of the given sizes, the last one marked; each piece stamped with
+// a time of its own, two hours apart.
+std::vector<Medium> MakeSet(const std::string& content, std::initializer_list<std::size_t> sizes,
+                            const std::string& name = "NAME.EXT")
+{
+    std::vector<Medium> set;
+    std::size_t offset = 0;
+    for (const std::size_t size : sizes) {
+        Medium medium;
+        medium.name = name;
+        medium.diskNo = static_cast<std::int16_t>(set.size() + 1);
+        medium.total = static_cast<std::uint32_t>(content.size());
+        medium.piece = content.substr(offset, size);
+        medium.stamp = dos::UnixFromDosDateTime(static_cast<std::uint16_t>((21 << 9) | (3 << 5) | 14),
+                                                static_cast<std::uint16_t>((set.size() * 2 + 1) << 11 | 30 << 5 | 4));
+        offset += size;
+        set.push_back(medium);
+    }
+    set.back().last = 1;
+    return set;
+}
+
+std::time_t ModificationTime(const fs::path& path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_mtime : 0;
+}
+
+std::string Box(int type, const std::string& text, int answer)
+{
+    return "message 0x0" + std::to_string(type) + " \"Parvolin\" \"" + text + "\" -> " + std::to_string(answer);
+}
+
+const std::string kBeep = "beep 0x20";
+
+// The whole program on the scripted screen with drives A and B (removable, the media), C (fixed,
+// the program and the destination C:\OUT) and F (a fixed drive of 5000 bytes). The media of a
+// set go into their drives as the user would put them in: the next one from the queue each time
+// the restore asks for a medium and each time the user answers Retry.
+struct RestoreHarness {
+    RestoreHarness()
+    {
+        fs::create_directories(drives_.Root('C') / "OUT");
+        app_.m_pszModulePath = "C:\\PARVOLIN.EXE";
+        app_.m_pszHelpFilePath = "C:\\PARVOLIN.HLP";
+        app_.InitInstance();
+    }
+
+    CPvlView& View() const
+    {
+        auto* docTemplate = static_cast<ui::CSingleDocTemplate*>(app_.FirstDocTemplate());
+        return static_cast<CPvlView&>(*docTemplate->View());
+    }
+
+    // The medium put in when the restore next asks for one (or at the next Retry); nothing: the
+    // drive keeps what it holds.
+    void ThenInsert(std::optional<Medium> medium, char drive = 'A') { inserts_.push_back({drive, std::move(medium)}); }
+    void ThenInsertSet(const std::vector<Medium>& set)
+    {
+        for (const Medium& medium : set) {
+            ThenInsert(medium);
+        }
+    }
+
+    void Insert(char drive, const Medium& medium)
+    {
+        for (const auto& entry : fs::directory_iterator(drives_.Root(drive))) {
+            fs::remove_all(entry.path());
+        }
+        if (medium.hasRecord) {
+            CopyInfoRecord record{};
+            std::memcpy(record.szFileName, medium.name.data(), std::min<std::size_t>(medium.name.size(), 60));
+            record.nDiskNo = medium.diskNo;
+            record.nLastDisk = medium.last;
+            record.nVersion = medium.version;
+            record.dwFileSize = medium.total;
+            std::uint8_t bytes[kCopyInfoBytes];
+            EncodeCopyInfo(record, bytes);
+            drives_.Write(drive, "VARNO.$$$", std::string(reinterpret_cast<const char*>(bytes), kCopyInfoBytes));
+        }
+        std::string file = medium.pieceFile;
+        if (file.empty()) {
+            file = medium.name.size() > 1 && medium.name[1] == ':' ? medium.name.substr(2) : medium.name;
+        }
+        if (!file.empty() && file != "-") {
+            drives_.Write(drive, file, medium.piece);
+            const fs::path host = drives_.Root(drive) / test::Utf8(file);
+            const timespec times[2] = {{medium.stamp, 0}, {medium.stamp, 0}};
+            utimensat(AT_FDCWD, host.c_str(), times, 0);
+        }
+    }
+
+    void OnLine(const std::string& line)
+    {
+        const bool prompt = line == "create dialog 104 \"復元もとの指定\"" && ++sourceDialogs_ > 1;
+        const bool retry = line.starts_with("message 0x05") && line.ends_with("-> 4");
+        if (prompt) {
+            ++prompts_;
+        }
+        if (onLine_) {
+            onLine_(line);
+        }
+        if ((prompt || retry) && !inserts_.empty()) {
+            auto [drive, medium] = inserts_.front();
+            inserts_.pop_front();
+            if (medium) {
+                Insert(drive, *medium);
+            }
+        }
+    }
+
+    // The user's start: OK on the preselected source drive, then the directory.
+    void Start(const std::string& directory = "C:\\OUT")
+    {
+        user_.Click(ui::IDOK).In("復元もとの指定");
+        user_.ChooseDirectory(directory);
+    }
+    void SetMedium() { user_.Click(ui::IDOK).In("復元メディアのセット"); }
+    void CancelMedium() { user_.Click(ui::IDCANCEL).In("復元メディアのセット"); }
+
+    // Beeps and message boxes, in order.
+    std::vector<std::string> Signals() const
+    {
+        std::vector<std::string> lines;
+        std::ranges::copy_if(screen_.Transcript(), std::back_inserter(lines), [](const std::string& line) {
+            return line.starts_with("beep ") || line.starts_with("message ");
+        });
+        return lines;
+    }
+
+    // The progress texts shown, in order.
+    std::vector<std::string> Progress() const
+    {
+        const std::string prefix = "text \"処理中...\" 132 \"";
+        std::vector<std::string> texts;
+        for (const std::string& line : screen_.Transcript()) {
+            if (line.starts_with(prefix)) {
+                texts.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+            }
+        }
+        return texts;
+    }
+
+    bool Shown(const std::string& line) const
+    {
+        return std::ranges::find(screen_.Transcript(), line) != screen_.Transcript().end();
+    }
+
+    // What holds after every run: the main window is enabled, the processing dialog has no window,
+    // the script is used up.
+    void ExpectIdle() const
+    {
+        EXPECT_TRUE(screen_.IsWindowEnabled(app_.m_pMainWnd->GetSafeHwnd()));
+        EXPECT_EQ(View().m_pProcessingDlg->GetSafeHwnd(), ui::kNoWindow);
+        EXPECT_TRUE(user_.Finished());
+    }
+
+    std::string Output(const std::string& path = "OUT/NAME.EXT") const { return drives_.Read('C', path); }
+    bool OutputExists(const std::string& path = "OUT/NAME.EXT") const { return fs::exists(drives_.Root('C') / test::Utf8(path)); }
+    std::time_t OutputTime(const std::string& path = "OUT/NAME.EXT") const
+    {
+        return ModificationTime(drives_.Root('C') / test::Utf8(path));
+    }
+
+    test::TempDrives drives_{{'A'}, {'B'}, {'C', "fixed"}, {'F', "fixed", 5000}};
+    std::deque<std::pair<char, std::optional<Medium>>> inserts_;
+    // Called with every transcript line as it is recorded.
+    std::function<void(const std::string&)> onLine_;
+    int sourceDialogs_ = 0;
+    int prompts_ = 0;
+    script::ScriptedUser user_;
+    script::ScriptScreen screen_{user_, [this](const std::string& line) { OnLine(line); }};
+    ui::WindowSystem system_{screen_, res::ProgramResources()};
+    CPvlApp app_;
+};
+
+TEST(Restore, JoinsASetIntoTheChosenDirectoryWithTheLastPiecesDateAndTime)
+{
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::initializer_list<std::size_t> pieces;
+        std::string recordName = "NAME.EXT";
+        std::string directory = "C:\\OUT";
+        std::string output = "OUT/NAME.EXT";
+        std::string piecePath = "A:NAME.EXT";
+        // The progress texts in order; empty: not checked here.
+        std::vector<std::string> progress = {};
+    };
+    const Case cases[] = {
+        {"one medium", 5000, {5000}, "NAME.EXT", "C:\\OUT", "OUT/NAME.EXT", "A:NAME.EXT",
+         {"このﾃﾞｨｽｸ: 40 %", "このﾃﾞｨｽｸ: 40 %  全体: 40 %", "このﾃﾞｨｽｸ: 81 %  全体: 40 %",
+          "このﾃﾞｨｽｸ: 81 %  全体: 81 %", "このﾃﾞｨｽｸ: 100 %  全体: 81 %", "このﾃﾞｨｽｸ: 100 %  全体: 100 %"}},
+        {"a 3000-byte piece", 3000, {3000}, "NAME.EXT", "C:\\OUT", "OUT/NAME.EXT", "A:NAME.EXT",
+         {"このﾃﾞｨｽｸ: 68 %", "このﾃﾞｨｽｸ: 68 %  全体: 68 %", "このﾃﾞｨｽｸ: 100 %  全体: 68 %",
+          "このﾃﾞｨｽｸ: 100 %  全体: 100 %"}},
+        // The last read returns nothing; the empty block counts and changes no percentage.
+        {"an exact multiple of the block", 4096, {4096}, "NAME.EXT", "C:\\OUT", "OUT/NAME.EXT", "A:NAME.EXT",
+         {"このﾃﾞｨｽｸ: 50 %", "このﾃﾞｨｽｸ: 50 %  全体: 50 %", "このﾃﾞｨｽｸ: 100 %  全体: 50 %",
+          "このﾃﾞｨｽｸ: 100 %  全体: 100 %"}},
+        // The second piece's single block leaves both percentages at 100: nothing is rewritten.
+        {"two media", 3100, {3000, 100}, "NAME.EXT", "C:\\OUT", "OUT/NAME.EXT", "A:NAME.EXT",
+         {"このﾃﾞｨｽｸ: 68 %", "このﾃﾞｨｽｸ: 68 %  全体: 66 %", "このﾃﾞｨｽｸ: 100 %  全体: 66 %",
+          "このﾃﾞｨｽｸ: 100 %  全体: 100 %"}},
+        {"three media with an empty piece", 6000, {2500, 0, 3500}},
+        {"the root of drive C", 3000, {3000}, "NAME.EXT", "C:\\", "NAME.EXT"},
+        {"a drive prefix in the record", 3000, {3000}, "B:NAME.EXT", "C:\\OUT", "OUT/NAME.EXT", "A:NAME.EXT"},
+        {"a name whose second byte is a backslash's", 3000, {1000, 2000}, "表.TXT", "C:\\OUT", "OUT/表.TXT", "A:表.TXT"},
+        {"a name of the field's full 60 bytes", 300, {300}, std::string(56, 'N') + ".EXT", "C:\\OUT",
+         "OUT/" + std::string(56, 'N') + ".EXT", "A:" + std::string(56, 'N') + ".EXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreHarness h;
+        const std::string content = Content(c.size, 7);
+        const std::vector<Medium> set = MakeSet(content, c.pieces, c.recordName);
+        h.ThenInsertSet(set);
+        h.Start(c.directory);
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            h.SetMedium();
+        }
+        h.View().OnRestore();
+
+        EXPECT_EQ(h.Output(c.output), content);
+        EXPECT_EQ(h.OutputTime(c.output), set.back().stamp);
+        if (!c.progress.empty()) {
+            EXPECT_EQ(h.Progress(), c.progress);
+        }
+        EXPECT_TRUE(h.Shown("text \"処理中...\" 131 \"" + c.piecePath + "\""));
+        // A beep before every prompt and one at the end; no message.
+        EXPECT_EQ(h.Signals(), std::vector<std::string>(set.size() + 1, kBeep));
+        EXPECT_TRUE(h.Shown("disable \"Parvolin\""));
+        EXPECT_EQ(DiskNumber, 0);
+        EXPECT_EQ(CurrentDrive, 'a');
+        EXPECT_NE(h.drives_.Read('C', "PARVOLIN.INI").find("SourceDrive=a"), std::string::npos);
+        h.ExpectIdle();
+    }
+}
+
+
+const std::string kSameDrive = "ｺﾋﾟｰ元とｺﾋﾟｰ先に同じﾄﾞﾗｲﾌﾞは指定できません。";
+const std::string kNewer = "退避されたﾃﾞｰﾀは本ﾊﾞｰｼﾞｮﾝより新しいものです。\nこのまま実行すると正しくﾃﾞｰﾀを復元できないかもしれません。\n処理を続けますか？";
+const std::string kOrder = "ﾃﾞｨｽｸの順番が違います。";
+const std::string kFull = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞがいっぱいです。";
+const std::string kBadName = "ｺﾋﾟｰ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。";
+
+// Nine thousand bytes in three pieces of 3000, the third medium the last.
+const std::string kContent = Content(9000, 3);
+std::vector<Medium> NineThousand() { return MakeSet(kContent, {3000, 3000, 3000}); }
+
+Medium WithVersion(Medium medium, std::int16_t version)
+{
+    medium.version = version;
+    return medium;
+}
+
+TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
+{
+    using Play = std::function<void(RestoreHarness&)>;
+    const std::vector<Medium> set = NineThousand();
+    const Medium pieceMissing = [&] {
+        Medium medium = set[0];
+        medium.pieceFile = "-";
+        return medium;
+    }();
+    const Medium noRecord = [] {
+        Medium medium;
+        medium.hasRecord = false;
+        medium.pieceFile = "-";
+        return medium;
+    }();
+    struct Case {
+        const char* name;
+        Play play;
+        std::vector<std::string> signals;
+        // What C:\OUT\NAME.EXT holds at the end; nothing: it does not exist.
+        std::optional<std::string> output;
+        int prompts;
+        // The set was restored to its end: the output has the last piece's date and time.
+        bool finished = false;
+    };
+    const Case cases[] = {
+        {"Cancel at the source dialog", [](RestoreHarness& h) { h.user_.Click(ui::IDCANCEL).In("復元もとの指定"); }, {},
+         std::nullopt, 0},
+        {"Cancel at the directory chooser",
+         [](RestoreHarness& h) {
+             h.user_.Click(ui::IDOK).In("復元もとの指定");
+             h.user_.CancelFileDialog(script::Step::Kind::Directory);
+         },
+         {}, std::nullopt, 0},
+        {"the destination on the source drive", [](RestoreHarness& h) {
+             h.Start("a:\\work");
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
+         }, {Box(0, kSameDrive, 1)},
+         std::nullopt, 0},
+        {"Cancel at the prompt for medium 3",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(set[0]);
+             h.ThenInsert(set[1]);
+             h.Start();
+             h.SetMedium();
+             h.SetMedium();
+             h.CancelMedium();
+         },
+         {kBeep, kBeep, kBeep, kBeep}, kContent.substr(0, 6000), 3},
+        {"no medium marked as the last",
+         [&](RestoreHarness& h) {
+             for (Medium medium : set) {
+                 medium.last = 0;
+                 h.ThenInsert(medium);
+             }
+             h.Start();
+             h.SetMedium();
+             h.SetMedium();
+             h.SetMedium();
+             h.CancelMedium();
+         },
+         {kBeep, kBeep, kBeep, kBeep, kBeep}, kContent, 4},
+        {"no record on medium 2",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(set[0]);
+             h.ThenInsert(noRecord);
+             h.Start();
+             h.SetMedium();
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
+         },
+         {kBeep, kBeep, Box(0, "ｺﾋﾟｰ情報ﾌｧｲﾙがｵｰﾌﾟﾝできません。", 1), kBeep}, kContent.substr(0, 3000), 2},
+        {"a newer version answered No",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(WithVersion(set[0], 112));
+             h.Start();
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDNO);
+         },
+         {kBeep, Box(4, kNewer, 7), kBeep}, std::nullopt, 1},
+        {"the wrong medium, Retry without and with the right one",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(set[1]);
+             h.ThenInsert(std::nullopt);
+             h.ThenInsert(set[0]);
+             h.ThenInsert(set[1]);
+             h.ThenInsert(set[2]);
+             h.Start();
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDRETRY);
+             h.user_.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDRETRY);
+             h.SetMedium();
+             h.SetMedium();
+         },
+         {kBeep, kBeep, Box(5, kOrder, 4), kBeep, Box(5, kOrder, 4), kBeep, kBeep, kBeep}, kContent, 3, true},
+        {"the wrong medium and Cancel",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(set[1]);
+             h.Start();
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDCANCEL);
+         },
+         {kBeep, kBeep, Box(5, kOrder, 2), kBeep}, std::nullopt, 1},
+        {"a newer version on every medium, asked again after a Retry",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(WithVersion(set[1], 112));
+             h.ThenInsert(WithVersion(set[0], 112));
+             h.ThenInsert(WithVersion(set[1], 112));
+             h.ThenInsert(WithVersion(set[2], 112));
+             h.Start();
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES);
+             h.user_.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDRETRY);
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES);
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES);
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES);
+         },
+         {kBeep, Box(4, kNewer, 6), kBeep, Box(5, kOrder, 4), Box(4, kNewer, 6), kBeep, Box(4, kNewer, 6), kBeep,
+          Box(4, kNewer, 6), kBeep},
+         kContent, 3, true},
+        {"versions 111, 0 and negative",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(WithVersion(set[0], 111));
+             h.ThenInsert(WithVersion(set[1], 0));
+             h.ThenInsert(WithVersion(set[2], -32768));
+             h.Start();
+             h.SetMedium();
+             h.SetMedium();
+             h.SetMedium();
+         },
+         {kBeep, kBeep, kBeep, kBeep}, kContent, 3, true},
+        {"the output exists and No",
+         [&](RestoreHarness& h) {
+             h.drives_.Write('C', "OUT/NAME.EXT", "old contents");
+             h.ThenInsert(set[0]);
+             h.Start();
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDNO);
+         },
+         {kBeep, kBeep, Box(4, "ｺﾋﾟｰ先ﾌｧｲﾙ[C:\\OUT\\NAME.EXT]はすでに存在します。上書きしますか？", 7), kBeep},
+         "old contents", 1},
+        {"the output exists and Yes",
+         [&](RestoreHarness& h) {
+             h.drives_.Write('C', "OUT/NAME.EXT", std::string(20000, 'x'));
+             h.ThenInsertSet(set);
+             h.Start();
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES);
+             h.SetMedium();
+             h.SetMedium();
+         },
+         {kBeep, kBeep, Box(4, "ｺﾋﾟｰ先ﾌｧｲﾙ[C:\\OUT\\NAME.EXT]はすでに存在します。上書きしますか？", 6), kBeep, kBeep,
+          kBeep},
+         kContent, 3, true},
+        {"the output cannot be created",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(set[0]);
+             h.Start("C:\\NOSUCH");
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
+         },
+         {kBeep, kBeep, Box(0, "ｺﾋﾟｰ先ﾌｧｲﾙ[C:\\NOSUCH\\NAME.EXT]が作成できません。", 1), kBeep}, std::nullopt, 1},
+        {"the piece is missing",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(pieceMissing);
+             h.Start();
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
+         },
+         {kBeep, kBeep, Box(0, "ｺﾋﾟｰもとﾌｧｲﾙ[A:NAME.EXT]がｵｰﾌﾟﾝできません。", 1), kBeep}, "", 1},
+        {"Cancel in the processing dialog in the middle of a piece",
+         [&](RestoreHarness& h) {
+             h.ThenInsertSet(MakeSet(kContent, {9000}));
+             h.Start();
+             h.SetMedium();
+             h.user_.Click(ui::IDCANCEL).In("処理中...").AtPump(2);
+         },
+         {kBeep, kBeep}, kContent.substr(0, 4096), 1},
+        {"the processing dialog cancelled while the prompt for medium 2 is open",
+         [&](RestoreHarness& h) {
+             // The click as a screen that leaves the processing dialog usable beside the prompt
+             // posts it; the prompt, owned by the processing dialog, goes with it.
+             h.onLine_ = [&h](const std::string& line) {
+                 if (line == "show \"復元メディアのセット\"" && h.prompts_ == 2) {
+                     ui::PostMessage(h.View().m_pProcessingDlg->GetSafeHwnd(), ui::WM_COMMAND, ui::IDCANCEL,
+                                     ui::BN_CLICKED);
+                 }
+             };
+             h.ThenInsertSet(set);
+             h.Start();
+             h.SetMedium();
+         },
+         {kBeep, kBeep, kBeep}, kContent.substr(0, 3000), 2},
+        {"the processing dialog's window gone while a question for medium 2 is open",
+         [&](RestoreHarness& h) {
+             h.onLine_ = [&h](const std::string& line) {
+                 if (line.starts_with("message 0x04")) {
+                     h.View().m_pProcessingDlg->DestroyWindow();
+                 }
+             };
+             h.ThenInsert(set[0]);
+             h.ThenInsert(WithVersion(set[1], 112));
+             h.Start();
+             h.SetMedium();
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES);
+         },
+         {kBeep, kBeep, Box(4, kNewer, 6), kBeep}, kContent.substr(0, 3000), 2},
+        {"the destination's drive picked at a prompt",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(set[0]);
+             h.ThenInsert(std::nullopt);
+             h.ThenInsert(set[1]);
+             h.ThenInsert(set[2]);
+             h.Start();
+             h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-c-]").In("復元メディアのセット");
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
+             h.SetMedium();
+             h.SetMedium();
+             h.SetMedium();
+         },
+         {kBeep, Box(0, kSameDrive, 1), kBeep, kBeep, kBeep, kBeep}, kContent, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreHarness h;
+        c.play(h);
+        h.View().OnRestore();
+        EXPECT_EQ(h.Signals(), c.signals);
+        if (c.output) {
+            EXPECT_EQ(h.Output(), *c.output);
+        } else {
+            EXPECT_FALSE(h.OutputExists());
+        }
+        EXPECT_EQ(h.prompts_, c.prompts);
+        EXPECT_EQ(h.Shown("disable \"Parvolin\""), c.prompts > 0);
+        // Only the last piece of a finished set gives its date and time.
+        EXPECT_EQ(h.OutputTime() == set.back().stamp, c.finished);
+        h.ExpectIdle();
+    }
+}
+
+
+TEST(Restore, TheSourceDriveIsSavedOnceChosenWhateverFollows)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RestoreHarness&)> play;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"Cancel at the source dialog", [](RestoreHarness& h) { h.user_.Click(ui::IDCANCEL).In("復元もとの指定"); }, ""},
+        {"Cancel at the directory chooser",
+         [](RestoreHarness& h) {
+             h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-b-]").In("復元もとの指定");
+             h.user_.Click(ui::IDOK).In("復元もとの指定");
+             h.user_.CancelFileDialog(script::Step::Kind::Directory);
+         },
+         "[Rest]\nSourceDrive=b\n"},
+        {"the same drive",
+         [](RestoreHarness& h) {
+             h.Start("a:\\work");
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(kSameDrive);
+         },
+         "[Rest]\nSourceDrive=a\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreHarness h;
+        c.play(h);
+        h.View().OnRestore();
+        EXPECT_EQ(h.drives_.Read('C', "PARVOLIN.INI"), c.saved);
+        h.ExpectIdle();
+    }
+}
+
+TEST(Restore, ADrivePickedAtAPromptIsTheOneReadFromAndIsSaved)
+{
+    RestoreHarness h;
+    const std::vector<Medium> set = NineThousand();
+    h.ThenInsert(set[0], 'A');
+    h.ThenInsert(set[1], 'B');
+    h.ThenInsert(set[2], 'B');
+    h.Start();
+    h.SetMedium();
+    h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-b-]").In("復元メディアのセット");
+    h.SetMedium();
+    // The third prompt preselects the drive of the second.
+    h.SetMedium();
+    h.View().OnRestore();
+    EXPECT_EQ(h.Output(), kContent);
+    EXPECT_TRUE(h.Shown("text \"処理中...\" 131 \"B:NAME.EXT\""));
+    EXPECT_EQ(CurrentDrive, 'b');
+    EXPECT_EQ(h.drives_.Read('C', "PARVOLIN.INI"), "[Rest]\nSourceDrive=b\n");
+    h.ExpectIdle();
+}
+
+TEST(Restore, AFullDestinationEndsTheRunAtOnceWithOneMessage)
+{
+    RestoreHarness h;
+    const std::string content = Content(9000, 5);
+    h.ThenInsertSet(MakeSet(content, {8000, 1000}));
+    h.Start("F:\\");
+    h.SetMedium();
+    h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
+    h.View().OnRestore();
+    // F: holds 5000 bytes in clusters of 512: the third block comes up short.
+    EXPECT_EQ(h.drives_.Read('F', "NAME.EXT"), content.substr(0, 4608));
+    EXPECT_EQ(h.Signals(), (std::vector<std::string>{kBeep, kBeep, Box(0, kFull, 1)}));
+    EXPECT_EQ(h.prompts_, 1);
+    h.ExpectIdle();
+}
+
+TEST(Restore, AnOutputPathLongerThanThePlatformTakesIsRefusedNeverCut)
+{
+    struct Case {
+        std::size_t directoryName;
+        std::string message;
+    };
+    // "C:\" + the directory + "\NAME.EXT": 255 characters with a name of 243.
+    const std::string fits = "C:\\" + std::string(243, 'D') + "\\NAME.EXT";
+    const Case cases[] = {
+        {244, "ｺﾋﾟｰ先ﾌｧｲﾙのﾊﾟｽが長すぎます。"},
+        {246, "ｺﾋﾟｰ先ﾌｧｲﾙのﾊﾟｽが長すぎます。"},
+        // The longest path is taken whole; that directory does not exist, so it is not created.
+        {243, "ｺﾋﾟｰ先ﾌｧｲﾙ[" + fits + "]が作成できません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directoryName);
+        RestoreHarness h;
+        h.ThenInsertSet(NineThousand());
+        h.Start("C:\\" + std::string(c.directoryName, 'D'));
+        h.SetMedium();
+        h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
+        h.View().OnRestore();
+        EXPECT_EQ(h.Signals(), (std::vector<std::string>{kBeep, kBeep, Box(0, c.message, 1), kBeep}));
+        h.ExpectIdle();
+    }
+}
+
+TEST(Restore, ARecordNameThatIsNotABareFileNameIsRefused)
+{
+    const char* const names[] = {"", ".", "..", "..\\SECRET.TXT", "SUB\\X.TXT", "SUB/X.TXT", "\\ROOT.TXT",
+                                 "B:", "B:..", "C:\\X.TXT", "A:B:X.TXT"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        RestoreHarness h;
+        std::vector<Medium> set = MakeSet(kContent, {9000}, name);
+        set[0].pieceFile = "-";
+        h.ThenInsertSet(set);
+        h.Start();
+        h.SetMedium();
+        h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
+        h.View().OnRestore();
+        EXPECT_EQ(h.Signals(), (std::vector<std::string>{kBeep, kBeep, Box(0, kBadName, 1), kBeep}));
+        EXPECT_TRUE(fs::is_empty(h.drives_.Root('C') / "OUT"));
+        EXPECT_FALSE(h.Shown("create dialog 102 \"処理中...\""));
+        h.ExpectIdle();
+    }
+
+    // On a later medium: the output keeps what the earlier media gave.
+    RestoreHarness h;
+    std::vector<Medium> set = NineThousand();
+    set[1].name = "..\\NAME.EXT";
+    set[1].pieceFile = "-";
+    h.ThenInsertSet(set);
+    h.Start();
+    h.SetMedium();
+    h.SetMedium();
+    h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
+    h.View().OnRestore();
+    EXPECT_EQ(h.Output(), kContent.substr(0, 3000));
+    EXPECT_EQ(h.Signals(), (std::vector<std::string>{kBeep, kBeep, kBeep, Box(0, kBadName, 1), kBeep}));
+    h.ExpectIdle();
+}
+
+} // namespace
