@@ -8,6 +8,7 @@
 #include "copy/destination_clearing.h"
 #include "copy/restore_module.h"
 #include "dialogs/copy_dest_dlg.h"
+#include "dialogs/copy_options_members.h"
 #include "dialogs/copy_file_dlg.h"
 #include "dialogs/copy_param_dlg.h"
 #include "dialogs/deleting_dlg.h"
@@ -154,18 +155,11 @@ bool CopyRun::ChooseFileAndDestination()
 
     CCopyDestDlg destination;
     DiskNumber = 0;
-    const CopyOptions stored = ReadCopyOptions();
-    destination.m_bDeleteFile = stored.deleteFile;
-    destination.m_bDeleteSubDir = stored.deleteSubDir;
-    destination.m_bRestoreCopy = stored.restoreCopy;
-    destination.m_bDeleteCheck = stored.deleteCheck;
+    SetDialogOptions(destination, ReadCopyOptions());
     if (destination.DoModal() != ui::IDOK) {
         return false;
     }
-    chosenOptions_.deleteFile = destination.m_bDeleteFile;
-    chosenOptions_.deleteSubDir = destination.m_bDeleteSubDir;
-    chosenOptions_.restoreCopy = destination.m_bRestoreCopy;
-    chosenOptions_.deleteCheck = destination.m_bDeleteCheck;
+    chosenOptions_ = DialogOptions(destination);
     chosenOptionsStored_ = StoreCopyOptions(chosenOptions_);
 
     // The dialog's OK always carries a drive entry such as [-a-].

@@ -4,6 +4,7 @@
 
 #include "app/program_values.h"
 #include "dialogs/copy_dest_dlg.h"
+#include "dialogs/copy_options_members.h"
 #include "dialogs/copy_param_dlg.h"
 #include "dialogs/drive_list.h"
 #include "platform/dos/sjis.h"
@@ -53,18 +54,11 @@ void CDiskSetDlg::OnRespecify()
     ui::DlgDirSelectComboBox(m_hWnd, selection, IDC_DRIVE);
     CurrentDrive = selection.empty() ? 0 : selection[0];
 
-    const CopyOptions stored = ReadCopyOptions();
-    parameters.m_bDeleteFile = stored.deleteFile;
-    parameters.m_bDeleteSubDir = stored.deleteSubDir;
-    parameters.m_bRestoreCopy = stored.restoreCopy;
-    parameters.m_bDeleteCheck = stored.deleteCheck;
+    SetDialogOptions(parameters, ReadCopyOptions());
     if (parameters.DoModal() != ui::IDOK) {
         return;
     }
-    m_chosenOptions.deleteFile = parameters.m_bDeleteFile;
-    m_chosenOptions.deleteSubDir = parameters.m_bDeleteSubDir;
-    m_chosenOptions.restoreCopy = parameters.m_bRestoreCopy;
-    m_chosenOptions.deleteCheck = parameters.m_bDeleteCheck;
+    m_chosenOptions = DialogOptions(parameters);
     m_bChosenOptionsStored = StoreCopyOptions(m_chosenOptions);
 
     // The parameter dialog's OK always carries a drive entry.

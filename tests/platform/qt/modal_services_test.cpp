@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -40,9 +41,15 @@ protected:
 // The file dialog's own OK, as its button runs it (QFileDialog hides it behind QDialog's).
 void Accept(QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); }
 
-// Types a file's name into the dialog, in the file's directory, and presses OK.
+// Types a file's name into the dialog, in the file's directory, and presses OK. Whatever the views
+// still have selected from an earlier choice is cleared first: the dialog lists directories in a
+// thread of its own, and an entry it selected for the earlier name would otherwise be handed over
+// beside the typed one.
 void Choose(QFileDialog* dialog, const std::filesystem::path& file) {
     dialog->setDirectory(QString::fromStdString(file.parent_path().string()));
+    for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+        if (view->selectionModel() != nullptr) view->selectionModel()->clear();
+    }
     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
         ->setText(QString::fromStdString(file.filename().string()));
     Accept(dialog);
