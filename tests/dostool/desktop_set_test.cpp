@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "app/pvl_view.h"
+#include "dialogs/disk_set_dlg.h"
+#include "dialogs/restore_src_dlg.h"
+#include "platform/dos/dos_time.h"
+#include "tests/app/app_harness.h"
+#include "tests/dostool/dosbox_run.h"
+#include "tests/dostool/kvt_test_support.h"
+#include "tests/support/temp_drives.h"
+
+// A set written by the desktop program, read back by everything that reads sets: the pieces
+// joined with cat, the native KVT, the DOS KVT.EXE that the copy put on medium 1 (run in DOSBox),
+// and the desktop program's own restore. Each must give the file back byte for byte.
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvt_test::ReadWholeFile;
+
+// Three media of 24 KiB take a file of 50,000 bytes with KVT.EXE on the first.
+constexpr std::uint64_t kMediumBytes = 24 * 1024;
+constexpr std::size_t kFileBytes = 50'000;
+const std::uint16_t kSourceDate = (44 << 9) | (6 << 5) | 1;
+const std::uint16_t kSourceTime = (9 << 11) | (30 << 5) | 10;
+
+class DesktopSet : public ::testing::Test {
+protected:
+    DesktopSet()
+    {
+        drives_.Write('C', "DATA/DATA.BIN", source_);
+        drives_.Write('C', "PARVOLIN.INI", "[Copy]\nRestore_Copy=1\n");
+        const std::time_t stamp = dos::UnixFromDosDateTime(kSourceDate, kSourceTime);
+        const utimbuf times{stamp, stamp};
+        utime((drives_.Root('C') / "DATA" / "DATA.BIN").c_str(), &times);
+        // This test program carries KVT.EXE as PARVOLIN.EXE does, so the copy installs it from here.
+        fs::copy_file("/proc/self/exe", drives_.Root('C') / "PARVOLIN.EXE");
+        fs::create_directories(drives_.Root('D') / "OUT");
+        WriteSet();
+    }
+
+    // The copy of C:\DATA\DATA.BIN onto A:, B: and E:, as a user clicks it.
+    void WriteSet()
+    {
+        test::AppHarness h("C:\\PARVOLIN.EXE");
+        h.user.OpenFile("C:\\DATA\\DATA.BIN");
+        h.user.Click(ui::IDOK).In("ｺﾋﾟｰ先の指定");
+        h.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+        h.user.Click(ui::IDOK).In("コピーするディスクのセット");
+        for (const char* entry : {"[-b-]", "[-e-]"}) {
+            h.user.Select(CDiskSetDlg::IDC_DRIVE, entry).In("コピーするディスクのセット");
+            h.user.Click(ui::IDOK).In("コピーするディスクのセット");
+        }
+        h.View().OnCopy();
+        ASSERT_TRUE(h.user.Finished()) << "left: " << h.user.Next()->Describe();
+    }
+
+    void ExpectRestored(const fs::path& file) const
+    {
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_EQ(ReadWholeFile(file), source_);
+    }
+
+    std::string Pieces() const
+    {
+        return drives_.Read('A', "DATA.BIN") + drives_.Read('B', "DATA.BIN") + drives_.Read('E', "DATA.BIN");
+    }
+
+    const std::string source_ = kvt_test::TestBytes(kFileBytes, 7);
+    test::TempDrives drives_{{'C', "fixed"},
+                             {'D', "fixed"},
+                             {'A', "removable", kMediumBytes},
+                             {'B', "removable", kMediumBytes},
+                             {'E', "removable", kMediumBytes}};
+};
+
+TEST_F(DesktopSet, ThePiecesJoinedAreTheFile)
+{
+    EXPECT_FALSE(drives_.Read('E', "DATA.BIN").empty());
+    EXPECT_EQ(Pieces(), source_);
+    EXPECT_TRUE(fs::exists(drives_.Root('A') / "KVT.EXE"));
+    EXPECT_FALSE(fs::exists(drives_.Root('B') / "KVT.EXE"));
+}
+
+TEST_F(DesktopSet, TheNativeToolRestoresItWithTheDateAndTime)
+{
+    const fs::path keys = drives_.Outside() / "keys";
+    kvt_test::WriteWholeFile(keys, " b e ");
+    const int status = kvt_test::RunProgram({KVT_NATIVE_EXE, "D:\\OUT"}, drives_.Root('A'),
+                                            {std::string("PARVOLIN_DRIVES=") + std::getenv("PARVOLIN_DRIVES"), "LC_ALL=C.UTF-8"},
+                                            keys, drives_.Outside() / "console");
+    EXPECT_EQ(status, 0) << ReadWholeFile(drives_.Outside() / "console");
+    ExpectRestored(drives_.Root('D') / "OUT" / "DATA.BIN");
+    struct stat status_ {};
+    ASSERT_EQ(stat((drives_.Root('D') / "OUT" / "DATA.BIN").c_str(), &status_), 0);
+    EXPECT_EQ(dos::DosDateTimeFromUnix(status_.st_mtime).date, kSourceDate);
+    EXPECT_EQ(dos::DosDateTimeFromUnix(status_.st_mtime).time, kSourceTime);
+}
+
+TEST_F(DesktopSet, TheDosToolFromMediumOneRestoresItInDosbox)
+{
+    const kvt_test::TemporaryDirectory work;
+    const kvt_test::DosboxRunner dosbox(work.path(), drives_.Root('A') / "KVT.EXE");
+    if (dosbox.Dosbox().empty()) {
+        GTEST_SKIP() << "dosbox is not installed, so the DOS build cannot be run";
+    }
+    const kvt_test::DosboxResult result =
+        dosbox.Run({"mount a \"" + drives_.Root('A').string() + "\"", "mount b \"" + drives_.Root('B').string() + "\"",
+                    "mount e \"" + drives_.Root('E').string() + "\""},
+                   "d:\\", " b e   ");
+    EXPECT_EQ(result.status, 0) << result.console;
+    ExpectRestored(dosbox.Destination() / "DATA.BIN");
+}
+
+TEST_F(DesktopSet, TheDesktopRestoreGivesItBack)
+{
+    test::AppHarness h("C:\\PARVOLIN.EXE");
+    h.user.Click(ui::IDOK).In("復元もとの指定");
+    h.user.ChooseDirectory("D:\\OUT");
+    h.user.Click(ui::IDOK).In("復元メディアのセット");
+    for (const char* entry : {"[-b-]", "[-e-]"}) {
+        h.user.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, entry).In("復元メディアのセット");
+        h.user.Click(ui::IDOK).In("復元メディアのセット");
+    }
+    h.View().OnRestore();
+    EXPECT_TRUE(h.user.Finished()) << "left: " << h.user.Next()->Describe();
+    ExpectRestored(drives_.Root('D') / "OUT" / "DATA.BIN");
+}
+
+} // namespace
