@@ -4,7 +4,10 @@
 # converts every narrow literal to code page 932 while compiling.
 set(PARVOLIN_CHARSET_FLAGS -finput-charset=UTF-8 -fexec-charset=CP932)
 
-option(PARVOLIN_WERROR "Treat compiler warnings as errors" ON)
+# The test command turns warnings into errors; a user's build only shows them, since other compiler
+# versions and optimisation levels warn differently (GCC 12 at -O3 warns falsely inside
+# std::string).
+option(PARVOLIN_WERROR "Treat compiler warnings as errors" OFF)
 
 add_compile_options(-Wall -Wextra -Wpedantic ${PARVOLIN_CHARSET_FLAGS})
 if(PARVOLIN_WERROR)
