@@ -19,6 +19,7 @@
 #include "platform/dos/file_io.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
+#include "platform/ui/win_app.h"
 #include "settings/settings.h"
 
 namespace {
@@ -123,7 +124,10 @@ void CopyRun::Run()
     prompt_.m_chosenOptions = chosenOptions_;
     prompt_.m_bChosenOptionsStored = chosenOptionsStored_;
     DiskNumber = 1;
-    disabledWindow_ = ui::GetActiveWindow();
+    // The main window, whatever has the user's attention (a window system may leave no window
+    // active after a dialog): it must not start a second operation.
+    const ui::CWnd* mainWindow = ui::AfxGetMainWnd();
+    disabledWindow_ = mainWindow != nullptr ? mainWindow->GetSafeHwnd() : ui::GetActiveWindow();
     ui::EnableWindow(disabledWindow_, false);
 
     switch (DiskLoop()) {

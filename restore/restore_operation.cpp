@@ -133,9 +133,10 @@ void RestoreRun::Run()
     }
     DiskNumber = 1;
     runBlocks_ = 0;
-    // The main window, whatever has the user's attention: it must not start a second operation.
-    ui::CWinApp* app = ui::AfxGetApp();
-    disabledWindow_ = app != nullptr && app->m_pMainWnd != nullptr ? app->m_pMainWnd->GetSafeHwnd() : ui::GetActiveWindow();
+    // The main window, whatever has the user's attention (a window system may leave no window
+    // active after a dialog): it must not start a second operation.
+    const ui::CWnd* mainWindow = ui::AfxGetMainWnd();
+    disabledWindow_ = mainWindow != nullptr ? mainWindow->GetSafeHwnd() : ui::GetActiveWindow();
     ui::EnableWindow(disabledWindow_, false);
     while (DiskNumber > 0) {
         switch (HandleMedium(DiskNumber)) {

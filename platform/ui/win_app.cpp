@@ -17,6 +17,11 @@ CWinApp* AfxGetApp()
     return currentApp;
 }
 
+CWnd* AfxGetMainWnd()
+{
+    return currentApp != nullptr ? currentApp->m_pMainWnd : nullptr;
+}
+
 CWinApp::CWinApp(std::string_view name) : m_pszAppName(name)
 {
     currentApp = this;

@@ -84,6 +84,9 @@ private:
 // The application in force, or null.
 CWinApp* AfxGetApp();
 
+// The application's main window, or null when there is none yet.
+CWnd* AfxGetMainWnd();
+
 // Runs the application on the screen: its start-up step, then the main loop. The exit code; the
 // screen's failures (a scripted user that did not expect what was shown) pass through as
 // exceptions after the windows are gone.

@@ -350,12 +350,16 @@ TEST_F(OperationsOnQt, CancelInTheProcessingDialogStopsTheCopyAndMarksNoMediumLa
     constexpr std::uint64_t kRoom = std::uint64_t{1} << 20;
     MakeDrives(kRoom, 4 * kRoom);
     bool stopped = false;
+    bool mainWindowEnabledWhileCopying = true;
     std::vector<Step> steps = CopyUntilFirstMedium();
     // The processing dialog is watched from the OK on the first prompt on, at every turn.
     const auto promptOk = steps.back().act;
-    steps.back().act = [promptOk](QWidget* prompt) {
+    steps.back().act = [promptOk, &mainWindowEnabledWhileCopying](QWidget* prompt) {
         promptOk(prompt);
-        AtFirstSight(ProcessingWithProgress, [](QWidget* processing) {
+        AtFirstSight(ProcessingWithProgress, [&mainWindowEnabledWhileCopying](QWidget* processing) {
+            // No second command may start from the main window while the copy runs.
+            const QMainWindow* frame = VisibleTopLevel<QMainWindow>();
+            mainWindowEnabledWhileCopying = frame == nullptr || frame->isEnabled();
             Picture(processing, "processing-dialog-during-copy");
             ClickButton(processing, 2);
         });
@@ -367,6 +371,7 @@ TEST_F(OperationsOnQt, CancelInTheProcessingDialogStopsTheCopyAndMarksNoMediumLa
     Run(steps);
 
     ASSERT_TRUE(stopped);
+    EXPECT_FALSE(mainWindowEnabledWhileCopying);
     const CopyInfoRecord record = Record('A');
     EXPECT_EQ(record.nDiskNo, 1);
     EXPECT_EQ(record.nLastDisk, 0);
