@@ -32,9 +32,8 @@ constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに�
 constexpr char kReadFailed[] = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。";
 
 // A percentage as the progress text shows it: truncated toward zero, and 100 for anything above
-// 100 or below 0 (a block counter that has wrapped) and for a whole of 0 bytes, which would
-// otherwise divide by zero.
-int Percentage(std::int32_t part, double whole)
+// 100 and for a whole of 0 bytes, which would otherwise divide by zero.
+int Percentage(std::int64_t part, double whole)
 {
     if (whole <= 0.0) {
         return 100;
@@ -96,15 +95,18 @@ private:
     dos::HFILE piece_ = dos::HFILE_ERROR;
     std::uint16_t sourceDate_ = 0;
     std::uint16_t sourceTime_ = 0;
-    std::uint32_t sourceLength_ = 0;
+    // The whole length, for the progress; the record's 32-bit field holds its low 32 bits.
+    std::int64_t sourceLength_ = 0;
     char buffer_[kBlockSize];
     int restOffset_ = 0;
     int restLength_ = 0;
     bool fileEndRead_ = false;
     bool anythingRead_ = false;
     std::uint64_t freeSpace_ = 0;
-    std::int16_t mediumBlocks_ = 0;
-    std::int16_t runBlocks_ = 0;
+    // Block counts as wide as the file: a counter of 16 bits would wrap after 256 MiB and show 100
+    // for the rest of a large copy.
+    std::int64_t mediumBlocks_ = 0;
+    std::int64_t runBlocks_ = 0;
     int shownDiskPercentage_ = 0;
     int shownOverallPercentage_ = 0;
     CopyOptions options_;
@@ -200,8 +202,8 @@ bool CopyRun::ChooseFileAndDestination()
         return false;
     }
     dos::_dos_getftime(source_, &sourceDate_, &sourceTime_);
-    sourceLength_ = static_cast<std::uint32_t>(dos::_filelength(source_));
-    CopyInfo.dwFileSize = sourceLength_;
+    sourceLength_ = dos::_filelength(source_);
+    CopyInfo.dwFileSize = static_cast<std::uint32_t>(sourceLength_);
     return true;
 }
 
@@ -370,7 +372,7 @@ CopyRun::Outcome CopyRun::FinishMedium()
 void CopyRun::ShowProgress()
 {
     const int disk = Percentage(mediumBlocks_ * kBlockSize, static_cast<double>(freeSpace_));
-    const int overall = Percentage(std::int32_t{runBlocks_} * kBlockSize, static_cast<double>(sourceLength_));
+    const int overall = Percentage(runBlocks_ * kBlockSize, static_cast<double>(sourceLength_));
     if (disk == shownDiskPercentage_ && overall == shownOverallPercentage_) {
         return;
     }

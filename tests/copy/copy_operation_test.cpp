@@ -568,3 +568,40 @@ TEST(CopyOperation, ABareNameWithDoubleByteCharactersIsNotCut)
 }
 
 } // namespace
+
+namespace {
+
+// The overall percentage of every progress text, in order.
+std::vector<int> OverallPercentages(const std::vector<std::string>& texts)
+{
+    std::vector<int> overall;
+    for (const std::string& text : texts) {
+        const std::string label = "全体: ";
+        const std::size_t at = text.find(label);
+        overall.push_back(at == std::string::npos ? -1 : std::stoi(text.substr(at + label.size())));
+    }
+    return overall;
+}
+
+} // namespace
+
+// More than 32767 blocks: the overall percentage keeps counting past 256 MiB and reaches 100 only
+// with the file's last block. The file is sparse, so the test reads zeros without storing them.
+TEST(CopyOperation, TheOverallPercentageOfAFileOverTwoHundredFiftySixMebibytesCountsToTheEnd)
+{
+    constexpr std::uint64_t kBytes = 300ull << 20;
+    CopyRun run(kBytes + (1 << 20), {}, {}, 0);
+    std::filesystem::resize_file(run.drives.Root('C') / "DATA" / test::Utf8(run.pieceName), kBytes);
+    run.Choose();
+    run.Prompt('A', false);
+    run.Run();
+
+    EXPECT_EQ(std::filesystem::file_size(run.drives.Root('A') / test::Utf8(run.pieceName)), kBytes);
+    EXPECT_EQ(run.Record('A').nLastDisk, 1);
+    const std::vector<int> overall = OverallPercentages(run.ProgressTexts());
+    ASSERT_FALSE(overall.empty());
+    EXPECT_TRUE(std::ranges::is_sorted(overall));
+    EXPECT_EQ(overall.back(), 100);
+    EXPECT_EQ(std::ranges::count(overall, 100), 1) << "100 was shown before the end";
+    EXPECT_GE(std::ranges::count_if(overall, [](int value) { return value > 85 && value < 100; }), 10);
+}
