@@ -8,33 +8,12 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/services.h"
 #include "platform/ui/window_system.h"
+#include "tests/platform/ui/options_dialog.h"
 #include "tests/platform/ui/test_resources.h"
 
 namespace {
 
 using namespace test;
-
-// The dialog of the shared test resources with its check box and list exchanged.
-class OptionsDialog : public ui::CDialog {
-public:
-    OptionsDialog() : CDialog(kModal) {}
-    int m_nOption = 0;
-    std::string m_strDrive;
-
-protected:
-    bool OnInitDialog() override
-    {
-        for (const char* entry : {"[-b-]", "[-a-]"}) {
-            ui::ComboBoxAddString(m_hWnd, kCombo, entry);
-        }
-        return CDialog::OnInitDialog();
-    }
-    void DoDataExchange(ui::CDataExchange* pDX) override
-    {
-        ui::DDX_Check(pDX, kCheck, m_nOption);
-        ui::DDX_CBString(pDX, kCombo, m_strDrive);
-    }
-};
 
 struct OptionsRun {
     std::vector<std::string> transcript;
@@ -47,7 +26,7 @@ OptionsRun RunOptions(script::ScriptedUser& user)
 {
     script::ScriptScreen screen(user);
     ui::WindowSystem system(screen, TestResources());
-    OptionsDialog dialog;
+    OptionsDialog dialog{"[-b-]", "[-a-]"};
     OptionsRun run;
     run.result = dialog.DoModal();
     run.option = dialog.m_nOption;
@@ -119,7 +98,7 @@ using ProgramAction = std::function<void()>;
 
 void ShowOptions()
 {
-    OptionsDialog dialog;
+    OptionsDialog dialog{"[-b-]", "[-a-]"};
     dialog.DoModal();
 }
 
@@ -195,7 +174,7 @@ TEST(ScriptScreen, AModalDialogBlocksStepsMeantForOtherWindows)
     ui::WindowSystem system(screen, TestResources());
     ui::CDialog busy(kModeless);
     ASSERT_TRUE(busy.Create(kModeless));
-    OptionsDialog options;
+    OptionsDialog options{"[-b-]", "[-a-]"};
     try {
         options.DoModal();
         ADD_FAILURE() << "no failure";

@@ -10,6 +10,7 @@
 #include "platform/ui/services.h"
 #include "platform/ui/win_app.h"
 #include "platform/ui/window_system.h"
+#include "tests/platform/ui/options_dialog.h"
 #include "tests/platform/ui/test_resources.h"
 
 namespace {
@@ -199,29 +200,6 @@ TEST(MainWindow, OpensWithTheDocumentTitleAndClosingItEndsTheProgram)
     EXPECT_EQ(screen.GetActiveWindow(), ui::kNoWindow);
 }
 
-// A modal dialog with a check box and a drive list exchanged with its members.
-class OptionsDialog : public ui::CDialog {
-public:
-    OptionsDialog() : CDialog(kModal) {}
-
-    int m_nOption = 0;
-    std::string m_strDrive;
-
-protected:
-    bool OnInitDialog() override
-    {
-        for (const char* entry : {"[-c-]", "[-a-]", "[-b-]"}) {
-            ui::ComboBoxAddString(m_hWnd, kCombo, entry);
-        }
-        return CDialog::OnInitDialog();
-    }
-    void DoDataExchange(ui::CDataExchange* pDX) override
-    {
-        ui::DDX_Check(pDX, kCheck, m_nOption);
-        ui::DDX_CBString(pDX, kCombo, m_strDrive);
-    }
-};
-
 struct StandaloneScreen {
     explicit StandaloneScreen(script::ScriptedUser& user) : screen(user), system(screen, TestResources()) {}
     script::ScriptScreen screen;
@@ -259,7 +237,7 @@ TEST(ModalDialog, ReturnsTheButtonAndExchangesCheckBoxAndComboBox)
         script::ScriptedUser user;
         c.script(user);
         StandaloneScreen s(user);
-        OptionsDialog dialog;
+        OptionsDialog dialog{"[-c-]", "[-a-]", "[-b-]"};
         // A prefix, in another case, picks the first entry that begins with it.
         dialog.m_strDrive = "[-C";
         EXPECT_EQ(dialog.DoModal(), c.result);
@@ -275,7 +253,7 @@ TEST(ModalDialog, ShowsTheMembersWhenItOpens)
     script::ScriptedUser user;
     user.Click(ui::IDOK);
     StandaloneScreen s(user);
-    OptionsDialog dialog;
+    OptionsDialog dialog{"[-c-]", "[-a-]", "[-b-]"};
     dialog.m_nOption = 1;
     dialog.m_strDrive = "[-a-]";
     dialog.DoModal();
