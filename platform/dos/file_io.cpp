@@ -139,6 +139,18 @@ bool IsFull(int error)
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
+// Makes the file's data and its directory entry durable.
+bool FlushFile(const OpenFile& file)
+{
+    bool ok = fsync(file.fd) == 0;
+    const int directory = open(file.hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = directory >= 0 && fsync(directory) == 0 && ok;
+    if (directory >= 0) {
+        close(directory);
+    }
+    return ok;
+}
+
 } // namespace
 
 HFILE _lopen(const char* path, int mode)
@@ -263,24 +275,20 @@ int _lclose(HFILE handle)
     if (file == nullptr) {
         return -1;
     }
-    bool ok = true;
     // A medium the user is asked to exchange next must hold everything it was told it holds.
-    if (file->writable && file->removable) {
-        ok = fsync(file->fd) == 0;
-    }
+    bool ok = !(file->writable && file->removable) || FlushFile(*file);
     ok = close(file->fd) == 0 && ok;
-    if (file->writable && file->removable) {
-        const int directory = open(file->hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ok = directory >= 0 && fsync(directory) == 0 && ok;
-        if (directory >= 0) {
-            close(directory);
-        }
-    }
     if (file->writable) {
         NoteMediumChanged(file->letter);
     }
     Table()[static_cast<std::size_t>(handle - kFirstHandle)].reset();
     return ok ? 0 : -1;
+}
+
+int _commit(HFILE handle)
+{
+    OpenFile* file = Lookup(handle);
+    return file != nullptr && FlushFile(*file) ? 0 : -1;
 }
 
 int CloseAllFiles()

@@ -33,6 +33,10 @@ std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count);
 std::int64_t _llseek(HFILE file, std::int64_t offset, int origin);
 int _lclose(HFILE file);
 
+// Makes everything written through the handle durable on its medium (the file's data and its
+// directory entry), as DOS's commit service does; 0 on success, -1 when the flush failed.
+int _commit(HFILE file);
+
 // Closes every handle still open, each as _lclose does, for a program that ends in the middle of
 // its work: what was written stays, flushed to its medium. 0 when every close succeeded.
 int CloseAllFiles();

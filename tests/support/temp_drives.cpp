@@ -28,8 +28,9 @@ TempDrives::TempDrives(std::initializer_list<DriveSpec> drives)
     std::filesystem::create_directory(Outside());
     std::ofstream map(base_ / "drives.map");
     for (const DriveSpec& drive : drives) {
-        std::filesystem::create_directory(Root(drive.letter));
-        map << drive.letter << " \"" << Root(drive.letter).string() << "\" " << drive.type;
+        const std::filesystem::path root = drive.root ? base_ / *drive.root : Root(drive.letter);
+        std::filesystem::create_directories(root);
+        map << drive.letter << " \"" << root.lexically_normal().string() << "\" " << drive.type;
         if (drive.capacity) {
             map << ' ' << *drive.capacity;
         }

@@ -17,6 +17,10 @@ struct DriveSpec {
     std::string type = "removable";
     std::optional<std::uint64_t> capacity = std::nullopt;
     bool readOnly = false;
+    // The drive's root relative to the drives' base directory: "" is the base itself (which holds
+    // every other drive's root), another drive's "drive-A" makes two letters reach one directory.
+    // By default each drive has a root of its own.
+    std::optional<std::string> root = std::nullopt;
 };
 
 // The UTF-8 form of a code page 932 text: host names in tests are written through it, since the
@@ -30,8 +34,10 @@ public:
     TempDrives(const TempDrives&) = delete;
     TempDrives& operator=(const TempDrives&) = delete;
 
-    // The host directory that is the drive's root.
+    // The host directory that is the drive's root when it has one of its own ("drive-X").
     std::filesystem::path Root(char letter) const;
+    // The directory that holds every drive's own root.
+    const std::filesystem::path& Base() const { return base_; }
     // A scratch directory beside the drives, on no drive.
     std::filesystem::path Outside() const;
 

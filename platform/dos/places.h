@@ -1,0 +1,15 @@
+#pragma once
+
+// Where a DOS path lies on the host, compared by place rather than by letter. Letters overlap on
+// this host (C: is the host root and holds every medium's directory, and two letters may name one
+// directory), so a rule that keeps two places apart asks here, never by comparing drive letters.
+
+namespace dos {
+
+// True when the file or directory that dosPath names lies at or below the root directory of the
+// drive with this letter, whatever letter or host path reaches it: directories are compared by
+// device and inode. A path whose last name does not exist yet counts by the directory it would be
+// created in. False when the drive does not exist or the path does not resolve.
+bool DriveRootHolds(char letter, const char* dosPath);
+
+} // namespace dos
