@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "app/module_path.h"
 #include "app/program_paths.h"
@@ -24,7 +25,8 @@
 
 // PARVOLIN.EXE: the program on the scripted screen when PARVOLIN_SCRIPT names a script file (the
 // transcript goes to the file PARVOLIN_TRANSCRIPT names, or to standard output), otherwise on the
-// real screen.
+// real screen. --help (-h) and --version answer on standard output and open no screen. Installed,
+// the program keeps its settings in the user's configuration directory.
 
 namespace {
 
@@ -32,9 +34,54 @@ constexpr int kExitFailure = 1;
 // The script and the program disagreed; the transcript so far shows where.
 constexpr int kExitScriptMismatch = 3;
 
+void ComplainInLocale(const std::string& message)
+{
+    std::cerr << "PARVOLIN.EXE: " << message << '\n';
+}
+
 void Complain(const std::string& cp932Message)
 {
-    std::cerr << "PARVOLIN.EXE: " << script::Cp932ToLocale(cp932Message) << '\n';
+    ComplainInLocale(script::Cp932ToLocale(cp932Message));
+}
+
+constexpr const char* kUsage =
+    "使用法: parvolin [文書ﾌｧｲﾙ]\n"
+    "        parvolin --help | --version\n"
+    "\n"
+    "1つのﾌｧｲﾙを複数のﾒﾃﾞｨｱ (USBﾒﾓﾘ、SDｶｰﾄﾞ、ﾌﾛｯﾋﾟｰ) に分割してｺﾋﾟｰし、\n"
+    "分割したﾌｧｲﾙを元のﾌｧｲﾙに復元します。ﾒﾃﾞｨｱはﾄﾞﾗｲﾌﾞ名 A:～Z: で指定します。\n"
+    "\n"
+    "  -h, --help     この説明を表示して終了します。\n"
+    "  --version      ﾊﾞｰｼﾞｮﾝを表示して終了します。\n"
+    "\n"
+    "環境変数:\n"
+    "  PARVOLIN_DRIVES      ﾄﾞﾗｲﾌﾞ割り当てﾌｧｲﾙ (1行に1ﾄﾞﾗｲﾌﾞ: 文字、ﾃﾞｨﾚｸﾄﾘ、種類、容量)。\n"
+    "                       省略時は C: が / で、ﾏｳﾝﾄされたﾘﾑｰﾊﾞﾌﾞﾙﾒﾃﾞｨｱが A: から順に入ります。\n"
+    "  PARVOLIN_SCRIPT      ｽｸﾘﾌﾟﾄﾌｧｲﾙ。指定するとｳｨﾝﾄﾞｳを開かずにｽｸﾘﾌﾟﾄどおりに操作します。\n"
+    "  PARVOLIN_TRANSCRIPT  ｽｸﾘﾌﾟﾄ実行の記録を書き込むﾌｧｲﾙ (省略時は標準出力)。\n"
+    "  XDG_CONFIG_HOME      ｲﾝｽﾄｰﾙされたﾌﾟﾛｸﾞﾗﾑの設定の置き場所 (省略時は ~/.config)。\n"
+    "\n"
+    "設定ﾌｧｲﾙ: $XDG_CONFIG_HOME/parvolin/PARVOLIN.INI (ﾋﾞﾙﾄﾞﾂﾘｰでは実行ﾌｧｲﾙと同じﾃﾞｨﾚｸﾄﾘ)\n"
+    "詳しくは man parvolin を見てください。\n";
+
+constexpr const char* kVersion = "Parvolin " PARVOLIN_VERSION "\n";
+
+// Answers --help, -h and --version; false for any other command line.
+bool AnswerInformationOption(int argc, char** argv)
+{
+    if (argc != 2) {
+        return false;
+    }
+    std::string_view option = argv[1];
+    if (option == "--help" || option == "-h") {
+        std::cout << script::Cp932ToLocale(kUsage);
+        return true;
+    }
+    if (option == "--version") {
+        std::cout << kVersion;
+        return true;
+    }
+    return false;
 }
 
 // The command line as a document name in DOS form: a host path on a drive becomes its DOS path;
@@ -124,14 +171,27 @@ int RunScripted(const char* scriptPath, const std::string& modulePath, const std
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
+    if (AnswerInformationOption(argc, argv)) {
+        return 0;
+    }
     std::optional<std::string> modulePath = RunningModulePath();
     if (!modulePath) {
         Complain("the program's own directory is on no drive; give it a drive in the drive map (PARVOLIN_DRIVES)");
         return kExitFailure;
     }
+    if (RunsInstalled()) {
+        std::string problem;
+        std::optional<std::string> settingsDirectory = UserSettingsDirectory(problem);
+        if (!settingsDirectory) {
+            // The problem names a host path, which is already in the locale's character set.
+            ComplainInLocale(problem);
+            return kExitFailure;
+        }
+        SetSettingsDirectory(*settingsDirectory);
+    }
     std::string helpFilePath = modulePath->substr(0, modulePath->size() - std::min<std::size_t>(4, modulePath->size())) + ".HLP";
     if (!ProgramPathsFit(helpFilePath)) {
-        Complain("the program's directory " + *modulePath + " is too long for its settings path");
+        Complain("the program's directory " + *modulePath + " or its settings directory is too long for its paths");
         return kExitFailure;
     }
     std::string document = DocumentArgument(argc, argv);
