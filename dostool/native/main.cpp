@@ -1,7 +1,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dostool/kvt_core.h"
@@ -12,8 +14,48 @@
 // The native restore tool KVT. Its arguments come in the locale encoding and go to the tool as
 // code page 932. Besides the DOS form the tool's rules take ("B:\TEST"), an absolute host path
 // of an existing directory is accepted and given to the tool in DOS form through the drive map.
+// --help (-h) and --version answer for Linux and restore nothing; "/?" stays the tool's own help.
 
 namespace {
+
+constexpr const char* kUsage =
+    "使用法: kvt 復元先ﾃﾞｨﾚｸﾄﾘ\n"
+    "        kvt --help | --version\n"
+    "\n"
+    "Parvolin で分割ｺﾋﾟｰしたﾒﾃﾞｨｱから元のﾌｧｲﾙを復元します。\n"
+    "ﾒﾃﾞｨｱのﾃﾞｨﾚｸﾄﾘ (ふつうはﾒﾃﾞｨｱのﾏｳﾝﾄ先) で起動し、復元したﾌｧｲﾙを書き込むﾃﾞｨﾚｸﾄﾘを\n"
+    "指定してください。復元先は / から始まるﾎｽﾄのﾃﾞｨﾚｸﾄﾘか、ﾄﾞﾗｲﾌﾞ名から始まるﾊﾟｽです。\n"
+    "ﾃﾞｨﾚｸﾄﾘはあらかじめ作っておいてください。\n"
+    "\n"
+    "［例］ cd /media/$USER/STICK1 && kvt ~/restored\n"
+    "       kvt 'D:\\'\n"
+    "\n"
+    "1、2、3 ... 枚目のﾃﾞｨｽｸを順に求めます。ﾃﾞｨｽｸを入れたらリターンキーかスペースを、\n"
+    "別のﾄﾞﾗｲﾌﾞから読むときはそのﾄﾞﾗｲﾌﾞの A～Z キーを押してください。\n"
+    "\n"
+    "  -h, --help   この説明を表示して終了します。\n"
+    "  --version    ﾊﾞｰｼﾞｮﾝを表示して終了します。\n"
+    "  /?           復元についての説明 (DOS 版 KVT.EXE と同じ) を表示します。\n"
+    "\n"
+    "環境変数 PARVOLIN_DRIVES: ﾄﾞﾗｲﾌﾞ割り当てﾌｧｲﾙ (man parvolin を見てください)。\n"
+    "終了ｽﾃｰﾀｽ: 復元できたとき 0、ｴﾗｰのとき 1。\n";
+
+constexpr const char* kVersion = "KVT (Parvolin) " PARVOLIN_VERSION "\n";
+
+// Answers --help, -h and --version; false for any other command line.
+bool AnswerInformationOption(int argc, char** argv)
+{
+    if (argc != 2) {
+        return false;
+    }
+    std::string_view option = argv[1];
+    const char* answer = option == "--help" || option == "-h" ? kUsage : option == "--version" ? kVersion : nullptr;
+    if (answer == nullptr) {
+        return false;
+    }
+    kvt_native::Console::Write(answer, static_cast<int>(std::strlen(answer)));
+    return true;
+}
 
 bool IsHostDirectory(const std::string& argument)
 {
@@ -37,6 +79,9 @@ std::optional<std::string> ToolArgument(const std::string& argument)
 int main(int argc, char** argv)
 {
     kvt_native::Console console;
+    if (AnswerInformationOption(argc, argv)) {
+        return 0;
+    }
     std::vector<std::string> arguments{"KVT"};
     for (int i = 1; i < argc; ++i) {
         std::optional<std::string> argument = ToolArgument(argv[i]);
