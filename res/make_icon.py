@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
 """Draws the program icon, a file split over a stack of floppy disks, and writes it as
-parvolin.ico with a 32x32 and a 16x16 image (32-bit colour with an AND mask). The build uses the
-committed .ico; run this script only to change the picture: python3 make_icon.py parvolin.ico"""
+parvolin.ico with a 32x32 and a 16x16 image (32-bit colour with an AND mask), and as the desktop's
+icons in a hicolor theme directory: PNG images of 16 to 256 pixels and a scalable SVG, all from the
+same two drawings. The build and the install use the committed files; run this script only to
+change the picture, from the top of the project:
 
+    python3 res/make_icon.py res/parvolin.ico dist/icons/hicolor"""
+
+import os
 import struct
 import sys
+import zlib
 
 CLEAR = None
 BLACK = (0, 0, 0)
@@ -106,9 +112,7 @@ def image_bytes(canvas):
     return header + bytes(colour) + bytes(mask)
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_icon.py OUTPUT.ico")
+def ico_bytes():
     images = [(32, image_bytes(draw32())), (16, image_bytes(draw16()))]
     out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
     offset = 6 + 16 * len(images)
@@ -117,8 +121,92 @@ def main():
         offset += len(data)
     for _, data in images:
         out += data
-    with open(sys.argv[1], "wb") as file:
-        file.write(out)
+    return bytes(out)
+
+
+def resample(canvas, size):
+    """The drawing at size pixels: each pixel the average of the drawing's cells under it, weighted
+    by the area they cover, with colours weighted by their opacity. A whole multiple of the
+    drawing's size gives crisp, evenly enlarged cells; other sizes soften the edges."""
+    scale = canvas.size / size
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            red = green = blue = alpha = 0.0
+            top, left = y * scale, x * scale
+            for cy in range(int(top), min(int(-(-(top + scale) // 1)), canvas.size)):
+                height = min(cy + 1, top + scale) - max(cy, top)
+                for cx in range(int(left), min(int(-(-(left + scale) // 1)), canvas.size)):
+                    width = min(cx + 1, left + scale) - max(cx, left)
+                    pixel = canvas.pixels[cy][cx]
+                    if pixel is not None and width > 0 and height > 0:
+                        weight = width * height
+                        red += pixel[0] * weight
+                        green += pixel[1] * weight
+                        blue += pixel[2] * weight
+                        alpha += weight
+            coverage = alpha / (scale * scale)
+            if alpha == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append((round(red / alpha), round(green / alpha), round(blue / alpha), round(255 * coverage)))
+        rows.append(row)
+    return rows
+
+
+def png_bytes(rows):
+    """An 8-bit RGBA PNG image of the rows, compressed the same way every time."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    size = len(rows)
+    raw = b"".join(b"\0" + bytes(channel for pixel in row for channel in pixel) for row in rows)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
+            chunk(b"IEND", b""))
+
+
+def svg_text(canvas):
+    """The drawing as a scalable image: one rectangle for each run of cells of one colour in a row."""
+    size = canvas.size
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
+             f'viewBox="0 0 {size} {size}" shape-rendering="crispEdges">']
+    for y in range(size):
+        x = 0
+        while x < size:
+            pixel = canvas.pixels[y][x]
+            run = 1
+            while x + run < size and canvas.pixels[y][x + run] == pixel:
+                run += 1
+            if pixel is not None:
+                colour = "#%02x%02x%02x" % pixel
+                lines.append(f'<rect x="{x}" y="{y}" width="{run}" height="1" fill="{colour}"/>')
+            x += run
+    lines.append("</svg>")
+    return "\n".join(lines) + "\n"
+
+
+# The sizes of the desktop's icons; the small drawing serves the smallest, the large one the rest.
+THEME_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as file:
+        file.write(data)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: make_icon.py OUTPUT.ico THEME_DIRECTORY")
+    ico_path, theme = sys.argv[1], sys.argv[2]
+    write(ico_path, ico_bytes())
+    small, large = draw16(), draw32()
+    for size in THEME_SIZES:
+        drawing = small if size < 24 else large
+        write(os.path.join(theme, f"{size}x{size}", "apps", "parvolin.png"), png_bytes(resample(drawing, size)))
+    write(os.path.join(theme, "scalable", "apps", "parvolin.svg"), svg_text(large).encode("ascii"))
 
 
 if __name__ == "__main__":
