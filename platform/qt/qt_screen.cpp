@@ -123,6 +123,10 @@ std::unique_ptr<ui::Screen> CreateQtScreen(int& argc, char** argv) {
 
 QtScreen::QtScreen(int& argc, char** argv) {
     if (QApplication::instance() == nullptr) application_ = std::make_unique<QApplication>(argc, argv);
+    // The desktop entry's name and the window class it matches (StartupWMClass), whatever name the
+    // program was started under.
+    QApplication::setApplicationName(QStringLiteral("parvolin"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.parvolin.Parvolin"));
     // Qt's own dialogs (the file dialog) speak the program's language.
     auto* translator = new QTranslator(qApp);
     if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
