@@ -80,6 +80,28 @@ TEST(ProgramPaths, WithoutABackslashTheDirectoryIsTheWholePathAndTooLongIsRefuse
     EXPECT_EQ(std::string(SettingsPath).size(), 255U);
 }
 
+TEST(ProgramPaths, AnInstalledProgramKeepsItsSettingsInTheSettingsDirectory)
+{
+    SetSettingsDirectory("C:\\HOME\\ME\\.CONFIG\\PARVOLIN\\");
+    EXPECT_TRUE(SetProgramPaths("C:\\USR\\LIB\\PARVOLIN\\PARVOLIN.HLP"));
+    EXPECT_STREQ(HelpPath, "C:\\USR\\LIB\\PARVOLIN\\PARVOLIN.HLP");
+    EXPECT_STREQ(ProgramDir, "C:\\USR\\LIB\\PARVOLIN\\");
+    EXPECT_STREQ(SettingsPath, "C:\\HOME\\ME\\.CONFIG\\PARVOLIN\\PARVOLIN.INI");
+
+    // The settings directory's length counts, not the program's: 243 + 12 bytes fit, 244 do not.
+    SetSettingsDirectory("C:\\" + std::string(239, 'D') + "\\");
+    EXPECT_TRUE(SetProgramPaths("A:\\PARVOLIN.HLP"));
+    EXPECT_EQ(std::string(SettingsPath).size(), 255U);
+    SetSettingsDirectory("C:\\" + std::string(240, 'D') + "\\");
+    EXPECT_FALSE(ProgramPathsFit("A:\\PARVOLIN.HLP"));
+    EXPECT_FALSE(SetProgramPaths("A:\\PARVOLIN.HLP"));
+    EXPECT_STREQ(SettingsPath, "");
+
+    SetSettingsDirectory("");
+    EXPECT_TRUE(SetProgramPaths("A:\\PARVOLIN.HLP"));
+    EXPECT_STREQ(SettingsPath, "A:\\PARVOLIN.INI");
+}
+
 TEST(ProgramPaths, FollowFromTheRealExecutablesHostPath)
 {
     std::filesystem::path base = std::filesystem::temp_directory_path() / "parvolin-app-test-map";
