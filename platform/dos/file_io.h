@@ -3,9 +3,10 @@
 #include <cstdint>
 
 // File handles with the results the program relies on: a handle or -1, byte counts or -1, 0 for a
-// successful close. A full medium is never a failure: a write stores what fits and reports that
-// count, possibly 0. Writes to a medium are not buffered, so the write that fills it is the one that
-// comes up short; _lclose makes a file on a removable drive durable before it reports success.
+// successful close. A short count means the end of the file (read) or a full medium (write), nothing
+// else. A full medium is never a failure: a write stores what fits and reports that count, possibly
+// 0. Writes to a medium are not buffered, so the write that fills it is the one that comes up short;
+// _lclose makes a file on a removable drive durable before it reports success.
 // One thread only: the handle table is not locked.
 
 namespace dos {
@@ -28,7 +29,11 @@ HFILE _lopen(const char* path, int mode);
 // Creates a file with ordinary attributes (attribute 0), emptying an existing one.
 HFILE _lcreat(const char* path, int attribute);
 
+// The bytes read, fewer than count only at the end of the file, 0 there; -1 when a host read failed,
+// whatever was read before it in this call (those bytes are consumed).
 std::int64_t _lread(HFILE file, void* buffer, std::int64_t count);
+// The bytes written, fewer than count only when the medium is full (ENOSPC, EDQUOT, EFBIG or a
+// virtual medium's capacity); -1 for any other failure, even after part of the bytes were written.
 std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count);
 std::int64_t _llseek(HFILE file, std::int64_t offset, int origin);
 int _lclose(HFILE file);

@@ -37,6 +37,9 @@ TempDrives::TempDrives(std::initializer_list<DriveSpec> drives)
         if (drive.readOnly) {
             map << " readonly";
         }
+        for (const std::string& fault : drive.faults) {
+            map << ' ' << fault;
+        }
         map << '\n';
     }
     setenv("PARVOLIN_DRIVES", (base_ / "drives.map").c_str(), 1);
