@@ -327,7 +327,7 @@ TEST(Document, SavingNeverEmptiesAFileTheProgramDidNotWrite)
         c.play(user);
         user.Click(120);
         script::ScriptScreen screen(user);
-        EXPECT_EQ(RunProgram(screen, "C:\\TOOLS\\PARVOLIN.EXE", c.commandLine), 0);
+        EXPECT_NO_THROW(EXPECT_EQ(RunProgram(screen, "C:\\TOOLS\\PARVOLIN.EXE", c.commandLine), 0));
         EXPECT_TRUE(user.Finished()) << "left: " << user.Next()->Describe();
         EXPECT_EQ(drives.Read('c', "OLD.VRN"), c.old);
         EXPECT_EQ(std::filesystem::exists(drives.Root('c') / "NEW.VRN"), c.newWritten);

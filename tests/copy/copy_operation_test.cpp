@@ -136,7 +136,8 @@ struct CopyRun {
 
     void Run()
     {
-        h->View().OnCopy();
+        // A script the program does not follow fails the row, not the whole table.
+        EXPECT_NO_THROW(h->View().OnCopy());
         EXPECT_TRUE(User().Finished()) << "left: " << User().Next()->Describe();
         // Every way out gives the main window back and leaves no progress dialog open.
         EXPECT_TRUE(h->screen.IsWindowEnabled(h->MainWindow()));
@@ -657,7 +658,7 @@ struct OverlappingRun {
 
     void Run()
     {
-        h->View().OnCopy();
+        EXPECT_NO_THROW(h->View().OnCopy());
         EXPECT_TRUE(User().Finished()) << "left: " << User().Next()->Describe();
         EXPECT_TRUE(h->screen.IsWindowEnabled(h->MainWindow()));
     }

@@ -736,7 +736,7 @@ TEST(Restore, ADestinationOnTheSourceMediumIsRefusedWhateverLetterReachesIt)
         SCOPED_TRACE(c.name);
         RestoreHarness h;
         c.play(h);
-        h.View().OnRestore();
+        EXPECT_NO_THROW(h.View().OnRestore());
         EXPECT_EQ(std::ranges::count(h.Signals(), Box(0, kSameDrive, 1)), 1);
         // Medium 1's piece is whole; in the last case it is the restored file, as whole.
         EXPECT_EQ(h.drives_.Read('A', "NAME.EXT"), kContent);
@@ -777,7 +777,7 @@ TEST(Restore, ADestinationAnotherRunHoldsEndsTheRunBeforeItsOutput)
         h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, c.source).In("復元もとの指定");
         h.Start(c.directory);
         h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
-        h.View().OnRestore();
+        EXPECT_NO_THROW(h.View().OnRestore());
         EXPECT_EQ(h.Signals(), (std::vector<std::string>{Box(0, c.message, 1)}));
         EXPECT_EQ(h.prompts_, 0);
         EXPECT_FALSE(h.OutputExists());
@@ -837,7 +837,7 @@ TEST(Restore, AFailingDeviceEndsTheRunWithItsMessageAndTheOutputUndated)
         h.Start("E:\\");
         h.SetMedium();
         h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
-        h.View().OnRestore();
+        EXPECT_NO_THROW(h.View().OnRestore());
         EXPECT_EQ(h.Signals(), (std::vector<std::string>{kBeep, kBeep, Box(0, c.message, 1)}));
         const std::string output = h.drives_.Read('E', "NAME.EXT");
         EXPECT_EQ(output.size(), c.written);
