@@ -114,8 +114,8 @@ private:
     CopyOptions chosenOptions_;
     bool chosenOptionsStored_ = true;
     ui::HWND disabledWindow_ = ui::kNoWindow;
-    // The medium in hand, from its prompt's OK until it is finished or the run has ended (the
-    // last one is marked in the ending).
+    // The medium in hand, from its prompt's OK until it is finished, refused or the run has ended
+    // (the last one is marked in the ending).
     dos::MediumLock medium_;
 };
 
@@ -224,6 +224,8 @@ CopyRun::Outcome CopyRun::DiskLoop()
     for (;;) {
         Outcome outcome = PrepareMedium();
         if (outcome == Outcome::AskAgain) {
+            // A medium refused is left to whoever needs it while the prompt waits.
+            medium_.Release();
             continue;
         }
         if (outcome == Outcome::Write) {

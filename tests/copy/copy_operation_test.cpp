@@ -883,16 +883,14 @@ TEST(CopyOperation, AFailingDeviceEndsTheCopyWithItsMessageAndMarksNothing)
         std::string message;
         // The bytes of the file on medium 1 at the end.
         std::size_t piece;
-        // The ending writes the destination drive only after a stop, not after a failed block.
-        const char* destDrive;
     };
     const Case cases[] = {
         // Twelve blocks of 8192 bytes; the thirteenth read gets 1696 bytes, then the device fails.
         {"a read of the file that fails after 100,000 bytes", {"fail-read-after=100000"}, {},
-         "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。", 98304, "none"},
+         "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。", 98304},
         // The first block's write stores 5000 bytes, then the device fails: not a full medium.
         {"an I/O error after a partial write", {}, {"fail-write-after=5000"}, "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。",
-         5000, "none"},
+         5000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -905,7 +903,8 @@ TEST(CopyOperation, AFailingDeviceEndsTheCopyWithItsMessageAndMarksNothing)
         EXPECT_TRUE(run.Shown("message 0x00 \"Parvolin\" \"" + c.message + "\" -> 1"));
         run.ExpectUnmarked('A', 1, 0, c.piece);
         EXPECT_FALSE(run.Has('B', "VARNO.$$$"));
-        EXPECT_EQ(run.Setting(kKeyDestDrive), c.destDrive);
+        // A failed block ends the copy without saving the drive.
+        EXPECT_EQ(run.Setting(kKeyDestDrive), "none");
     }
 }
 
