@@ -42,7 +42,7 @@ unsigned _dos_findfirst(const char* pattern, unsigned attributes, find_t* record
 unsigned _dos_findnext(find_t* record);
 
 // 0 on success, -1 on failure. _rmdir removes an empty directory. _unlink refuses read-only files
-// as DOS does, and removes a link, not its target.
+// as DOS does and files a handle has open for reading, and removes a link, not its target.
 int _rmdir(const char* path);
 int _unlink(const char* path);
 
