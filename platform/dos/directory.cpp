@@ -94,7 +94,7 @@ bool NextEntry(find_t& record)
         if (dotEntry && search.atRoot) {
             continue;
         }
-        const std::optional<std::string> name = Utf8ToCp932(hostName);
+        const std::optional<std::string> name = DosNameOfHostName(hostName);
         if (!name || name->size() > static_cast<std::size_t>(kMaxPath)) {
             continue;
         }

@@ -80,7 +80,7 @@ PathState& State()
                 std::vector<std::string> components;
                 bool representable = true;
                 for (const std::string& part : found->second) {
-                    auto name = Utf8ToCp932(part);
+                    auto name = DosNameOfHostName(part);
                     representable = representable && name.has_value();
                     components.push_back(name.value_or(""));
                 }
@@ -116,11 +116,12 @@ std::string JoinHost(const std::string& directory, const std::string& name)
 }
 
 // The host name in directory that stands for the DOS name: the same bytes if such an entry exists,
-// else the first entry whose code page 932 form matches without regard to case.
+// else the first entry whose DOS name matches without regard to case. Nothing when the DOS name's
+// host form is no name of the namespace (it holds a ':'), so that no such entry is made or reached.
 std::optional<std::string> FindHostName(const std::string& directory, const std::string& dosName, bool& exists)
 {
     const std::optional<std::string> exact = Cp932ToUtf8(dosName);
-    if (!exact) {
+    if (!exact || !DosNameOfHostName(*exact)) {
         return std::nullopt;
     }
     struct stat status {};
@@ -130,7 +131,7 @@ std::optional<std::string> FindHostName(const std::string& directory, const std:
     }
     if (DIR* listing = opendir(directory.c_str())) {
         while (const dirent* entry = readdir(listing)) {
-            const std::optional<std::string> name = Utf8ToCp932(entry->d_name);
+            const std::optional<std::string> name = DosNameOfHostName(entry->d_name);
             if (name && EqualsIgnoringCase(*name, dosName)) {
                 std::string found = entry->d_name;
                 closedir(listing);
@@ -247,7 +248,7 @@ std::optional<std::string> HostPathToDos(std::string_view hostPath)
     }
     ParsedPath path{found->first.letter, {}};
     for (const std::string& part : found->second) {
-        std::optional<std::string> name = Utf8ToCp932(part);
+        std::optional<std::string> name = DosNameOfHostName(part);
         if (!name) {
             return std::nullopt;
         }
@@ -285,7 +286,7 @@ int _chdir(const char* path)
     const std::vector<std::string> parts = SplitHostPath(location->hostPath);
     std::vector<std::string> components;
     for (std::size_t i = rootParts.size(); i < parts.size(); ++i) {
-        std::optional<std::string> name = Utf8ToCp932(parts[i]);
+        std::optional<std::string> name = DosNameOfHostName(parts[i]);
         if (!name) {
             return -1;
         }
