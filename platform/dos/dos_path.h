@@ -49,7 +49,9 @@ std::optional<HostLocation> ResolvePath(std::string_view path);
 // must be absolute.
 std::optional<std::string> HostPathToDos(std::string_view hostPath);
 
-// The current drive, 1 for A:, and the service that changes it (0 on success).
+// The current drive, 1 for A:, and the service that changes it (0 on success). A process starts on
+// the fixed drive that holds its working directory, with that directory as the drive's current
+// directory; every removable drive starts at its root.
 int _getdrive();
 int _chdrive(int drive);
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_path.h"
@@ -201,6 +204,52 @@ TEST(HostNames, ANameThatDoesNotComeBackIsNoName)
         }
     }
     EXPECT_FALSE(fs::exists(root / "new:name"));
+}
+
+// The drives' state as a process starting in directory (below the drives' base) finds it.
+std::string StartUpState(const fs::path& directory)
+{
+    if (chdir(directory.c_str()) != 0) {
+        return "cannot enter " + directory.string();
+    }
+    std::string state = std::string("current ") + static_cast<char>('A' + dos::_getdrive() - 1);
+    for (int drive = 1; drive <= 26; ++drive) {
+        if (const auto current = dos::GetCurrentDirectory(drive)) {
+            state += " " + *current;
+        }
+    }
+    return state;
+}
+
+// The current directories are the process's own and are set up at its first use of the drives: each
+// row runs in a fresh process, the test program started again for it.
+TEST(StartUpDirectory, OnlyAFixedDriveTakesTheWorkingDirectoryAndRemovableDrivesStartAtTheirRoot)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        std::vector<test::DriveSpec> drives;
+        const char* directory;
+        const char* state;
+    } const cases[] = {
+        {{{'A'}, {'B'}, {'C', "fixed", std::nullopt, false, ""}}, "drive-A/SUB", "current C A:\\ B:\\ C:\\drive-A\\SUB"},
+        {{{'A'}, {'C', "fixed", std::nullopt, false, ""}, {'D', "fixed"}}, "drive-D/WORK", "current D A:\\ C:\\ D:\\WORK"},
+        {{{'A'}, {'C', "fixed", std::nullopt, false, ""}}, "outside", "current C A:\\ C:\\outside"},
+        {{{'A'}, {'B'}}, "drive-B/SUB", "current B A:\\ B:\\"},
+        {{{'A'}, {'B'}}, "outside", "current C A:\\ B:\\"},
+    };
+    for (const Case& c : cases) {
+        test::TempDrives drives(c.drives);
+        fs::create_directories(drives.Base() / c.directory);
+        fs::create_directories(drives.Root('A') / "SUB");
+        EXPECT_EXIT(
+            {
+                const std::string state = StartUpState(drives.Base() / c.directory);
+                std::fprintf(stderr, "%s\n", state.c_str());
+                std::exit(state == c.state ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << c.directory << ": expected " << c.state;
+    }
 }
 
 TEST_F(DosPath, SymbolicLinksAreNeverDirectoriesOnTheWay)
