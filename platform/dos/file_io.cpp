@@ -31,6 +31,9 @@ struct OpenFile {
     char letter = 0;
     bool removable = false;
     bool writable = false;
+    // The host file's identity, so that no other name or letter reaching it can empty it.
+    dev_t device = 0;
+    ino_t inode = 0;
     std::string hostDirectory;
 
     // A virtual medium's capacity, and the bytes the rest of the medium uses, as last counted. The
@@ -98,6 +101,8 @@ HFILE OpenLocation(const HostLocation& location, int flags, bool readAhead)
     file.letter = location.drive.letter;
     file.removable = location.drive.type == DriveType::Removable;
     file.writable = writable;
+    file.device = status.st_dev;
+    file.inode = status.st_ino;
     file.hostDirectory = ParentDirectory(location.hostPath);
     file.capacity = location.drive.capacity;
     file.size = status.st_size;
@@ -110,13 +115,15 @@ HFILE OpenLocation(const HostLocation& location, int flags, bool readAhead)
     return Register(std::move(file));
 }
 
-bool MayWriteEntry(const HostLocation& location)
+// True when the entry may be created, emptied or written: the drive takes writes, and an existing
+// file is neither read-only nor open for reading. status receives the existing entry's state.
+bool MayWriteEntry(const HostLocation& location, struct stat& status)
 {
     if (IsWriteProtected(location.drive)) {
         return false;
     }
-    struct stat status {};
-    return !location.exists || lstat(location.hostPath.c_str(), &status) != 0 || !IsReadOnlyEntry(status);
+    return !location.exists || lstat(location.hostPath.c_str(), &status) != 0 ||
+           (!IsReadOnlyEntry(status) && !IsOpenForReading(status.st_dev, status.st_ino));
 }
 
 // How many of count bytes written at the file's position fit on its virtual medium.
@@ -162,7 +169,8 @@ HFILE _lopen(const char* path, int mode)
         return HFILE_ERROR;
     }
     const std::optional<HostLocation> location = ResolvePath(path);
-    if (!location || !location->exists || (mode == OF_READWRITE && !MayWriteEntry(*location))) {
+    struct stat status {};
+    if (!location || !location->exists || (mode == OF_READWRITE && !MayWriteEntry(*location, status))) {
         return HFILE_ERROR;
     }
     return mode == OF_READ ? OpenLocation(*location, O_RDONLY, true) : OpenLocation(*location, O_RDWR, false);
@@ -171,7 +179,12 @@ HFILE _lopen(const char* path, int mode)
 HFILE _lcreat(const char* path, int attribute)
 {
     const std::optional<HostLocation> location = ResolvePath(path);
-    if (attribute != 0 || !location || !MayWriteEntry(*location)) {
+    struct stat status {};
+    if (attribute != 0 || !location || !MayWriteEntry(*location, status)) {
+        return HFILE_ERROR;
+    }
+    // A file that another name shares keeps its bytes under that name: this name gets a new file.
+    if (location->exists && S_ISREG(status.st_mode) && status.st_nlink > 1 && unlink(location->hostPath.c_str()) != 0) {
         return HFILE_ERROR;
     }
     return OpenLocation(*location, O_RDWR | O_CREAT | O_TRUNC, false);
@@ -294,6 +307,13 @@ int _commit(HFILE handle)
 {
     OpenFile* file = Lookup(handle);
     return file != nullptr && FlushFile(*file) ? 0 : -1;
+}
+
+bool IsOpenForReading(dev_t device, ino_t inode)
+{
+    return std::any_of(Table().begin(), Table().end(), [&](const std::optional<OpenFile>& file) {
+        return file && !file->writable && file->device == device && file->inode == inode;
+    });
 }
 
 int CloseAllFiles()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <sys/types.h>
 
 // File handles with the results the program relies on: a handle or -1, byte counts or -1, 0 for a
 // successful close. A short count means the end of the file (read) or a full medium (write), nothing
@@ -23,10 +24,13 @@ inline constexpr int FILE_BEGIN = 0;
 inline constexpr int FILE_CURRENT = 1;
 inline constexpr int FILE_END = 2;
 
-// Opens an existing file for reading (OF_READ) or reading and writing (OF_READWRITE).
+// Opens an existing file for reading (OF_READ) or reading and writing (OF_READWRITE). Opening for
+// writing a file that a handle has open for reading fails.
 HFILE _lopen(const char* path, int mode);
 
-// Creates a file with ordinary attributes (attribute 0), emptying an existing one.
+// Creates a file with ordinary attributes (attribute 0), emptying an existing one. Fails on a file
+// that a handle has open for reading. An existing file that another name shares (a hard link) is
+// not emptied: the name gets a new file and the other name keeps the bytes.
 HFILE _lcreat(const char* path, int attribute);
 
 // The bytes read, fewer than count only at the end of the file, 0 there; -1 when a host read failed,
@@ -41,6 +45,10 @@ int _lclose(HFILE file);
 // Makes everything written through the handle durable on its medium (the file's data and its
 // directory entry), as DOS's commit service does; 0 on success, -1 when the flush failed.
 int _commit(HFILE file);
+
+// True when a handle opened for reading (OF_READ) holds the host file with this device and inode,
+// whatever letter or host path reached it. No service empties, writes into or removes such a file.
+bool IsOpenForReading(dev_t device, ino_t inode);
 
 // Closes every handle still open, each as _lclose does, for a program that ends in the middle of
 // its work: what was written stays, flushed to its medium. 0 when every close succeeded.

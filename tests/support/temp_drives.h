@@ -33,7 +33,8 @@ std::string Utf8(std::string_view cp932);
 
 class TempDrives {
 public:
-    explicit TempDrives(std::initializer_list<DriveSpec> drives);
+    explicit TempDrives(std::initializer_list<DriveSpec> drives) : TempDrives(std::vector<DriveSpec>(drives)) {}
+    explicit TempDrives(const std::vector<DriveSpec>& drives);
     ~TempDrives();
     TempDrives(const TempDrives&) = delete;
     TempDrives& operator=(const TempDrives&) = delete;

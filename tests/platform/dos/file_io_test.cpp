@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/directory.h"
 #include "platform/dos/disk.h"
 #include "platform/dos/dos_time.h"
 #include "platform/dos/file_io.h"
@@ -298,6 +299,79 @@ TEST(FileIo, ACorruptingDriveInvertsOneByteOfEveryFileReadAndNothingOnTheHost)
     }
     std::ifstream host(drives.Root('A') / "ONE.DAT", std::ios::binary);
     EXPECT_EQ(std::vector<char>(std::istreambuf_iterator<char>(host), std::istreambuf_iterator<char>()), bytes);
+}
+
+// True when the open failed; closes what it opened.
+bool Refused(HFILE file)
+{
+    return file == HFILE_ERROR || dos::_lclose(file) != 0;
+}
+
+TEST(FileIo, NoServiceEmptiesWritesIntoOrRemovesAFileOpenForReading)
+{
+    // A:, D: (a second letter on A:'s directory) and C: (the directory that holds both) reach one
+    // file; LINK.BIN is another name of it.
+    test::TempDrives drives({{'A'},
+                             {'C', "fixed", std::nullopt, false, ""},
+                             {'D', "removable", std::nullopt, false, "drive-A"}});
+    drives.Write('A', "SUB/SOURCE.BIN", "the source");
+    fs::create_hard_link(drives.Root('A') / "SUB/SOURCE.BIN", drives.Root('A') / "LINK.BIN");
+    const char* const names[] = {"A:\\SUB\\SOURCE.BIN", "a:\\sub\\source.bin", "D:\\SUB\\SOURCE.BIN",
+                                 "C:\\drive-A\\SUB\\SOURCE.BIN", "A:\\LINK.BIN"};
+    struct Service {
+        const char* name;
+        bool (*refused)(const char* path);
+    } const services[] = {
+        {"_lcreat", [](const char* path) { return Refused(dos::_lcreat(path, 0)); }},
+        {"_lopen OF_READWRITE", [](const char* path) { return Refused(dos::_lopen(path, dos::OF_READWRITE)); }},
+        {"_unlink", [](const char* path) { return dos::_unlink(path) == -1; }},
+    };
+    const HFILE reader = dos::_lopen("A:\\SUB\\SOURCE.BIN", dos::OF_READ);
+    ASSERT_NE(reader, HFILE_ERROR);
+    for (const Service& service : services) {
+        for (const char* name : names) {
+            EXPECT_TRUE(service.refused(name)) << service.name << " " << name;
+            EXPECT_EQ(drives.Read('A', "SUB/SOURCE.BIN"), "the source") << service.name << " " << name;
+            EXPECT_EQ(drives.Read('A', "LINK.BIN"), "the source") << service.name << " " << name;
+        }
+    }
+    char buffer[32] = {};
+    EXPECT_EQ(dos::_lread(reader, buffer, sizeof buffer), 10);
+    // A second reader is no writer; once the readers are closed the file may be replaced again.
+    const HFILE second = dos::_lopen("D:\\SUB\\SOURCE.BIN", dos::OF_READ);
+    ASSERT_NE(second, HFILE_ERROR);
+    EXPECT_EQ(dos::_lclose(second), 0);
+    EXPECT_EQ(dos::_lclose(reader), 0);
+    const HFILE writer = dos::_lopen("D:\\SUB\\SOURCE.BIN", dos::OF_READWRITE);
+    ASSERT_NE(writer, HFILE_ERROR);
+    EXPECT_EQ(dos::_lclose(writer), 0);
+    EXPECT_EQ(dos::_unlink("C:\\drive-A\\SUB\\SOURCE.BIN"), 0);
+}
+
+TEST(FileIo, ReplacingAFileThatAnotherNameSharesMakesANewFile)
+{
+    test::TempDrives drives({{'A'}, {'B'}});
+    drives.Write('B', "ORIGINAL.BIN", "kept bytes");
+    fs::create_hard_link(drives.Root('B') / "ORIGINAL.BIN", drives.Root('A') / "PIECE.BIN");
+    const HFILE file = dos::_lcreat("A:\\PIECE.BIN", 0);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(dos::_lwrite(file, "new", 3), 3);
+    EXPECT_EQ(dos::_lclose(file), 0);
+    EXPECT_EQ(drives.Read('A', "PIECE.BIN"), "new");
+    EXPECT_EQ(drives.Read('B', "ORIGINAL.BIN"), "kept bytes");
+    EXPECT_EQ(fs::hard_link_count(drives.Root('B') / "ORIGINAL.BIN"), 1u);
+    // A file of one name is emptied in place, as before.
+    const auto inode = [&](const char* name) {
+        struct stat status {};
+        stat((drives.Root('A') / name).c_str(), &status);
+        return status.st_ino;
+    };
+    const ino_t before = inode("PIECE.BIN");
+    const HFILE again = dos::_lcreat("A:\\PIECE.BIN", 0);
+    ASSERT_NE(again, HFILE_ERROR);
+    EXPECT_EQ(dos::_lclose(again), 0);
+    EXPECT_EQ(inode("PIECE.BIN"), before);
+    EXPECT_EQ(drives.Read('A', "PIECE.BIN"), "");
 }
 
 TEST(FileIo, DateAndTimeRoundTripThroughTheHostTime)
