@@ -920,4 +920,42 @@ TEST(CopyOperation, AMediumWhoseFilesCannotBeClosedIsNeverTakenForWritten)
     EXPECT_EQ(run.Setting(kKeyDestDrive), "a");
 }
 
+TEST(CopyOperation, APieceNameThatSharesItsFileWithAnotherNameNeverWritesIntoIt)
+{
+    struct Case {
+        const char* name;
+        // The file below C: that A:BIG.BIN is a second name of.
+        std::string linked;
+        std::string linkedContent;
+        bool created;
+    };
+    const Case cases[] = {
+        {"a file of the user's", "HOME/KEEP.BIN", "the user's own bytes", true},
+        // The file being copied is open for reading: its other name cannot be emptied.
+        {"the file being copied", "DATA/BIG.BIN", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(kAmple, {}, {}, 20000, "[Copy]\nDelete_File=0\n");
+        if (!c.linkedContent.empty()) {
+            run.drives.Write('C', c.linked, c.linkedContent);
+        }
+        const std::string before = run.drives.Read('C', c.linked);
+        std::filesystem::create_hard_link(run.drives.Root('C') / c.linked, run.drives.Root('A') / kPieceName);
+        run.Choose();
+        run.Prompt('A', false);
+        run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]はすでに存在します。上書きしますか？");
+        if (!c.created) {
+            run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]が作成できません。");
+        }
+        run.Run();
+        EXPECT_TRUE(run.drives.Read('C', c.linked) == before);
+        if (c.created) {
+            run.ExpectSet("A", {20000});
+        } else {
+            EXPECT_EQ(run.Record('A').nLastDisk, 0);
+        }
+    }
+}
+
 } // namespace

@@ -849,4 +849,20 @@ TEST(Restore, AFailingDeviceEndsTheRunWithItsMessageAndTheOutputUndated)
     }
 }
 
+TEST(Restore, AnOutputThatSharesItsFileWithMediumOnesPieceIsReplacedNotWrittenInto)
+{
+    RestoreHarness h;
+    const std::vector<Medium> set = MakeSet(kContent, {9000});
+    h.Insert('A', set[0]);
+    fs::create_hard_link(h.drives_.Root('A') / "NAME.EXT", h.drives_.Root('C') / "OUT" / "NAME.EXT");
+    h.Start();
+    h.SetMedium();
+    h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[C:\\OUT\\NAME.EXT]はすでに存在します。");
+    EXPECT_NO_THROW(h.View().OnRestore());
+    EXPECT_EQ(h.drives_.Read('A', "NAME.EXT"), kContent);
+    EXPECT_EQ(h.Output(), kContent);
+    EXPECT_EQ(h.OutputTime(), set.back().stamp);
+    h.ExpectIdle();
+}
+
 } // namespace
