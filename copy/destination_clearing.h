@@ -19,7 +19,7 @@ bool RefuseFixedDrive(char letter);
 // Deletes the files of the drive's root and, when subdirectories is nonzero, every subdirectory
 // with its contents. deletingDialog may be null; while it is set and has a window, each entry's
 // number and name is shown in it and the user may stop the clearing. 1 when the clearing ran to
-// its end or the user stopped it; 0 after an entry could not be deleted (explained to the user).
+// its end; 0 when the user stopped it or an entry could not be deleted (explained to the user).
 // Entries deleted before a failure or a stop stay deleted. A fixed drive is refused as
 // RefuseFixedDrive does, and nothing is deleted.
 int ClearDrive(char letter, int subdirectories, CDeletingDlg* deletingDialog);
