@@ -112,8 +112,8 @@ TEST_F(Clearing, WhatTheWalkRemovesAndWhatItLeaves)
         {"a read-only directory is taken for a file", {"RO"}, {}, {"RO"}, 1, 1, 0, {"RO"}, true},
         // The entry's path would not fit a path area: refused, never cut to another name.
         {"a name too long for the path area", {}, {longName}, {}, 1, 1, 0, {longName}, true},
-        // Such a name cannot be entered; clearing the root a second time instead would never end.
-        {"a directory that cannot be entered", {"IN\\SIDE"}, {"IN\\SIDE/KEPT"}, {}, 1, 1, 0, {"IN\\SIDE", "IN\\SIDE/KEPT"}, true},
+        // A host name holding a backslash is no DOS name: the walk never sees it, nor what it holds.
+        {"a host name that reads as a path", {"IN\\SIDE"}, {"IN\\SIDE/KEPT"}, {}, 1, 0, 1, {"IN\\SIDE", "IN\\SIDE/KEPT"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,6 +200,19 @@ TEST_F(Clearing, AFailedDeletionStopsAtOnceAndKeepsWhatWentBefore)
     }
     EXPECT_TRUE(fs::exists(Root() / "LOCKED"));
     EXPECT_EQ(MessageCount(), 1);
+}
+
+TEST_F(Clearing, AFixedDriveIsRefusedWithoutDeletingAnything)
+{
+    drives_.Write('C', "HOME/LETTER.TXT", "the user's");
+    drives_.Write('C', "NOTES.TXT", "notes");
+    h_.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("固定ﾃﾞｨｽｸのﾌｧｲﾙは消去しません。");
+    EXPECT_EQ(ClearDrive('c', 1, Dialog()), 0);
+    EXPECT_EQ(drives_.Read('C', "HOME/LETTER.TXT"), "the user's");
+    EXPECT_EQ(drives_.Read('C', "NOTES.TXT"), "notes");
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(MessageCount(), 1);
+    EXPECT_TRUE(h_.user.Finished());
 }
 
 TEST_F(Clearing, ASymbolicLinkIsDeletedAsALinkAndItsTargetStays)
