@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include "platform/dos/regular_file.h"
 #include "platform/dos/sjis.h"
 
 namespace dos {
@@ -230,6 +231,12 @@ std::vector<Drive> MachineDrives()
     return drives;
 }
 
+// A drive map file as parsed: its drives, or the reason it has none.
+struct ParsedMap {
+    std::optional<std::vector<Drive>> drives;
+    std::string error;
+};
+
 } // namespace
 
 std::optional<std::vector<Drive>> ParseDriveMap(std::string_view text, std::string& error)
@@ -269,22 +276,22 @@ std::vector<Drive> CurrentDrives()
     if (mapPath == nullptr || mapPath[0] == '\0') {
         return MachineDrives();
     }
-    bool ok = false;
-    const std::string text = ReadWholeFile(mapPath, ok);
-    std::string error = "cannot be read";
-    std::optional<std::vector<Drive>> drives;
-    if (ok) {
-        drives = ParseDriveMap(text, error);
-    }
-    if (!drives) {
+    // Every path resolution asks for the drives: the map is read again only when it changed.
+    static RegularFileCache<ParsedMap> cache;
+    const ParsedMap* map = cache.Get(mapPath, [](const std::string& text) {
+        ParsedMap parsed;
+        parsed.drives = ParseDriveMap(text, parsed.error);
+        return parsed;
+    });
+    if (map == nullptr || !map->drives) {
         static bool reported = false;
         if (!reported) {
             reported = true;
-            std::fprintf(stderr, "parvolin: drive map %s: %s\n", mapPath, error.c_str());
+            std::fprintf(stderr, "parvolin: drive map %s: %s\n", mapPath, map ? map->error.c_str() : "cannot be read");
         }
         return {};
     }
-    return *drives;
+    return *map->drives;
 }
 
 std::optional<Drive> FindDrive(char letter)

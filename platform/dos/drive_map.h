@@ -59,8 +59,9 @@ std::optional<std::vector<Drive>> ParseDriveMap(std::string_view text, std::stri
 // The drives in force now, sorted by letter: the map named by PARVOLIN_DRIVES, otherwise the
 // machine's own (C: the host root; mounted removable media from A:; two virtual floppies under the
 // user's data directory when there is none). Resolved afresh at each call, so an exchanged or newly
-// mounted medium is seen at the next access. A map file that cannot be read or parsed yields no
-// drives and reports the reason once on standard error.
+// mounted medium is seen at the next access; a map file is read again only when stat shows it
+// changed. A map file that cannot be read or parsed, or is no regular file (a FIFO, a directory, a
+// device), yields no drives and reports the reason once on standard error.
 std::vector<Drive> CurrentDrives();
 
 // The drive with this letter (either case), if it exists now.
