@@ -1,15 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/screen.h"
 
-// The platform's common open-file and save-file dialogs. DoModal asks the screen; on OK the
-// chosen full path is in the 260-byte result area with the offset of its name part, and OnOK runs
-// so that a derived dialog can rework the result before DoModal returns IDOK.
+// The platform's common open-file and save-file dialogs. DoModal asks the screen for a file, or
+// for a directory when the dialog's own template hides every file-name edit; on OK the chosen full
+// path is in the 260-byte result area with the offset of its name part, and OnOK runs so that a
+// derived dialog can rework the result before DoModal returns IDOK.
 
 namespace ui {
 
@@ -60,6 +62,10 @@ protected:
     void OnOK() override {}
 
 private:
+    // The screen's directory chooser for a template that asks for one: the name held, in the
+    // directory chosen.
+    std::optional<std::string> ChooseDirectory(HWND owner, const DialogTemplate& custom) const;
+
     bool m_bOpenFileDialog;
     CWnd* m_pOwner;
 };

@@ -19,7 +19,7 @@
 #include "dialogs/pump.h"
 #include "platform/ui/win_app.h"
 #include "res/program_resources.h"
-#include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/qt_harness.h"
 #include "tests/support/temp_drives.h"
 
 // The whole program on the Qt screen, driven like a user from timers: the Exit button and the
