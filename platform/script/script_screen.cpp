@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/services.h"
 #include "platform/ui/window_system.h"
 
@@ -259,8 +260,14 @@ std::optional<std::string> ScriptScreen::AnswerFileDialog(Step::Kind kind, const
     if (!step.expected.empty() && title.find(step.expected) == std::string::npos) {
         Fail("The program shows " + shown + ", but the script expects the title " + Quote(step.expected));
     }
-    Record(kindName + " " + Quote(title) + " " + Quote(name) + " -> " + (step.cancel ? "cancel" : Quote(step.text)));
-    return step.cancel ? std::nullopt : std::optional<std::string>(step.text);
+    std::string line = kindName + " " + Quote(title) + " " + Quote(name) + " -> ";
+    if (step.cancel) {
+        Record(line + "cancel");
+        return std::nullopt;
+    }
+    // The line gives what the dialog gives the program: for a directory, the name in it.
+    Record(line + Quote(kind == Step::Kind::Directory ? ui::PathInDirectory(step.text, name) : step.text));
+    return step.text;
 }
 
 std::optional<std::string> ScriptScreen::GetFileName(const ui::FileDialogRequest& request)

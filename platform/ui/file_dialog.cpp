@@ -70,6 +70,15 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter)
     return filters;
 }
 
+std::string PathInDirectory(std::string_view directory, std::string_view name)
+{
+    std::string path(directory);
+    if (!dos::EndsWithCharacter(path.data(), static_cast<int>(path.size()), '\\')) {
+        path += '\\';
+    }
+    return path + std::string(name);
+}
+
 CFileDialog::CFileDialog(bool openFileDialog, const std::string& defaultExtension, const std::string& fileName,
                          std::uint32_t flags, const std::string& filter, CWnd* parent)
     : CDialog(0, parent), m_bOpenFileDialog(openFileDialog), m_pOwner(parent)
@@ -127,15 +136,12 @@ std::optional<std::string> CFileDialog::ChooseDirectory(HWND owner, const Dialog
     request.title = m_ofn.lpstrTitle.empty() ? std::string(custom.caption) : m_ofn.lpstrTitle;
     request.initialDirectory = m_ofn.lpstrInitialDir;
     request.fileName = m_szFileName;
-    std::optional<std::string> path = WindowSystem::Current().GetScreen().ChooseDirectory(request);
+    std::optional<std::string> directory = WindowSystem::Current().GetScreen().ChooseDirectory(request);
     // The dialog's answer is the name it holds, in the directory chosen.
-    if (path) {
-        if (!dos::EndsWithCharacter(path->data(), static_cast<int>(path->size()), '\\')) {
-            *path += '\\';
-        }
-        *path += m_szFileName;
+    if (!directory) {
+        return std::nullopt;
     }
-    return path;
+    return PathInDirectory(*directory, m_szFileName);
 }
 
 } // namespace ui

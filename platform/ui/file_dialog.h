@@ -41,6 +41,10 @@ struct OPENFILENAME {
 // character is not a separator.
 std::vector<FileFilter> ParseFileFilter(std::string_view filter);
 
+// The name in the directory, with a backslash between them unless the directory ends with one
+// ("C:\" for a root): what the file dialog gives when the user has chosen a directory.
+std::string PathInDirectory(std::string_view directory, std::string_view name);
+
 class CFileDialog : public CDialog {
 public:
     CFileDialog(bool openFileDialog, const std::string& defaultExtension = {}, const std::string& fileName = {},
