@@ -58,6 +58,14 @@ std::optional<std::string> ControlState::Item(int index) const
     return items[static_cast<std::size_t>(index)];
 }
 
+void ControlState::Select(int index)
+{
+    selection = index;
+    if (controlClass == ControlClass::ComboBox && !IsDropDownList() && index >= 0) {
+        text = items[static_cast<std::size_t>(index)];
+    }
+}
+
 ControlState* WindowState::FindControl(int id)
 {
     auto found = std::ranges::find(controls, id, &ControlState::id);

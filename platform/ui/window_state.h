@@ -42,6 +42,9 @@ struct ControlState {
     int InsertionIndex(std::string_view entry) const;
     // The entry at index, or nothing out of range.
     std::optional<std::string> Item(int index) const;
+    // Selects an entry that exists (or none, -1); a combo box with an edit field of its own shows
+    // the entry there too.
+    void Select(int index);
 };
 
 struct WindowState {

@@ -325,7 +325,7 @@ int WindowSystem::SetCurSel(HWND dialog, int id, int index)
         return CB_ERR;
     }
     if (control->selection != index) {
-        control->selection = index;
+        control->Select(index);
         screen_.SetCurSel(dialog, id, index);
     }
     return index < 0 ? CB_ERR : index;
@@ -363,7 +363,7 @@ void WindowSystem::ItemSelected(HWND dialog, int id, int index)
     if (control == nullptr || !control->Item(index)) {
         return;
     }
-    control->selection = index;
+    control->Select(index);
     if (control->controlClass == ControlClass::ListBox && (control->style & LBS_NOTIFY) == 0) {
         return;
     }

@@ -87,6 +87,20 @@ TEST(Controls, TextsAndChecksReadBackAsTheProgramSetThemAndOnlyChangesAreDrawn)
     EXPECT_EQ(d.screen.Transcript().size(), lines.size());
 }
 
+TEST(ListControls, AComboWithAnEditFieldHasTheTypedTextOrTheEntryChosen)
+{
+    OpenDialog d;
+    ui::ComboBoxAddString(d.hwnd, kEditCombo, "B:\\");
+    ui::ComboBoxAddString(d.hwnd, kEditCombo, "A:\\");
+    EXPECT_EQ(ui::ComboBoxGetLBText(d.hwnd, kEditCombo, 0), "B:\\") << "an unsorted list keeps the order";
+    d.system.TextTyped(d.hwnd, kEditCombo, "C:\\WORK");
+    EXPECT_EQ(ui::GetDlgItemText(d.hwnd, kEditCombo), "C:\\WORK");
+    ui::ComboBoxSetCurSel(d.hwnd, kEditCombo, 1);
+    EXPECT_EQ(ui::GetDlgItemText(d.hwnd, kEditCombo), "A:\\");
+    d.system.ItemSelected(d.hwnd, kEditCombo, 0);
+    EXPECT_EQ(ui::GetDlgItemText(d.hwnd, kEditCombo), "B:\\");
+}
+
 TEST(Controls, TheUsersInputChangesTheStateBeforeTheProgramHearsOfIt)
 {
     OpenDialog d;
