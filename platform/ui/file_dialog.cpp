@@ -102,14 +102,16 @@ int CFileDialog::DoModal()
     if ((m_ofn.Flags & OFN_ENABLETEMPLATE) != 0) {
         custom = FindDialogTemplate(system.Resources(), m_ofn.lpTemplateName);
     }
+    // The program's title for the dialog, else its template's caption.
+    std::string title = m_ofn.lpstrTitle.empty() && custom != nullptr ? std::string(custom->caption) : m_ofn.lpstrTitle;
     std::optional<std::string> path;
     if (custom != nullptr && AsksForDirectory(*custom)) {
-        path = ChooseDirectory(owner, *custom);
+        path = ChooseDirectory(owner, title);
     } else {
         FileDialogRequest request;
         request.save = !m_bOpenFileDialog;
         request.owner = owner;
-        request.title = m_ofn.lpstrTitle.empty() && custom != nullptr ? std::string(custom->caption) : m_ofn.lpstrTitle;
+        request.title = title;
         request.initialFileName = m_szFileName;
         request.initialDirectory = m_ofn.lpstrInitialDir;
         request.filters = m_ofn.filters;
@@ -129,11 +131,11 @@ int CFileDialog::DoModal()
     return IDOK;
 }
 
-std::optional<std::string> CFileDialog::ChooseDirectory(HWND owner, const DialogTemplate& custom) const
+std::optional<std::string> CFileDialog::ChooseDirectory(HWND owner, const std::string& title) const
 {
     DirectoryRequest request;
     request.owner = owner;
-    request.title = m_ofn.lpstrTitle.empty() ? std::string(custom.caption) : m_ofn.lpstrTitle;
+    request.title = title;
     request.initialDirectory = m_ofn.lpstrInitialDir;
     request.fileName = m_szFileName;
     std::optional<std::string> directory = WindowSystem::Current().GetScreen().ChooseDirectory(request);

@@ -68,7 +68,7 @@ protected:
 private:
     // The screen's directory chooser for a template that asks for one: the name held, in the
     // directory chosen.
-    std::optional<std::string> ChooseDirectory(HWND owner, const DialogTemplate& custom) const;
+    std::optional<std::string> ChooseDirectory(HWND owner, const std::string& title) const;
 
     bool m_bOpenFileDialog;
     CWnd* m_pOwner;
