@@ -1,7 +1,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
@@ -111,6 +113,24 @@ TEST_F(DialogScreen, ListsShowTheEntriesWhereTheProgramPutsThemAndReportTheUsers
                       list->viewport()->mapTo(chooser, itemCentre));
     EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kChooser, ui::WM_COMMAND, 1121, ui::LBN_SELCHANGE}}));
     EXPECT_EQ(sink_.chosen, std::vector<int>{1});
+}
+
+TEST_F(DialogScreen, TypingReportsTheWholeTextInCodePage932OrNoneWithoutAForm) {
+    screen_.CreateDialogWindow(kDialog, ProgramDialog(1536), kFrame);
+    auto* edit = Control<QLineEdit>(kDialog, 1152);
+    edit->show();
+    // 한 has no code page 932 form: the program could not use the text, so it reads as empty.
+    for (const QChar character : QString::fromUtf16(u"A\u6587\uD55C")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(edit, &key);
+    }
+    EXPECT_EQ(sink_.typed, (std::vector<std::string>{"A", "A\x95\xb6", ""}));
+    EXPECT_EQ(sink_.messages.back(), (ui::MSG{kDialog, ui::WM_COMMAND, 1152, ui::EN_CHANGE}));
+    // What the program writes there reports nothing.
+    sink_.messages.clear();
+    screen_.SetDlgItemText(kDialog, 1152, "B");
+    EXPECT_EQ(edit->text(), QStringLiteral("B"));
+    EXPECT_TRUE(sink_.messages.empty());
 }
 
 TEST_F(DialogScreen, TextsAndChecksShowAsTheProgramSetThem) {
