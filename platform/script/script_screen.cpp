@@ -364,12 +364,12 @@ void ScriptScreen::PerformOnControl(const Step& step, HWND target)
             holder = part;
         }
     }
-    std::string what = "The control" + Id(step.id) + " of " + Describe(target);
+    std::string what = "The control" + Id(step.id);
     if (control == nullptr) {
         Fail("The window " + Describe(target) + " has no control" + Id(step.id) + " for the step: " + step.Describe());
     }
     if (!control->enabled || !control->visible) {
-        Fail(what + " is disabled or hidden, so the user cannot do: " + step.Describe());
+        Fail(what + " of " + Describe(target) + " is disabled or hidden, so the user cannot do: " + step.Describe());
     }
     std::string done = Describe(target) + Id(step.id);
     switch (step.kind) {
