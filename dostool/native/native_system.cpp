@@ -71,10 +71,18 @@ bool SetFileTime(int handle, uint16_t date, uint16_t time)
     return dos::_dos_setftime(handle, date, time) == 0;
 }
 
+int ReadKeyWithEcho()
+{
+    return Console::ReadKeyWithEcho();
+}
+
+// Host names are whole, so the record's name is used as it is; the own-piece guard compares the
+// path texts, and the file services refuse to delete or empty a file the tool has open.
 constexpr kvt::KvtSystem kNativeSystem = {
-    Console::Write, GetCurrentDirectory, Console::DiscardTypedAhead, Console::ReadKeyWithEcho,
+    Console::Write, GetCurrentDirectory, Console::DiscardTypedAhead, ReadKeyWithEcho,
     OpenForReading, CreateFile,          ReadFile,                   WriteFile,
     CloseFile,      DeleteFile,          GetFileTime,                SetFileTime,
+    nullptr,        nullptr,             nullptr,                    nullptr,
 };
 
 } // namespace
