@@ -31,6 +31,29 @@ TEST(DriveMap, ParsesLettersTypesCapacitiesAndTabs)
     EXPECT_EQ((*drives)[2].type, dos::DriveType::Fixed);
 }
 
+TEST(DriveMap, ParsesTheFaultsThatMakeADriveFail)
+{
+    std::string error;
+    const auto drives = dos::ParseDriveMap("A /a removable 1457664 readonly fail-read-after=100000 fail-flush\n"
+                                           "B /b fixed fail-write-after=0 fail-close corrupt-read-at=7\n"
+                                           "C /c fixed\n",
+                                           error);
+    ASSERT_TRUE(drives.has_value()) << error;
+    const dos::DriveFaults& a = (*drives)[0].faults;
+    EXPECT_EQ((*drives)[0].capacity, 1457664u);
+    EXPECT_TRUE((*drives)[0].writeProtected);
+    EXPECT_EQ(a.failReadAfter, 100000u);
+    EXPECT_FALSE(a.failWriteAfter.has_value());
+    EXPECT_TRUE(a.failFlush);
+    EXPECT_FALSE(a.failClose);
+    const dos::DriveFaults& b = (*drives)[1].faults;
+    EXPECT_EQ(b.failWriteAfter, 0u);
+    EXPECT_TRUE(b.failClose);
+    EXPECT_EQ(b.corruptReadAt, 7u);
+    const dos::DriveFaults& c = (*drives)[2].faults;
+    EXPECT_FALSE(c.failReadAfter || c.failWriteAfter || c.failFlush || c.failClose || c.corruptReadAt);
+}
+
 TEST(DriveMap, RefusesMalformedLinesNamingThem)
 {
     struct Case {
@@ -46,6 +69,13 @@ TEST(DriveMap, RefusesMalformedLinesNamingThem)
         {"A /x", "line 2:"},
         {"A \"/x removable", "line 2:"},
         {"A /x removable\nA /y fixed", "line 3:"},
+        {"A /x removable fail-read-after=", "line 2:"},
+        {"A /x removable fail-read-after=1k", "line 2:"},
+        {"A /x removable fail-flush fail-flush", "line 2:"},
+        {"A /x removable fail-close=1", "line 2:"},
+        {"A /x removable corrupt-read-at=1 corrupt-read-at=2", "line 2:"},
+        {"A /x removable fail-slowly", "line 2:"},
+        {"A /x removable fail-flush 1457664", "line 2:"},
     };
     for (const Case& c : cases) {
         std::string error;
