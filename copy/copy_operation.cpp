@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/program_values.h"
+#include "copy/asked_medium.h"
 #include "copy/copy_info.h"
 #include "copy/destination_clearing.h"
 #include "copy/medium_guard.h"
@@ -255,7 +256,7 @@ CopyRun::Outcome CopyRun::PrepareMedium()
     options_ = prompt_.m_bChosenOptionsStored ? ReadCopyOptions() : prompt_.m_chosenOptions;
     CurrentDrive = letter;
     piecePath_[0] = letter;
-    if (!TakeMedium(medium_, letter)) {
+    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, letter)) {
         return Outcome::AskAgain;
     }
 

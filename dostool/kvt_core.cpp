@@ -104,6 +104,7 @@ constexpr const char* kMessageNoCurrentDirectory = "カレントディレクト�
 constexpr const char* kMessageBadFileName = "ﾌｧｲﾙ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。";
 constexpr const char* kMessagePieceReadError = "読み込みﾌｧｲﾙﾘｰﾄﾞｴﾗｰ";
 constexpr const char* kMessageOutputIsPiece = "復元先が復元もとのファイルと同じです。";
+constexpr const char* kMessageNoMedium = "%c:ドライブに %d 枚目のディスクを用意できません。";
 constexpr const char* kMessageEndOfInput = "入力が終わったため復元を中止します。";
 constexpr const char* kMessageSeveralAliases = "ファイル [%s] にあたるファイルが複数あります。";
 constexpr const char* kDosNameNotice = "\nファイル名 [%s] は DOS で使えないため [%s] として復元します。\n";
@@ -571,10 +572,20 @@ bool CloseInfoFile()
 }
 
 // Asks for the disk of the counter until a key other than a drive letter is pressed; false at the
-// end of the input.
+// end of the input or when the drive cannot put the disk in.
 bool AskForDisk()
 {
     for (;;) {
+        const char drive = state.sourcePath[0];
+        if (state.system->insertMedium != nullptr &&
+            !state.system->insertMedium(drive, state.diskCounter)) {
+            Print("\n");
+            PrintFormatted(kMessageNoMedium, drive, static_cast<int>(state.diskCounter));
+            Print("\n\n");
+            Beep();
+            Beep();
+            return false;
+        }
         Beep();
         PrintFormatted(kDiskPrompt, state.sourcePath[0], static_cast<int>(state.diskCounter));
         Print(kDiskPromptReady);

@@ -67,6 +67,10 @@ struct KvtSystem {
     // record's name as it is.
     bool (*findFirstFile)(const char* pattern, FoundFile* found);
     bool (*findNextFile)(FoundFile* found);
+    // The tool asks for disk number of the drive (a letter in either case): a drive that exchanges
+    // its own media then holds that one. False when the drive could not make it ready. Null where
+    // every drive's media are exchanged by hand.
+    bool (*insertMedium)(char drive, int number);
 };
 
 // Runs the tool on its arguments (argv[0] is the program, argv[1..argc) the arguments, code page
