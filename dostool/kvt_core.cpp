@@ -2,6 +2,7 @@
 
 #include <stdarg.h>
 
+#include "platform/dos/short_name.h"
 #include "platform/dos/sjis.h"
 
 // Choices this tool makes where its rules leave room:
@@ -39,11 +40,6 @@ constexpr const char* kToolFileName = "KVT.EXE";
 constexpr const char* kAllFiles = "*.*";
 // The existing output's name for the moment of the own-piece test.
 constexpr const char* kAsideName = "KVT$$$$$.$$$";
-// An 8.3 name: eight bytes, a dot and three.
-constexpr int kBaseLength = 8;
-constexpr int kExtensionLength = 3;
-constexpr const char* kDeviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
-                                        "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
 
 constexpr const char* kBanner = "\nKVT  マルチボリュームコピー復元専用モジュール Ver1.0  \n";
 
@@ -136,7 +132,7 @@ struct RunState {
     bool byShortAlias;
     // Disk 1's record name, ended by a zero byte.
     char recordName[kNameField + 1];
-    char dosName[kBaseLength + 1 + kExtensionLength + 1];
+    char dosName[dos::kShortNameArea];
     // Bytes of the file not yet restored; a piece is never longer.
     uint32_t bytesLeft;
     unsigned char record[kRecordSize];
@@ -346,122 +342,6 @@ bool IsBareFileName(const char* name, int length)
     return true;
 }
 
-// A byte that may stand alone in a DOS file name: printable ASCII but blanks and the characters
-// DOS reserves, and the half-width katakana. Lower-case letters count, as DOS upper-cases them.
-bool IsDosNameByte(unsigned char byte)
-{
-    if (byte >= 0xA1 && byte <= 0xDF) {
-        return true;
-    }
-    if (byte <= 0x20 || byte >= 0x7F) {
-        return false;
-    }
-    for (const char* reserved = "\"*+,./:;<=>?[\\]|"; *reserved != 0; ++reserved) {
-        if (byte == static_cast<unsigned char>(*reserved)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A lead byte followed by a trail byte that DOS takes in a name.
-bool IsDoubleByteAt(const char* name, int length, int at)
-{
-    const unsigned char trail = at + 1 < length ? static_cast<unsigned char>(name[at + 1]) : 0;
-    return dos::IsLeadByte(static_cast<unsigned char>(name[at])) && trail >= 0x40 && trail != 0x7F &&
-           trail <= 0xFC;
-}
-
-// True for CON, NUL and the other names DOS gives to devices, whatever extension follows.
-bool IsDeviceName(const char* base, int length)
-{
-    for (const char* device : kDeviceNames) {
-        if (dos::EqualsIgnoringCase(base, length, device, TextLength(device))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// True when DOS opens the name as it is: a base of 1 to 8 bytes, optionally a dot and an extension
-// of 1 to 3, every character one that DOS takes, and not a device's name.
-bool IsDosName(const char* name, int length)
-{
-    int baseLength = 0;
-    int extensionLength = -1;
-    for (int i = 0; i < length; ++i) {
-        int* part = extensionLength < 0 ? &baseLength : &extensionLength;
-        if (IsDoubleByteAt(name, length, i)) {
-            *part += 2;
-            ++i;
-        } else if (name[i] == '.' && extensionLength < 0 && baseLength > 0) {
-            extensionLength = 0;
-        } else if (IsDosNameByte(static_cast<unsigned char>(name[i]))) {
-            *part += 1;
-        } else {
-            return false;
-        }
-    }
-    return baseLength >= 1 && baseLength <= kBaseLength && extensionLength != 0 &&
-           extensionLength <= kExtensionLength && !IsDeviceName(name, baseLength);
-}
-
-// Appends name[from..to) to area at *at as an 8.3 part of at most limit bytes: ASCII letters upper
-// case, every byte DOS does not take in a name replaced by "_", cut before the limit without
-// splitting a double-byte character.
-void AppendDosNamePart(const char* name, int from, int to, int limit, char* area, int* at)
-{
-    int taken = 0;
-    for (int i = from; i < to; ++i) {
-        if (IsDoubleByteAt(name, to, i)) {
-            if (taken + 2 > limit) {
-                return;
-            }
-            area[(*at)++] = name[i];
-            area[(*at)++] = name[++i];
-            taken += 2;
-            continue;
-        }
-        if (taken + 1 > limit) {
-            return;
-        }
-        const unsigned char byte = static_cast<unsigned char>(name[i]);
-        area[(*at)++] = IsDosNameByte(byte) ? dos::ToUpperAscii(name[i]) : '_';
-        ++taken;
-    }
-}
-
-// The 8.3 name made from a name DOS cannot open: the part before the last dot (a leading dot does
-// not count) becomes the base, the part after it the extension.
-void MakeDosName(const char* name, int length, char* area)
-{
-    int dot = -1;
-    for (int i = 0; i < length; ++i) {
-        if (IsDoubleByteAt(name, length, i)) {
-            ++i;
-        } else if (name[i] == '.' && i > 0) {
-            dot = i;
-        }
-    }
-    int at = 0;
-    AppendDosNamePart(name, 0, dot < 0 ? length : dot, kBaseLength, area, &at);
-    if (at == 0) {
-        area[at++] = '_';
-    }
-    if (IsDeviceName(area, at)) {
-        area[0] = '_';
-    }
-    if (dot >= 0 && dot + 1 < length) {
-        const int dotAt = at;
-        area[at++] = '.';
-        AppendDosNamePart(name, dot + 1, length, kExtensionLength, area, &at);
-        if (at == dotAt + 1) {
-            at = dotAt;
-        }
-    }
-    area[at] = 0;
-}
-
 // True when the two paths name one file: by their canonical names where the system gives them,
 // otherwise by their texts without case.
 bool SameFile(const char* a, const char* b)
@@ -644,11 +524,11 @@ Next CheckDisk()
             state.recordName[i] = name[i];
         }
         state.bytesLeft = RecordFileLength();
-        state.byShortAlias = system.findFirstFile != nullptr && !IsDosName(name, nameLength);
+        state.byShortAlias = system.findFirstFile != nullptr && !dos::IsShortName(name, nameLength);
         const char* outputName = name;
         int outputNameLength = nameLength;
         if (state.byShortAlias) {
-            MakeDosName(name, nameLength, state.dosName);
+            dos::MakeShortName(name, nameLength, state.dosName);
             outputName = state.dosName;
             outputNameLength = TextLength(state.dosName);
         }

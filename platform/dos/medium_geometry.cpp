@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/dos/short_name.h"
+
 namespace dos {
 namespace {
 
@@ -19,27 +21,18 @@ constexpr StandardFloppy kStandardFloppies[] = {
     {368'640, {1024, 354, 112, 360}},
 };
 
-bool IsShortNameByte(unsigned char byte)
-{
-    return (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-           (byte > ' ' && byte < 0x7F && std::strchr("!#$%&'()-@^_`{}~", byte) != nullptr);
-}
-
+// An ASCII 8.3 name without lower-case letters, which FAT stores in one entry; any other takes a
+// long name as well.
 bool IsUpperCaseShortName(const char* name)
 {
-    const std::size_t length = std::strlen(name);
-    const char* dot = std::strchr(name, '.');
-    const std::size_t base = dot != nullptr ? static_cast<std::size_t>(dot - name) : length;
-    const std::size_t extension = dot != nullptr ? length - base - 1 : 0;
-    if (base == 0 || base > 8 || (dot != nullptr && (extension == 0 || extension > 3))) {
-        return false;
-    }
-    for (std::size_t i = 0; i < length; ++i) {
-        if (i != base && !IsShortNameByte(static_cast<unsigned char>(name[i]))) {
+    const int length = static_cast<int>(std::strlen(name));
+    for (int i = 0; i < length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(name[i]);
+        if (byte >= 0x80 || (byte >= 'a' && byte <= 'z')) {
             return false;
         }
     }
-    return true;
+    return IsShortName(name, length);
 }
 
 } // namespace
