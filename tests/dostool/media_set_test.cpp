@@ -211,8 +211,9 @@ TEST_F(MappedStack, AMediumWhoseFolderCannotBeMadeIsExplained)
 }
 
 // A set of a long lower-case name with blanks written as 1.44 MB floppy images, each checked by
-// fsck.fat, then mounted in DOSBox and restored by the KVT.EXE on the first image.
-TEST(ImageSet, DosboxRestoresItFromTheImagesWithTheToolOnTheFirst)
+// fsck.fat, restored by the desktop program and the native tool under the whole name, then mounted
+// in DOSBox and restored by the KVT.EXE on the first image under the 8.3 name the copy announced.
+TEST(ImageSet, TheImagesAreCleanAndEveryReaderRestoresThem)
 {
     const std::string name = "my long file name.dat";
     const std::string source = TestBytes(3'500'000, 13);
@@ -234,6 +235,19 @@ TEST(ImageSet, DosboxRestoresItFromTheImagesWithTheToolOnTheFirst)
             << ReadWholeFile(drives.Outside() / "fsck.txt");
     }
     EXPECT_FALSE(fs::exists(drives.Root('A') / "DISK04.IMG"));
+
+    // The desktop restore and the native tool, started in the images' directory, keep the whole name.
+    fs::create_directories(drives.Root('C') / "OUT");
+    RestoreFromA("C:\\PARVOLIN.EXE", "C:\\OUT", 3);
+    EXPECT_EQ(ReadWholeFile(drives.Root('C') / "OUT" / name), source);
+    fs::create_directories(drives.Root('C') / "NATIVE");
+    kvt_test::WriteWholeFile(drives.Outside() / "keys", "   ");
+    const int status = kvt_test::RunProgram(
+        {KVT_NATIVE_EXE, (drives.Root('C') / "NATIVE").string()}, drives.Root('A'),
+        {std::string("PARVOLIN_DRIVES=") + std::getenv("PARVOLIN_DRIVES"), "LC_ALL=C.UTF-8"},
+        drives.Outside() / "keys", drives.Outside() / "console");
+    EXPECT_EQ(status, 0) << ReadWholeFile(drives.Outside() / "console");
+    EXPECT_EQ(ReadWholeFile(drives.Root('C') / "NATIVE" / name), source);
 
     const fs::path tool = drives.Outside() / "KVT.EXE";
     ASSERT_EQ(kvt_test::RunProgram({kvt_test::FindOnPath("mcopy").string(), "-n", "-i",
