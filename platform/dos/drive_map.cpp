@@ -11,6 +11,7 @@
 
 #include "platform/dos/media_stack.h"
 #include "platform/dos/medium_geometry.h"
+#include "platform/dos/regular_file.h"
 #include "platform/dos/sjis.h"
 
 namespace dos {
@@ -252,6 +253,12 @@ std::vector<Drive> MachineDrives()
     return drives;
 }
 
+// A drive map file as parsed: its drives, or the reason it has none.
+struct ParsedMap {
+    std::optional<std::vector<Drive>> drives;
+    std::string error;
+};
+
 } // namespace
 
 std::optional<std::vector<Drive>> ParseDriveMap(std::string_view text, std::string& error)
@@ -293,23 +300,24 @@ std::vector<Drive> CurrentDrives()
         HoldCurrentMedia(drives);
         return drives;
     }
-    bool ok = false;
-    const std::string text = ReadWholeFile(mapPath, ok);
-    std::string error = "cannot be read";
-    std::optional<std::vector<Drive>> drives;
-    if (ok) {
-        drives = ParseDriveMap(text, error);
-    }
-    if (!drives) {
+    // Every path resolution asks for the drives: the map is read again only when it changed.
+    static RegularFileCache<ParsedMap> cache;
+    const ParsedMap* map = cache.Get(mapPath, [](const std::string& text) {
+        ParsedMap parsed;
+        parsed.drives = ParseDriveMap(text, parsed.error);
+        return parsed;
+    });
+    if (map == nullptr || !map->drives) {
         static bool reported = false;
         if (!reported) {
             reported = true;
-            std::fprintf(stderr, "parvolin: drive map %s: %s\n", mapPath, error.c_str());
+            std::fprintf(stderr, "parvolin: drive map %s: %s\n", mapPath, map ? map->error.c_str() : "cannot be read");
         }
         return {};
     }
-    HoldCurrentMedia(*drives);
-    return *drives;
+    std::vector<Drive> drives = *map->drives;
+    HoldCurrentMedia(drives);
+    return drives;
 }
 
 std::optional<Drive> FindDrive(char letter)

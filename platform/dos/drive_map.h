@@ -74,9 +74,10 @@ std::optional<std::vector<Drive>> ParseDriveMap(std::string_view text, std::stri
 // The drives in force now, sorted by letter: the map named by PARVOLIN_DRIVES, otherwise the
 // machine's own (C: the host root; mounted removable media from A:; when there is none, two stacks
 // of virtual floppies under the user's data directory). Stack and images drives hold their current
-// medium. Resolved afresh at each call, so an exchanged or newly
-// mounted medium is seen at the next access. A map file that cannot be read or parsed yields no
-// drives and reports the reason once on standard error.
+// medium. Resolved afresh at each call, so an exchanged or newly mounted medium is seen at the next
+// access; a map file is read again only when stat shows it changed. A map file that cannot be read
+// or parsed, or is no regular file (a FIFO, a directory, a device), yields no drives and reports the
+// reason once on standard error.
 std::vector<Drive> CurrentDrives();
 
 // The drive with this letter (either case), if it exists now.

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "platform/dos/disk.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
+#include "tests/support/open_counter.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -96,6 +103,54 @@ TEST(DriveMap, EnvironmentMapIsReadAtEachUse)
         EXPECT_FALSE(dos::FindDrive('A').has_value());
         EXPECT_EQ(dos::GetDriveType(2), 3u);
     }
+}
+
+// The reason for a map without drives is reported once a process: each row runs in a process of
+// its own, the test program started again for it.
+TEST(DriveMap, AFifoADirectoryOrADeviceAsTheMapIsAMapThatCannotBeRead)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char kind : {'p', 'd', 'c'}) {
+        test::TempDrives drives({{'A'}});
+        const std::filesystem::path map = drives.Base() / "special.map";
+        const bool made = kind == 'p'   ? mkfifo(map.c_str(), 0644) == 0
+                          : kind == 'd' ? std::filesystem::create_directory(map)
+                                        : mknod(map.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
+        if (!made) {
+            std::printf("cannot make a special file of kind %c here; row left out\n", kind);
+            continue;
+        }
+        setenv("PARVOLIN_DRIVES", map.c_str(), 1);
+        EXPECT_EXIT(
+            {
+                const bool none = dos::CurrentDrives().empty() && !dos::FindDrive('A');
+                std::exit(none ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "drive map .*special.map: cannot be read")
+            << kind;
+    }
+}
+
+TEST(DriveMap, TheMapIsReadAgainOnlyWhenItChanged)
+{
+    test::TempDrives drives({{'A'}, {'C', "fixed"}});
+    drives.Write('A', "DIR/FILE.TXT", "x");
+    const std::filesystem::path map = std::getenv("PARVOLIN_DRIVES");
+    // A file changed in the clock tick of its read is read again at its next use: let the tick pass.
+    usleep(50'000);
+    ASSERT_TRUE(dos::FindDrive('A').has_value());
+    test::OpenCounter counter(map);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(dos::ResolvePath("A:\\DIR\\FILE.TXT").has_value());
+        ASSERT_TRUE(dos::HostPathToDos(drives.Root('C').string()).has_value());
+    }
+    EXPECT_EQ(counter.Opens(), 0);
+
+    // A drive added to the map is there at the next use.
+    std::ofstream(map, std::ios::app) << "D \"" << drives.Root('A').string() << "\" removable\n";
+    counter.Opens();
+    EXPECT_EQ(dos::FindDrive('D')->hostRoot, drives.Root('A').string());
+    EXPECT_EQ(counter.Opens(), 1);
 }
 
 TEST(DriveMap, MachineDrivesHaveTheRootAsCAndRemovableMediaFromA)
