@@ -371,4 +371,36 @@ TEST(KvtCoreDosNames, TakesTheOneFileThatCanBeThePiece)
     EXPECT_EQ(fake.files.count("D:\\LONG_NAM.DAT"), 0u);
 }
 
+// A drive that exchanges its own media is asked for every disk at its prompt, on the drive the prompt
+// names; one that cannot put the disk in ends the run.
+std::vector<std::pair<char, int>> insertions;
+
+TEST(KvtCoreMedia, EveryPromptAsksTheDriveForItsDisk)
+{
+    kvt::KvtSystem system = kFakeSystem;
+    system.insertMedium = [](char drive, int number) {
+        insertions.emplace_back(drive, number);
+        return true;
+    };
+    fake = Fake{};
+    insertions.clear();
+    fake.keys = " b ";
+    fake.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, false);
+    fake.files["A:\\DATA.BIN"].bytes = kPiece;
+    fake.files["b:\\VARNO.$$$"].bytes = Record("DATA.BIN", 2, true);
+    fake.files["b:\\DATA.BIN"].bytes = "end";
+    const char* argv[] = {"KVT", "D:\\"};
+
+    EXPECT_EQ(kvt::RunKvt(system, 2, argv), 0) << fake.console;
+    EXPECT_EQ(insertions, (std::vector<std::pair<char, int>>{{'A', 1}, {'A', 2}, {'b', 2}}));
+    EXPECT_EQ(fake.files["D:\\DATA.BIN"].bytes, kPiece + "end");
+
+    system.insertMedium = [](char, int) { return false; };
+    fake = Fake{};
+    fake.keys = " ";
+    EXPECT_EQ(kvt::RunKvt(system, 2, argv), 1);
+    EXPECT_EQ(fake.console, Banner() + Message("A:ドライブに 1 枚目のディスクを用意できません。") +
+                                std::string(kFailureEnd));
+}
+
 } // namespace

@@ -210,6 +210,20 @@ TEST_F(MappedStack, AMediumWhoseFolderCannotBeMadeIsExplained)
     EXPECT_EQ(ReadWholeFile(drives_.Root('A')), "a file where the stack's folder would be");
 }
 
+// Cancel at the word on the 8.3 name ends the copy before any medium is asked for or written.
+TEST_F(MappedStack, ALongNamesCopyCancelledAtThe83NoticeWritesNothing)
+{
+    drives_.Write('C', "a long name.text", source_);
+    test::AppHarness h("C:\\PARVOLIN.EXE");
+    h.user.OpenFile("C:\\a long name.text");
+    h.user.Click(ui::IDOK).In("ｺﾋﾟｰ先の指定");
+    h.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    h.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDCANCEL).Expecting("[A_LONG_N.TEX]として復元されます。");
+    h.View().OnCopy();
+    EXPECT_TRUE(h.user.Finished()) << "left: " << h.user.Next()->Describe();
+    EXPECT_TRUE(fs::is_empty(drives_.Root('A') / Medium(1)));
+}
+
 // A set of a long lower-case name with blanks written as 1.44 MB floppy images, each checked by
 // fsck.fat, restored by the desktop program and the native tool under the whole name, then mounted
 // in DOSBox and restored by the KVT.EXE on the first image under the 8.3 name the copy announced.
