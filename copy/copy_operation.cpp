@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/program_values.h"
 #include "copy/copy_info.h"
 #include "copy/destination_clearing.h"
 #include "copy/medium_guard.h"
 #include "copy/restore_module.h"
 #include "dialogs/copy_dest_dlg.h"
-#include "dialogs/copy_options_members.h"
 #include "dialogs/copy_file_dlg.h"
+#include "dialogs/copy_options_members.h"
 #include "dialogs/copy_param_dlg.h"
 #include "dialogs/deleting_dlg.h"
 #include "dialogs/disk_set_dlg.h"
@@ -22,6 +21,7 @@
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "platform/ui/win_app.h"
+#include "program/program_values.h"
 #include "settings/settings.h"
 
 namespace {

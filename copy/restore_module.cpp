@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/program_paths.h"
-#include "app/program_values.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
+#include "program/program_paths.h"
+#include "program/program_values.h"
 
 namespace {
 

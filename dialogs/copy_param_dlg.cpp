@@ -1,9 +1,9 @@
 #include "dialogs/copy_param_dlg.h"
 
-#include "app/program_values.h"
 #include "dialogs/copy_dest_dlg.h"
 #include "dialogs/drive_list.h"
 #include "platform/dos/sjis.h"
+#include "program/program_values.h"
 
 CCopyParamDlg::CCopyParamDlg() : CDialog(IDD) {}
 

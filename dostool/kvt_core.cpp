@@ -2,6 +2,7 @@
 
 #include <stdarg.h>
 
+#include "format/varno_record.h"
 #include "platform/dos/sjis.h"
 
 // Choices this tool makes where its rules leave room:
@@ -18,12 +19,7 @@
 namespace kvt {
 namespace {
 
-// Format version of the writer this tool knows; a greater one was written by a newer program.
-constexpr int16_t kCopyInfoVersion = 111;
-constexpr int kRecordSize = 80;
-constexpr int kNameField = 60;
 constexpr int kBlockSize = 8192;
-constexpr const char* kInfoFileName = "VARNO.$$$";
 
 constexpr const char* kBanner = "\nKVT  マルチボリュームコピー復元専用モジュール Ver1.0  \n";
 
@@ -103,7 +99,7 @@ struct RunState {
     int pieceFile;
     int outputFile;
     bool pathsBuilt;
-    unsigned char record[kRecordSize];
+    unsigned char record[varno::kRecordBytes];
 };
 
 RunState state;
@@ -260,38 +256,9 @@ bool IsOverwriteYes(uint8_t key)
     return key == 'Y' || key == 'y';
 }
 
-int16_t RecordWord(int offset)
+int16_t RecordWord(varno::Field field)
 {
-    return static_cast<int16_t>(state.record[offset] | (state.record[offset + 1] << 8));
-}
-
-// Length of the record's name: up to its first zero byte, never beyond the 60-byte field.
-int RecordNameLength()
-{
-    int length = 0;
-    while (length < kNameField && state.record[length] != 0) {
-        ++length;
-    }
-    return length;
-}
-
-// A bare file name: not empty, not "." or "..", and without a drive or directory part. A trail byte
-// of a double-byte character may be 0x5C without being a separator.
-bool IsBareFileName(const char* name, int length)
-{
-    if (length == 0 || (length == 1 && name[0] == '.') ||
-        (length == 2 && name[0] == '.' && name[1] == '.')) {
-        return false;
-    }
-    if (dos::FindFirstSeparator(name, length) >= 0) {
-        return false;
-    }
-    for (int i = 0; i < length; ++i) {
-        if (name[i] == ':') {
-            return false;
-        }
-    }
-    return true;
+    return static_cast<int16_t>(varno::ReadWord(state.record, field));
 }
 
 // True when the output path names disk 1's piece: the same path, or the piece's name given relative
@@ -347,11 +314,11 @@ Next CheckDisk()
         ShowMessage(kMessage15InfoMissing);
         return Next::Fail;
     }
-    if (system.readFile(state.infoFile, state.record, kRecordSize) != kRecordSize) {
+    if (system.readFile(state.infoFile, state.record, varno::kRecordBytes) != varno::kRecordBytes) {
         ShowMessage(kMessage17InfoReadError);
         return CloseInfoFile() ? Next::AskAgain : Next::Fail;
     }
-    if (RecordWord(64) > kCopyInfoVersion) {
+    if (RecordWord(varno::kVersion) > varno::kFormatVersion) {
         ShowMessage(kMessage20NewerVersion);
         for (const char* line : kNewerVersionWarning) {
             Print(line);
@@ -361,7 +328,7 @@ Next CheckDisk()
             return Next::Fail;
         }
     }
-    if (RecordWord(60) != state.diskCounter) {
+    if (RecordWord(varno::kDiskNumber) != state.diskCounter) {
         ShowMessage(kMessage16WrongOrder);
         return CloseInfoFile() ? Next::AskAgain : Next::Fail;
     }
@@ -369,9 +336,9 @@ Next CheckDisk()
         return Next::Fail;
     }
     if (state.diskCounter == 1 && !state.pathsBuilt) {
-        const char* name = reinterpret_cast<const char*>(state.record);
-        const int nameLength = RecordNameLength();
-        if (!IsBareFileName(name, nameLength)) {
+        const char* name = reinterpret_cast<const char*>(state.record + varno::kFileName.offset);
+        const int nameLength = varno::NameLength(name);
+        if (!varno::IsBareFileName(name, nameLength)) {
             ShowMessage(kMessageBadFileName);
             return Next::Fail;
         }
@@ -475,7 +442,7 @@ bool Restore()
     // The areas are the same size, so the copies always fit.
     CopyPath(state.startDirectory, state.sourcePath);
     CopyPath(state.infoPath, state.sourcePath);
-    if (!JoinPath(state.infoPath, kInfoFileName, TextLength(kInfoFileName))) {
+    if (!JoinPath(state.infoPath, varno::kInfoFileName, TextLength(varno::kInfoFileName))) {
         ShowMessage(kMessagePathTooLong);
         return false;
     }
@@ -496,7 +463,7 @@ bool Restore()
         if (!CopyPiece()) {
             return false;
         }
-        if (RecordWord(62) == 0) {
+        if (RecordWord(varno::kLastDisk) == 0) {
             ++state.diskCounter;
             continue;
         }

@@ -6,18 +6,19 @@
 #include <optional>
 #include <string_view>
 
-#include "app/program_values.h"
 #include "copy/copy_info.h"
 #include "copy/medium_guard.h"
 #include "dialogs/pump.h"
 #include "dialogs/restore_dir_dlg.h"
 #include "dialogs/restore_src_dlg.h"
+#include "format/varno_record.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/medium_lock.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "platform/ui/win_app.h"
+#include "program/program_values.h"
 #include "settings/settings.h"
 
 namespace {
@@ -42,23 +43,6 @@ std::string_view RecordFileName()
         name.remove_prefix(2);
     }
     return name;
-}
-
-// A medium's record is outside input: only a bare name may reach the piece and output paths, so
-// that no record can make the restore read or write outside the drive and directory chosen.
-bool IsBareFileName(std::string_view name)
-{
-    if (name.empty() || name == "." || name == "..") {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (dos::IsLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size()) {
-            ++i;
-        } else if (dos::IsSeparator(name[i]) || name[i] == ':') {
-            return false;
-        }
-    }
-    return true;
 }
 
 // (blocks x 2048) / length x 100, truncated. A percentage above 100 shows as 100, so it is kept at
@@ -195,7 +179,7 @@ RestoreRun::Outcome RestoreRun::HandleMedium(int n)
         return *ending;
     }
     const std::string_view name = RecordFileName();
-    if (!IsBareFileName(name)) {
+    if (!varno::IsBareFileName(name.data(), static_cast<int>(name.size()))) {
         return Refuse("ｺﾋﾟｰ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。");
     }
     std::snprintf(piecePath_, sizeof piecePath_, "%c:%.*s", Upper(CurrentDrive), static_cast<int>(name.size()),

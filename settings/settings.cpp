@@ -1,11 +1,11 @@
 #include "settings/settings.h"
 
-#include "app/program_paths.h"
 #include "platform/dos/disk.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/sjis.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/services.h"
+#include "program/program_paths.h"
 
 namespace {
 

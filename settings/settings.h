@@ -5,7 +5,7 @@
 // needs a value and every change is written at once, so the file is also how options changed in
 // the middle of a copy reach it.
 
-// The file is SettingsPath (app/program_paths.h), set once at start-up.
+// The file is SettingsPath (program/program_paths.h), set once at start-up.
 
 // Section and key names.
 inline constexpr char kSectionCopy[] = "Copy";

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/program_values.h"
 #include "copy/copy_info.h"
 #include "copy/copy_operation.h"
 #include "dialogs/copy_dest_dlg.h"
@@ -20,6 +19,7 @@
 #include "platform/dos/dos_time.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/medium_lock.h"
+#include "program/program_values.h"
 #include "settings/settings.h"
 #include "tests/app/app_harness.h"
 #include "tests/support/locking_process.h"

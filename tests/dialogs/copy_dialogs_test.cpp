@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "app/program_values.h"
 #include "dialogs/copy_dest_dlg.h"
 #include "dialogs/copy_param_dlg.h"
 #include "dialogs/disk_set_dlg.h"
+#include "program/program_values.h"
 #include "tests/app/app_harness.h"
 #include "tests/support/temp_drives.h"
 

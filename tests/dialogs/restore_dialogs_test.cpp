@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/program_values.h"
 #include "dialogs/restore_dir_dlg.h"
 #include "dialogs/restore_src_dlg.h"
+#include "program/program_values.h"
 #include "tests/app/app_harness.h"
 #include "tests/support/temp_drives.h"
 

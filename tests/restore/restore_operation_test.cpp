@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-#include "app/program_values.h"
 #include "app/pvl_app.h"
 #include "app/pvl_view.h"
 #include "copy/copy_info.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/doc_template.h"
 #include "platform/ui/services.h"
 #include "platform/ui/window_system.h"
+#include "program/program_values.h"
 #include "res/program_resources.h"
 #include "tests/support/locking_process.h"
 #include "tests/support/temp_drives.h"
