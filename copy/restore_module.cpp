@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "copy/run_steps.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
@@ -30,7 +31,7 @@ void Report(const char* format, const char* path, bool alert)
     char text[kPathArea + sizeof kProgramName + 64];
     std::snprintf(text, sizeof text, format, path);
     if (alert) {
-        ui::MessageBeep(ui::MB_ICONQUESTION);
+        ui::MessageBeep(kRunAlert);
     }
     ui::AfxMessageBox(text, ui::MB_OK);
 }
