@@ -11,7 +11,6 @@
 #include "dialogs/copy_dest_dlg.h"
 #include "dialogs/copy_file_dlg.h"
 #include "dialogs/copy_options_members.h"
-#include "dialogs/copy_param_dlg.h"
 #include "dialogs/deleting_dlg.h"
 #include "dialogs/disk_set_dlg.h"
 #include "dialogs/processing_dlg.h"

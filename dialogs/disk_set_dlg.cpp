@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "dialogs/copy_dest_dlg.h"
 #include "dialogs/copy_options_members.h"
 #include "dialogs/copy_param_dlg.h"
 #include "dialogs/drive_list.h"

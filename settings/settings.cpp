@@ -87,3 +87,11 @@ void WriteCopyOptions(const CopyOptions& options)
     WriteOption(kKeyDeleteCheck, options.deleteCheck);
     WriteOption(kKeyRestoreCopy, options.restoreCopy);
 }
+
+bool StoreCopyOptions(const CopyOptions& options)
+{
+    WriteCopyOptions(options);
+    const CopyOptions stored = ReadCopyOptions();
+    return stored.deleteFile == options.deleteFile && stored.deleteSubDir == options.deleteSubDir &&
+           stored.restoreCopy == options.restoreCopy && stored.deleteCheck == options.deleteCheck;
+}

@@ -16,7 +16,7 @@
 #include "platform/ui/services.h"
 #include "program/program_paths.h"
 #include "res/program_resources.h"
-#include "tests/app/app_harness.h"
+#include "tests/support/app_harness.h"
 #include "tests/support/temp_drives.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "dialogs/progress_messages.h"
 #include "dialogs/pump.h"
 #include "platform/ui/services.h"
-#include "tests/app/app_harness.h"
+#include "tests/support/app_harness.h"
 
 namespace {
 
