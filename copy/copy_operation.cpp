@@ -23,6 +23,20 @@
 #include "program/program_values.h"
 #include "settings/settings.h"
 
+// Choices this copy makes where its rules leave room:
+// - A file whose bare name does not fit the record's 60 bytes whole is not copied at all: cut, it
+//   would come back as another name, which no restore finds.
+// - Source and destination are kept apart by place as well as by letter, at the start and at every
+//   prompt; a medium another run is writing to is refused, and one refused is released while the
+//   prompt waits.
+// - Clearing a medium never deletes on a fixed drive.
+// - Free space and block counts are 64 bits wide, so large media and files never wrap the progress;
+//   a failed free-space query shows the disk as full (100).
+// - A piece whose close fails is not taken for finished, and the last medium is marked only once
+//   its piece is closed: the user would otherwise exchange a medium that lacks bytes.
+// - Options that cannot be stored stay in force for the run as the user chose them.
+// - Nothing written is deleted on any way out.
+
 namespace {
 
 constexpr int kBlockSize = 8192;

@@ -21,6 +21,20 @@
 #include "program/program_values.h"
 #include "settings/settings.h"
 
+// Choices this restore makes where its rules leave room:
+// - A medium's record is outside input: only a bare name (after a drive prefix) reaches the piece
+//   and output paths, so no record leads outside the drive and directory chosen.
+// - An output path the platform would refuse is refused with a message, never cut down to one that
+//   names another file.
+// - Source and destination are kept apart by place as well as by letter, at the start and at every
+//   prompt; the destination's medium is held for the whole run, taken before any medium is asked
+//   for, so that a refused run has touched nothing.
+// - The output takes the set's date only once all of it has been flushed to its medium; a failed
+//   flush or close ends the run with the write failure.
+// - Block counts are 32 bits wide, wider than any piece or set, and a percentage above 100 shows
+//   as 100.
+// - The output is never deleted, whatever ended the run.
+
 namespace {
 
 constexpr int kBlockSize = 2048;
