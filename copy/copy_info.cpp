@@ -24,10 +24,15 @@ void Report(const char* text)
     ui::AfxMessageBox(text, ui::MB_OK);
 }
 
-// Writes CopyInfo's 80 bytes into the open file and closes it: 1, or 0 after the message for a
-// write that fell short (shortWriteMessage) or a failed close.
-int WriteRecordAndClose(dos::HFILE file, const char* shortWriteMessage)
+// Writes CopyInfo's 80 bytes into the file just opened and closes it: 1, or 0 after the message
+// for a file that did not open (openMessage), a write that fell short (shortWriteMessage) or a
+// failed close.
+int WriteRecordAndClose(dos::HFILE file, const char* openMessage, const char* shortWriteMessage)
 {
+    if (file == dos::HFILE_ERROR) {
+        Report(openMessage);
+        return 0;
+    }
     std::uint8_t bytes[kCopyInfoBytes];
     EncodeCopyInfo(CopyInfo, bytes);
     if (dos::_lwrite(file, bytes, kCopyInfoBytes) != kCopyInfoBytes) {
@@ -87,12 +92,8 @@ int CreateCopyInfoFile(char drive, int diskNumber)
             return 0;
         }
     }
-    const dos::HFILE file = dos::_lcreat(path, 0);
-    if (file == dos::HFILE_ERROR) {
-        Report("ｺﾋﾟｰ情報ﾌｧｲﾙが作成できません。");
-        return 0;
-    }
-    return WriteRecordAndClose(file, "ｺﾋﾟｰ情報ﾌｧｲﾙにﾃﾞｰﾀが書き込めません。");
+    return WriteRecordAndClose(dos::_lcreat(path, 0), "ｺﾋﾟｰ情報ﾌｧｲﾙが作成できません。",
+                               "ｺﾋﾟｰ情報ﾌｧｲﾙにﾃﾞｰﾀが書き込めません。");
 }
 
 int RewriteCopyInfoFile(char drive)
@@ -101,12 +102,8 @@ int RewriteCopyInfoFile(char drive)
     BuildCopyInfoPath(drive, path);
     CopyInfo.nLastDisk = 1;
 
-    const dos::HFILE file = dos::_lopen(path, dos::OF_READWRITE);
-    if (file == dos::HFILE_ERROR) {
-        Report("ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄｵｰﾌﾟﾝできません。");
-        return 0;
-    }
-    return WriteRecordAndClose(file, "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄできません。");
+    return WriteRecordAndClose(dos::_lopen(path, dos::OF_READWRITE), "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄｵｰﾌﾟﾝできません。",
+                               "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄできません。");
 }
 
 int ReadCopyInfoFile(char drive)
