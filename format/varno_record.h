@@ -8,8 +8,8 @@
 // of every medium, its fields at fixed offsets, numbers in little-endian order. It also holds the
 // one rule for the name a record may carry. The desktop program and both builds of the restore
 // tool read and write the record through this header, so it needs nothing beyond <stdint.h>, no
-// heap and no exceptions (the freestanding real-mode build compiles it). It neither opens files nor checks a
-// record's numbers: that is its callers' part.
+// heap and no exceptions (the freestanding real-mode build compiles it). It neither opens files
+// nor checks a record's numbers: that is its callers' part.
 
 namespace varno {
 
