@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "app/module_path.h"
-#include "app/program_paths.h"
 #include "app/pvl_app.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
 #include "platform/script/locale_text.h"
 #include "platform/script/script_screen.h"
 #include "platform/script/script_text.h"
+#include "program/program_paths.h"
 #include "res/program_resources.h"
 
 #ifdef PARVOLIN_WITH_QT

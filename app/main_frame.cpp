@@ -1,8 +1,8 @@
 #include "app/main_frame.h"
 
-#include "app/program_paths.h"
 #include "platform/ui/services.h"
 #include "platform/ui/win_app.h"
+#include "program/program_paths.h"
 
 const ui::MessageMap* CMainFrame::GetMessageMap() const
 {

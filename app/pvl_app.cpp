@@ -4,9 +4,9 @@
 
 #include "app/about_dlg.h"
 #include "app/main_frame.h"
-#include "app/program_paths.h"
 #include "app/pvl_doc.h"
 #include "app/pvl_view.h"
+#include "program/program_paths.h"
 
 const ui::MessageMap* CPvlApp::GetMessageMap() const
 {

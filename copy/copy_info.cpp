@@ -9,26 +9,14 @@ CopyInfoRecord CopyInfo;
 
 namespace {
 
-constexpr int kNameEnd = kCopyInfoNameBytes;
-
-void PutUint16(std::uint8_t* at, std::uint16_t value)
-{
-    at[0] = static_cast<std::uint8_t>(value & 0xFF);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-std::uint16_t GetUint16(const std::uint8_t* at)
-{
-    return static_cast<std::uint16_t>(at[0] | at[1] << 8);
-}
-
-// The path of the record on a drive: the letter as given, ":" and "\VARNO.$$$".
+// The path of the record on a drive: the letter as given, ":\" and the record's file name.
 void BuildCopyInfoPath(char drive, char (&path)[256])
 {
     std::memset(path, 0, sizeof path);
     path[0] = drive;
     path[1] = ':';
-    std::strcat(path, "\\VARNO.$$$");
+    path[2] = '\\';
+    std::strcat(path, varno::kInfoFileName);
 }
 
 void Report(const char* text)
@@ -36,10 +24,15 @@ void Report(const char* text)
     ui::AfxMessageBox(text, ui::MB_OK);
 }
 
-// Writes CopyInfo's 80 bytes into the open file and closes it: 1, or 0 after the message for a
-// write that fell short (shortWriteMessage) or a failed close.
-int WriteRecordAndClose(dos::HFILE file, const char* shortWriteMessage)
+// Writes CopyInfo's 80 bytes into the file just opened and closes it: 1, or 0 after the message
+// for a file that did not open (openMessage), a write that fell short (shortWriteMessage) or a
+// failed close.
+int WriteRecordAndClose(dos::HFILE file, const char* openMessage, const char* shortWriteMessage)
 {
+    if (file == dos::HFILE_ERROR) {
+        Report(openMessage);
+        return 0;
+    }
     std::uint8_t bytes[kCopyInfoBytes];
     EncodeCopyInfo(CopyInfo, bytes);
     if (dos::_lwrite(file, bytes, kCopyInfoBytes) != kCopyInfoBytes) {
@@ -58,32 +51,29 @@ int WriteRecordAndClose(dos::HFILE file, const char* shortWriteMessage)
 
 void EncodeCopyInfo(const CopyInfoRecord& record, std::uint8_t (&bytes)[kCopyInfoBytes])
 {
-    std::memcpy(bytes, record.szFileName, kCopyInfoNameBytes);
-    PutUint16(bytes + kNameEnd, static_cast<std::uint16_t>(record.nDiskNo));
-    PutUint16(bytes + kNameEnd + 2, record.nLastDisk);
-    PutUint16(bytes + kNameEnd + 4, static_cast<std::uint16_t>(record.nVersion));
-    PutUint16(bytes + kNameEnd + 6, static_cast<std::uint16_t>(record.dwFileSize & 0xFFFF));
-    PutUint16(bytes + kNameEnd + 8, static_cast<std::uint16_t>(record.dwFileSize >> 16));
-    std::memcpy(bytes + kNameEnd + 10, record.reserved, sizeof record.reserved);
+    std::memcpy(bytes + varno::kFileName.offset, record.szFileName, varno::kFileName.size);
+    varno::WriteWord(bytes, varno::kDiskNumber, static_cast<std::uint16_t>(record.nDiskNo));
+    varno::WriteWord(bytes, varno::kLastDisk, record.nLastDisk);
+    varno::WriteWord(bytes, varno::kVersion, static_cast<std::uint16_t>(record.nVersion));
+    varno::WriteLong(bytes, varno::kFileSize, record.dwFileSize);
+    std::memcpy(bytes + varno::kReserved.offset, record.reserved, varno::kReserved.size);
 }
 
 CopyInfoRecord DecodeCopyInfo(const std::uint8_t (&bytes)[kCopyInfoBytes])
 {
     CopyInfoRecord record;
-    std::memcpy(record.szFileName, bytes, kCopyInfoNameBytes);
-    record.nDiskNo = static_cast<std::int16_t>(GetUint16(bytes + kNameEnd));
-    record.nLastDisk = GetUint16(bytes + kNameEnd + 2);
-    record.nVersion = static_cast<std::int16_t>(GetUint16(bytes + kNameEnd + 4));
-    record.dwFileSize = GetUint16(bytes + kNameEnd + 6) | static_cast<std::uint32_t>(GetUint16(bytes + kNameEnd + 8)) << 16;
-    std::memcpy(record.reserved, bytes + kNameEnd + 10, sizeof record.reserved);
+    std::memcpy(record.szFileName, bytes + varno::kFileName.offset, varno::kFileName.size);
+    record.nDiskNo = static_cast<std::int16_t>(varno::ReadWord(bytes, varno::kDiskNumber));
+    record.nLastDisk = varno::ReadWord(bytes, varno::kLastDisk);
+    record.nVersion = static_cast<std::int16_t>(varno::ReadWord(bytes, varno::kVersion));
+    record.dwFileSize = varno::ReadLong(bytes, varno::kFileSize);
+    std::memcpy(record.reserved, bytes + varno::kReserved.offset, varno::kReserved.size);
     return record;
 }
 
 std::string_view CopyInfoFileName(const CopyInfoRecord& record)
 {
-    const void* zero = std::memchr(record.szFileName, 0, kCopyInfoNameBytes);
-    const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - record.szFileName) : kCopyInfoNameBytes;
-    return {record.szFileName, length};
+    return {record.szFileName, static_cast<std::size_t>(varno::NameLength(record.szFileName))};
 }
 
 int CreateCopyInfoFile(char drive, int diskNumber)
@@ -102,12 +92,8 @@ int CreateCopyInfoFile(char drive, int diskNumber)
             return 0;
         }
     }
-    const dos::HFILE file = dos::_lcreat(path, 0);
-    if (file == dos::HFILE_ERROR) {
-        Report("ｺﾋﾟｰ情報ﾌｧｲﾙが作成できません。");
-        return 0;
-    }
-    return WriteRecordAndClose(file, "ｺﾋﾟｰ情報ﾌｧｲﾙにﾃﾞｰﾀが書き込めません。");
+    return WriteRecordAndClose(dos::_lcreat(path, 0), "ｺﾋﾟｰ情報ﾌｧｲﾙが作成できません。",
+                               "ｺﾋﾟｰ情報ﾌｧｲﾙにﾃﾞｰﾀが書き込めません。");
 }
 
 int RewriteCopyInfoFile(char drive)
@@ -116,12 +102,8 @@ int RewriteCopyInfoFile(char drive)
     BuildCopyInfoPath(drive, path);
     CopyInfo.nLastDisk = 1;
 
-    const dos::HFILE file = dos::_lopen(path, dos::OF_READWRITE);
-    if (file == dos::HFILE_ERROR) {
-        Report("ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄｵｰﾌﾟﾝできません。");
-        return 0;
-    }
-    return WriteRecordAndClose(file, "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄできません。");
+    return WriteRecordAndClose(dos::_lopen(path, dos::OF_READWRITE), "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄｵｰﾌﾟﾝできません。",
+                               "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄできません。");
 }
 
 int ReadCopyInfoFile(char drive)

@@ -3,16 +3,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "format/varno_record.h"
+
 // The copy-information record: the 80 bytes of VARNO.$$$ in the root of every medium of a set, the
 // only description of a set. It says which file was split, where the medium stands in the set,
 // whether it is the last one, the writer's format version and the whole file's length. The record
-// is read and written field by field in little-endian order, never by copying memory, so its bytes
-// are the same on every machine. The operations here check nothing inside a record they read; the
-// checks belong to their callers.
+// is read and written field by field at the offsets of format/varno_record.h, never by copying
+// memory, so its bytes are the same on every machine. The operations here check nothing inside a
+// record they read; the checks belong to their callers.
 
-inline constexpr std::int16_t CopyInfoVersion = 111;
-inline constexpr int kCopyInfoBytes = 80;
-inline constexpr int kCopyInfoNameBytes = 60;
+inline constexpr std::int16_t CopyInfoVersion = varno::kFormatVersion;
+inline constexpr int kCopyInfoBytes = varno::kRecordBytes;
+inline constexpr int kCopyInfoNameBytes = varno::kFileName.size;
 
 struct CopyInfoRecord {
     // The split file's bare name; zero bytes after it, but a record read from a medium need not
@@ -22,7 +24,7 @@ struct CopyInfoRecord {
     std::uint16_t nLastDisk;
     std::int16_t nVersion;
     std::uint32_t dwFileSize;
-    std::uint8_t reserved[10];
+    std::uint8_t reserved[varno::kReserved.size];
 };
 
 // The program-wide record buffer: the copy fills it, the restore reads into it.

@@ -3,16 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/program_values.h"
 #include "copy/asked_medium.h"
 #include "copy/copy_info.h"
 #include "copy/destination_clearing.h"
 #include "copy/medium_guard.h"
 #include "copy/restore_module.h"
+#include "copy/run_steps.h"
 #include "dialogs/copy_dest_dlg.h"
-#include "dialogs/copy_options_members.h"
 #include "dialogs/copy_file_dlg.h"
-#include "dialogs/copy_param_dlg.h"
+#include "dialogs/copy_options_members.h"
 #include "dialogs/deleting_dlg.h"
 #include "dialogs/disk_set_dlg.h"
 #include "dialogs/processing_dlg.h"
@@ -23,30 +22,29 @@
 #include "platform/dos/short_name.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
-#include "platform/ui/win_app.h"
+#include "program/program_values.h"
 #include "settings/settings.h"
+
+// Choices this copy makes where its rules leave room:
+// - A file whose bare name does not fit the record's 60 bytes whole is not copied at all: cut, it
+//   would come back as another name, which no restore finds.
+// - Source and destination are kept apart by place as well as by letter, at the start and at every
+//   prompt; a medium another run is writing to is refused, and one refused is released while the
+//   prompt waits.
+// - Clearing a medium never deletes on a fixed drive.
+// - Free space and block counts are 64 bits wide, so large media and files never wrap the progress;
+//   a failed free-space query shows the disk as full (100).
+// - A piece whose close fails is not taken for finished, and the last medium is marked only once
+//   its piece is closed: the user would otherwise exchange a medium that lacks bytes.
+// - Options that cannot be stored stay in force for the run as the user chose them.
+// - Nothing written is deleted on any way out.
 
 namespace {
 
 constexpr int kBlockSize = 8192;
-constexpr ui::UINT kAlert = 0x20;
 
 constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。";
 constexpr char kReadFailed[] = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。";
-
-// A percentage as the progress text shows it: truncated toward zero, and 100 for anything above
-// 100 and for a whole of 0 bytes, which would otherwise divide by zero.
-int Percentage(std::int64_t part, double whole)
-{
-    if (whole <= 0.0) {
-        return 100;
-    }
-    const double value = part / whole * 100.0;
-    if (!(value >= 0.0) || value >= 101.0) {
-        return 100;
-    }
-    return static_cast<int>(value);
-}
 
 // One run of the copy command: its fixed working areas (the block buffer among them) and its
 // steps. It lives on the command handler's stack and allocates nothing per block.
@@ -80,9 +78,6 @@ private:
     Outcome WriteCarriedRest();
     Outcome FinishMedium();
     void ShowProgress();
-    bool ProcessingCancelled() const;
-    void DestroyProcessingWindow();
-    bool ClosePiece();
     void EndCommon(bool stopped);
     void EndCreateFailed();
     void EndBlockFailed(const char* message);
@@ -116,7 +111,7 @@ private:
     CopyOptions options_;
     CopyOptions chosenOptions_;
     bool chosenOptionsStored_ = true;
-    ui::HWND disabledWindow_ = ui::kNoWindow;
+    DisabledMainWindow mainWindow_;
     // The medium in hand, from its prompt's OK until it is finished, refused or the run has ended
     // (the last one is marked in the ending).
     dos::MediumLock medium_;
@@ -137,11 +132,8 @@ void CopyRun::Run()
     prompt_.m_chosenOptions = chosenOptions_;
     prompt_.m_bChosenOptionsStored = chosenOptionsStored_;
     DiskNumber = 1;
-    // The main window, whatever has the user's attention (a window system may leave no window
-    // active after a dialog): it must not start a second operation.
-    const ui::CWnd* mainWindow = ui::AfxGetMainWnd();
-    disabledWindow_ = mainWindow != nullptr ? mainWindow->GetSafeHwnd() : ui::GetActiveWindow();
-    ui::EnableWindow(disabledWindow_, false);
+    // The main window must not start a second operation.
+    mainWindow_.Disable();
 
     switch (DiskLoop()) {
     case Outcome::CreateFailed:
@@ -269,7 +261,7 @@ CopyRun::Outcome CopyRun::DiskLoop()
 CopyRun::Outcome CopyRun::PrepareMedium()
 {
     mediumBlocks_ = 0;
-    ui::MessageBeep(kAlert);
+    ui::MessageBeep(kRunAlert);
     const int answer = prompt_.DoModal();
     const char letter = prompt_.m_strDrive[2];
     if (RefuseSameDrive(letter, sourcePath_)) {
@@ -290,7 +282,7 @@ CopyRun::Outcome CopyRun::PrepareMedium()
             return Outcome::Stopped;
         }
         if (options_.deleteCheck == 1) {
-            ui::MessageBeep(kAlert);
+            ui::MessageBeep(kRunAlert);
             if (ui::AfxMessageBox("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？", ui::MB_YESNO) == ui::IDNO) {
                 return Outcome::Stopped;
             }
@@ -318,7 +310,7 @@ CopyRun::Outcome CopyRun::PrepareMedium()
 
     if (const dos::HFILE existing = dos::_lopen(piecePath_, dos::OF_READ); existing != dos::HFILE_ERROR) {
         dos::_lclose(existing);
-        ui::MessageBeep(kAlert);
+        ui::MessageBeep(kRunAlert);
         char question[400];
         std::snprintf(question, sizeof question, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]はすでに存在します。上書きしますか？", piecePath_);
         if (ui::AfxMessageBox(question, ui::MB_YESNO) == ui::IDNO) {
@@ -333,7 +325,7 @@ CopyRun::Outcome CopyRun::PrepareMedium()
         if (processing_->GetSafeHwnd() == ui::kNoWindow) {
             processing_->Create();
         }
-        processing_->SetDlgItemText(131, sourcePath_);
+        processing_->SetDlgItemText(CProcessingDlg::IDC_FILE, sourcePath_);
     }
     if (!anythingRead_ && options_.restoreCopy == 1 && InstallRestoreModule() == 0) {
         return Outcome::Stopped;
@@ -350,7 +342,7 @@ CopyRun::Outcome CopyRun::WriteMedium(bool withCarriedRest)
         }
     }
     for (;;) {
-        if (ProcessingCancelled()) {
+        if (ProcessingCancelled(processing_)) {
             return Outcome::Stopped;
         }
         const std::int64_t read = dos::_lread(source_, buffer_, kBlockSize);
@@ -383,8 +375,7 @@ CopyRun::Outcome CopyRun::WriteCarriedRest()
 {
     const std::int64_t written = dos::_lwrite(piece_, buffer_ + restOffset_, restLength_);
     if (written < 0) {
-        ui::MessageBeep(kAlert);
-        ui::AfxMessageBox(kWriteFailed, ui::MB_OK);
+        AlertAndTell(kWriteFailed);
         return Outcome::Stopped;
     }
     if (written < restLength_) {
@@ -403,9 +394,9 @@ CopyRun::Outcome CopyRun::WriteCarriedRest()
 CopyRun::Outcome CopyRun::FinishMedium()
 {
     dos::_dos_setftime(piece_, sourceDate_, sourceTime_);
-    const bool closed = ClosePiece();
+    const bool closed = CloseRunFile(piece_);
     medium_.Release();
-    DestroyProcessingWindow();
+    DestroyProcessingWindow(processing_);
     // A medium whose piece did not reach it whole must not be taken for finished: the user would
     // exchange it and lose the bytes.
     if (!closed) {
@@ -417,57 +408,34 @@ CopyRun::Outcome CopyRun::FinishMedium()
 
 void CopyRun::ShowProgress()
 {
-    const int disk = Percentage(mediumBlocks_ * kBlockSize, static_cast<double>(freeSpace_));
-    const int overall = Percentage(runBlocks_ * kBlockSize, static_cast<double>(sourceLength_));
+    const int disk = ProgressPercentage(mediumBlocks_, kBlockSize, static_cast<double>(freeSpace_));
+    const int overall = ProgressPercentage(runBlocks_, kBlockSize, static_cast<double>(sourceLength_));
     if (disk == shownDiskPercentage_ && overall == shownOverallPercentage_) {
         return;
     }
     char text[100];
     std::snprintf(text, sizeof text, "このﾃﾞｨｽｸ: %d %%  全体: %d %%", disk, overall);
     if (processing_ != nullptr) {
-        processing_->SetDlgItemText(132, text);
+        processing_->SetDlgItemText(CProcessingDlg::IDC_PROGRESS, text);
     }
     shownDiskPercentage_ = disk;
     shownOverallPercentage_ = overall;
 }
 
-bool CopyRun::ProcessingCancelled() const
-{
-    return processing_ == nullptr || processing_->GetSafeHwnd() == ui::kNoWindow;
-}
-
-void CopyRun::DestroyProcessingWindow()
-{
-    if (processing_ != nullptr) {
-        processing_->DestroyWindow();
-    }
-}
-
-bool CopyRun::ClosePiece()
-{
-    if (piece_ == dos::HFILE_ERROR) {
-        return true;
-    }
-    const bool closed = dos::_lclose(piece_) == 0;
-    piece_ = dos::HFILE_ERROR;
-    return closed;
-}
-
 void CopyRun::EndCommon(bool stopped)
 {
-    ui::EnableWindow(disabledWindow_, true);
-    DestroyProcessingWindow();
+    mainWindow_.Enable();
+    DestroyProcessingWindow(processing_);
     dos::_lclose(source_);
     // The last piece must be on its medium before the medium is marked as the last one.
-    if (!ClosePiece() && !stopped) {
-        ui::MessageBeep(kAlert);
-        ui::AfxMessageBox(kWriteFailed, ui::MB_OK);
+    if (!CloseRunFile(piece_) && !stopped) {
+        AlertAndTell(kWriteFailed);
         stopped = true;
     }
     if (!stopped) {
         RewriteCopyInfoFile(piecePath_[0]);
     }
-    ui::MessageBeep(kAlert);
+    ui::MessageBeep(kRunAlert);
     const char drive[2] = {static_cast<char>(CurrentDrive), '\0'};
     WriteSetting(kSectionCopy, kKeyDestDrive, drive);
 }
@@ -475,21 +443,19 @@ void CopyRun::EndCommon(bool stopped)
 void CopyRun::EndCreateFailed()
 {
     dos::_lclose(source_);
-    ui::EnableWindow(disabledWindow_, true);
-    ui::MessageBeep(kAlert);
+    mainWindow_.Enable();
     char message[400];
     std::snprintf(message, sizeof message, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]が作成できません。", piecePath_);
-    ui::AfxMessageBox(message, ui::MB_OK);
+    AlertAndTell(message);
 }
 
 void CopyRun::EndBlockFailed(const char* message)
 {
-    DestroyProcessingWindow();
+    DestroyProcessingWindow(processing_);
     dos::_lclose(source_);
-    ClosePiece();
-    ui::EnableWindow(disabledWindow_, true);
-    ui::MessageBeep(kAlert);
-    ui::AfxMessageBox(message, ui::MB_OK);
+    CloseRunFile(piece_);
+    mainWindow_.Enable();
+    AlertAndTell(message);
 }
 
 } // namespace

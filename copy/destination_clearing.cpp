@@ -61,7 +61,7 @@ void ShowRemoved(CDeletingDlg& deletingDialog, int counter, const char* path)
 {
     char progress[dos::kMaxPath + 16];
     std::snprintf(progress, sizeof progress, "%d.%s", counter, path);
-    deletingDialog.SetDlgItemText(131, progress);
+    deletingDialog.SetDlgItemText(CDeletingDlg::IDC_ENTRY, progress);
 }
 
 Walk ClearLevel(char letter, bool subdirectories, CDeletingDlg* deletingDialog)

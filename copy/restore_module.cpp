@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/program_paths.h"
-#include "app/program_values.h"
+#include "copy/run_steps.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
+#include "program/program_paths.h"
+#include "program/program_values.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void Report(const char* format, const char* path, bool alert)
     char text[kPathArea + sizeof kProgramName + 64];
     std::snprintf(text, sizeof text, format, path);
     if (alert) {
-        ui::MessageBeep(ui::MB_ICONQUESTION);
+        ui::MessageBeep(kRunAlert);
     }
     ui::AfxMessageBox(text, ui::MB_OK);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/packaging/package_format.h"
+#include "program/package_format.h"
 
 // Installing the restore tool on a medium: the DOS program KVT.EXE that travels inside
 // PARVOLIN.EXE, after the program's own bytes, is written to the root of the current drive so

@@ -1,7 +1,6 @@
 #include "dialogs/copy_dest_dlg.h"
 
 #include "dialogs/drive_list.h"
-#include "platform/ui/services.h"
 #include "settings/settings.h"
 
 CCopyDestDlg::CCopyDestDlg() : CDialog(IDD) {}
@@ -32,13 +31,4 @@ void CCopyDestDlg::OnOK()
     if (DriveEntryChosen(*this, IDC_DRIVE)) {
         CDialog::OnOK();
     }
-}
-
-bool DriveEntryChosen(ui::CWnd& dialog, int comboId)
-{
-    if (ui::ComboBoxGetCurSel(dialog.GetSafeHwnd(), comboId) != ui::CB_ERR) {
-        return true;
-    }
-    ui::MessageBeep(ui::MB_OK);
-    return false;
 }

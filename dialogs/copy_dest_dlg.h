@@ -32,7 +32,3 @@ protected:
     bool OnInitDialog() override;
     void OnOK() override;
 };
-
-// True when the dialog's drive list has an entry selected. Otherwise sounds the default beep and
-// gives false: a dialog that hands a drive on refuses OK until the user has chosen one.
-bool DriveEntryChosen(ui::CWnd& dialog, int comboId);

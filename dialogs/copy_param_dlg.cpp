@@ -1,9 +1,8 @@
 #include "dialogs/copy_param_dlg.h"
 
-#include "app/program_values.h"
-#include "dialogs/copy_dest_dlg.h"
 #include "dialogs/drive_list.h"
 #include "platform/dos/sjis.h"
+#include "program/program_values.h"
 
 CCopyParamDlg::CCopyParamDlg() : CDialog(IDD) {}
 
@@ -29,12 +28,4 @@ void CCopyParamDlg::OnOK()
     if (DriveEntryChosen(*this, IDC_DRIVE)) {
         CDialog::OnOK();
     }
-}
-
-bool StoreCopyOptions(const CopyOptions& options)
-{
-    WriteCopyOptions(options);
-    const CopyOptions stored = ReadCopyOptions();
-    return stored.deleteFile == options.deleteFile && stored.deleteSubDir == options.deleteSubDir &&
-           stored.restoreCopy == options.restoreCopy && stored.deleteCheck == options.deleteCheck;
 }

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/ui/dialog.h"
-#include "settings/settings.h"
 
 // The copy-parameter dialog, template 1538: the same four copy options and the drive once more,
 // opened from the disk prompt in the middle of a copy. It preselects the drive in current use
@@ -33,7 +32,3 @@ protected:
     bool OnInitDialog() override;
     void OnOK() override;
 };
-
-// Writes the four options to the settings file and reads them back: true when the file now holds
-// them. A failed write has shown its own message by then; the caller keeps the options in force.
-bool StoreCopyOptions(const CopyOptions& options);

@@ -2,13 +2,12 @@
 
 #include <cstdio>
 
-#include "app/program_values.h"
-#include "dialogs/copy_dest_dlg.h"
 #include "dialogs/copy_options_members.h"
 #include "dialogs/copy_param_dlg.h"
 #include "dialogs/drive_list.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
+#include "program/program_values.h"
 
 CDiskSetDlg::CDiskSetDlg() : CDialog(IDD) {}
 

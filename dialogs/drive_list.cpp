@@ -22,3 +22,12 @@ void SelectDriveEntry(ui::CWnd& dialog, int comboId, char letter)
         }
     }
 }
+
+bool DriveEntryChosen(ui::CWnd& dialog, int comboId)
+{
+    if (ui::ComboBoxGetCurSel(dialog.GetSafeHwnd(), comboId) != ui::CB_ERR) {
+        return true;
+    }
+    ui::MessageBeep(ui::MB_OK);
+    return false;
+}

@@ -3,13 +3,15 @@
 #include "platform/ui/dialog.h"
 
 // The processing dialog of a copy or a restore: modeless, on template 102, showing the file in hand
-// (static 131) and the progress (static 132). Its Cancel, from the button or from Close in its
+// and the progress in its two statics. Its Cancel, from the button or from Close in its
 // window menu, ends the dialog and tells the view, which destroys the window; the running
 // operation sees at its next test that the dialog has no window. It keeps no cancel flag.
 
 class CProcessingDlg : public ui::CDialog {
 public:
     static constexpr int IDD = 102;
+    static constexpr int IDC_FILE = 131;
+    static constexpr int IDC_PROGRESS = 132;
 
     explicit CProcessingDlg(ui::CWnd* pView);
 

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "app/program_values.h"
 #include "dialogs/drive_list.h"
 #include "platform/ui/services.h"
 #include "platform/ui/window_system.h"
+#include "program/program_values.h"
 #include "settings/settings.h"
 
 CRestoreSrcDlg::CRestoreSrcDlg() : CDialog(IDD) {}

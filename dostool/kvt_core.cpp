@@ -2,6 +2,7 @@
 
 #include <stdarg.h>
 
+#include "format/varno_record.h"
 #include "platform/dos/short_name.h"
 #include "platform/dos/sjis.h"
 
@@ -31,12 +32,7 @@
 namespace kvt {
 namespace {
 
-// Format version of the writer this tool knows; a greater one was written by a newer program.
-constexpr int16_t kCopyInfoVersion = 111;
-constexpr int kRecordSize = 80;
-constexpr int kNameField = 60;
 constexpr int kBlockSize = 8192;
-constexpr const char* kInfoFileName = "VARNO.$$$";
 constexpr const char* kToolFileName = "KVT.EXE";
 constexpr const char* kAllFiles = "*.*";
 // The existing output's name for the moment of the own-piece test.
@@ -133,11 +129,11 @@ struct RunState {
     // with a long name for a Japanese name, which DOS would take as it is).
     bool byShortAlias;
     // Disk 1's record name, ended by a zero byte.
-    char recordName[kNameField + 1];
+    char recordName[varno::kFileName.size + 1];
     char dosName[dos::kShortNameArea];
     // Bytes of the file not yet restored; a piece is never longer.
     uint32_t bytesLeft;
-    unsigned char record[kRecordSize];
+    unsigned char record[varno::kRecordBytes];
 };
 
 RunState state;
@@ -299,49 +295,19 @@ bool IsOverwriteYes(int key)
     return key == 'Y' || key == 'y';
 }
 
-int16_t RecordWord(int offset)
+int16_t RecordWord(varno::Field field)
 {
-    return static_cast<int16_t>(state.record[offset] | (state.record[offset + 1] << 8));
+    return static_cast<int16_t>(varno::ReadWord(state.record, field));
 }
 
 // The file's length from the record; a file of 4 GiB or more counts as the largest 32-bit length,
 // as no DOS file is longer.
 uint32_t RecordFileLength()
 {
-    if (RecordWord(78) != 0) {
+    if (RecordWord(varno::kFileSizeHigh) != 0) {
         return 0xFFFFFFFFu;
     }
-    return static_cast<uint32_t>(static_cast<uint16_t>(RecordWord(66))) |
-           (static_cast<uint32_t>(static_cast<uint16_t>(RecordWord(68))) << 16);
-}
-
-// Length of the record's name: up to its first zero byte, never beyond the 60-byte field.
-int RecordNameLength()
-{
-    int length = 0;
-    while (length < kNameField && state.record[length] != 0) {
-        ++length;
-    }
-    return length;
-}
-
-// A bare file name: not empty, not "." or "..", and without a drive or directory part. A trail byte
-// of a double-byte character may be 0x5C without being a separator.
-bool IsBareFileName(const char* name, int length)
-{
-    if (length == 0 || (length == 1 && name[0] == '.') ||
-        (length == 2 && name[0] == '.' && name[1] == '.')) {
-        return false;
-    }
-    if (dos::FindFirstSeparator(name, length) >= 0) {
-        return false;
-    }
-    for (int i = 0; i < length; ++i) {
-        if (name[i] == ':') {
-            return false;
-        }
-    }
-    return true;
+    return varno::ReadLong(state.record, varno::kFileSize);
 }
 
 // True when the two paths name one file: by their canonical names where the system gives them,
@@ -419,7 +385,7 @@ Next FindPieceByAlias(const char* missingName)
     int candidates = 0;
     for (bool more = system.findFirstFile(pattern, &found); more; more = system.findNextFile(&found)) {
         const int length = TextLength(found.name);
-        if (dos::EqualsIgnoringCase(found.name, length, kInfoFileName, TextLength(kInfoFileName)) ||
+        if (dos::EqualsIgnoringCase(found.name, length, varno::kInfoFileName, TextLength(varno::kInfoFileName)) ||
             dos::EqualsIgnoringCase(found.name, length, kToolFileName, TextLength(kToolFileName)) ||
             found.size > state.bytesLeft) {
             continue;
@@ -495,11 +461,11 @@ Next CheckDisk()
         ShowMessage(kMessage15InfoMissing);
         return Next::Fail;
     }
-    if (system.readFile(state.infoFile, state.record, kRecordSize) != kRecordSize) {
+    if (system.readFile(state.infoFile, state.record, varno::kRecordBytes) != varno::kRecordBytes) {
         ShowMessage(kMessage17InfoReadError);
         return CloseInfoFile() ? Next::AskAgain : Next::Fail;
     }
-    if (RecordWord(64) > kCopyInfoVersion) {
+    if (RecordWord(varno::kVersion) > varno::kFormatVersion) {
         ShowMessage(kMessage20NewerVersion);
         for (const char* line : kNewerVersionWarning) {
             Print(line);
@@ -509,7 +475,7 @@ Next CheckDisk()
             return Next::Fail;
         }
     }
-    if (RecordWord(60) != state.diskCounter) {
+    if (RecordWord(varno::kDiskNumber) != state.diskCounter) {
         ShowMessage(kMessage16WrongOrder);
         return CloseInfoFile() ? Next::AskAgain : Next::Fail;
     }
@@ -517,9 +483,9 @@ Next CheckDisk()
         return Next::Fail;
     }
     if (state.diskCounter == 1 && !state.pathsBuilt) {
-        const char* name = reinterpret_cast<const char*>(state.record);
-        const int nameLength = RecordNameLength();
-        if (!IsBareFileName(name, nameLength)) {
+        const char* name = reinterpret_cast<const char*>(state.record + varno::kFileName.offset);
+        const int nameLength = varno::NameLength(name);
+        if (!varno::IsBareFileName(name, nameLength)) {
             ShowMessage(kMessageBadFileName);
             return Next::Fail;
         }
@@ -656,7 +622,7 @@ bool Restore()
     CopyPath(state.startDirectory, state.sourcePath);
     CopyPath(state.sourceDirectory, state.sourcePath);
     CopyPath(state.infoPath, state.sourcePath);
-    if (!JoinPath(state.infoPath, kInfoFileName, TextLength(kInfoFileName))) {
+    if (!JoinPath(state.infoPath, varno::kInfoFileName, TextLength(varno::kInfoFileName))) {
         ShowMessage(kMessagePathTooLong);
         return false;
     }
@@ -679,7 +645,7 @@ bool Restore()
         if (!CopyPiece()) {
             return false;
         }
-        if (RecordWord(62) == 0) {
+        if (RecordWord(varno::kLastDisk) == 0) {
             ++state.diskCounter;
             continue;
         }

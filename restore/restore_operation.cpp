@@ -6,27 +6,39 @@
 #include <optional>
 #include <string_view>
 
-#include "app/program_values.h"
 #include "copy/asked_medium.h"
 #include "copy/copy_info.h"
 #include "copy/medium_guard.h"
+#include "copy/run_steps.h"
 #include "dialogs/pump.h"
 #include "dialogs/restore_dir_dlg.h"
 #include "dialogs/restore_src_dlg.h"
+#include "format/varno_record.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/medium_lock.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
-#include "platform/ui/win_app.h"
+#include "program/program_values.h"
 #include "settings/settings.h"
+
+// Choices this restore makes where its rules leave room:
+// - A medium's record is outside input: only a bare name (after a drive prefix) reaches the piece
+//   and output paths, so no record leads outside the drive and directory chosen.
+// - An output path the platform would refuse is refused with a message, never cut down to one that
+//   names another file.
+// - Source and destination are kept apart by place as well as by letter, at the start and at every
+//   prompt; the destination's medium is held for the whole run, taken before any medium is asked
+//   for, so that a refused run has touched nothing.
+// - The output takes the set's date only once all of it has been flushed to its medium; a failed
+//   flush or close ends the run with the write failure.
+// - Block counts are 32 bits wide, wider than any piece or set, and a percentage above 100 shows
+//   as 100.
+// - The output is never deleted, whatever ended the run.
 
 namespace {
 
 constexpr int kBlockSize = 2048;
-constexpr double kPercentScale = 100.0;
-constexpr int kPieceStatic = 131;
-constexpr int kProgressStatic = 132;
 // Every failure to get the output onto its medium, a full medium among them.
 constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞがいっぱいです。";
 
@@ -43,35 +55,6 @@ std::string_view RecordFileName()
         name.remove_prefix(2);
     }
     return name;
-}
-
-// A medium's record is outside input: only a bare name may reach the piece and output paths, so
-// that no record can make the restore read or write outside the drive and directory chosen.
-bool IsBareFileName(std::string_view name)
-{
-    if (name.empty() || name == "." || name == "..") {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (dos::IsLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < name.size()) {
-            ++i;
-        } else if (dos::IsSeparator(name[i]) || name[i] == ':') {
-            return false;
-        }
-    }
-    return true;
-}
-
-// (blocks x 2048) / length x 100, truncated. A percentage above 100 shows as 100, so it is kept at
-// 100; a piece of length 0 is whole from its first (empty) block on.
-int Percentage(std::uint32_t blocks, std::int64_t length)
-{
-    if (length <= 0) {
-        return 100;
-    }
-    const double value = static_cast<double>(static_cast<std::uint64_t>(blocks) * kBlockSize) /
-                         static_cast<double>(length) * kPercentScale;
-    return value >= 100.0 ? 100 : static_cast<int>(value);
 }
 
 // One run of the restore, from the choice of the source drive to its end. Every area it works in
@@ -96,14 +79,9 @@ private:
     void UpdateProgress();
     void ShowProgress();
 
-    bool DialogCancelled() const
-    {
-        return processingDialog_ == nullptr || processingDialog_->GetSafeHwnd() == ui::kNoWindow;
-    }
     // Alert sound, then the message (with one path in it); the run ends.
     Outcome Refuse(const char* text);
     Outcome Refuse(const char* format, const char* path);
-    void CloseFile(dos::HFILE& file);
     void End();
     void Fail();
 
@@ -126,7 +104,7 @@ private:
     int shownOverallPercent_ = 0;
     char progressText_[64] = {};
     const char* failText_ = "";
-    ui::HWND disabledWindow_ = ui::kNoWindow;
+    DisabledMainWindow mainWindow_;
     // The destination's medium, held for the whole run.
     dos::MediumLock destination_;
     std::uint8_t buffer_[kBlockSize];
@@ -140,11 +118,8 @@ void RestoreRun::Run()
     }
     DiskNumber = 1;
     runBlocks_ = 0;
-    // The main window, whatever has the user's attention (a window system may leave no window
-    // active after a dialog): it must not start a second operation.
-    const ui::CWnd* mainWindow = ui::AfxGetMainWnd();
-    disabledWindow_ = mainWindow != nullptr ? mainWindow->GetSafeHwnd() : ui::GetActiveWindow();
-    ui::EnableWindow(disabledWindow_, false);
+    // The main window must not start a second operation.
+    mainWindow_.Disable();
     while (DiskNumber > 0) {
         switch (HandleMedium(DiskNumber)) {
         case Outcome::NextMedium:
@@ -196,7 +171,7 @@ RestoreRun::Outcome RestoreRun::HandleMedium(int n)
         return *ending;
     }
     const std::string_view name = RecordFileName();
-    if (!IsBareFileName(name)) {
+    if (!varno::IsBareFileName(name.data(), static_cast<int>(name.size()))) {
         return Refuse("ｺﾋﾟｰ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。");
     }
     std::snprintf(piecePath_, sizeof piecePath_, "%c:%.*s", Upper(CurrentDrive), static_cast<int>(name.size()),
@@ -215,7 +190,7 @@ RestoreRun::Outcome RestoreRun::HandleMedium(int n)
         processingDialog_->Create();
     }
     if (processingDialog_ != nullptr) {
-        processingDialog_->SetDlgItemText(kPieceStatic, piecePath_);
+        processingDialog_->SetDlgItemText(CProcessingDlg::IDC_FILE, piecePath_);
     }
     piece_ = dos::_lopen(piecePath_, dos::OF_READ);
     if (piece_ == dos::HFILE_ERROR) {
@@ -228,7 +203,7 @@ RestoreRun::Outcome RestoreRun::HandleMedium(int n)
 std::optional<RestoreRun::Outcome> RestoreRun::PromptForMedium()
 {
     for (;;) {
-        ui::MessageBeep(ui::MB_ICONQUESTION);
+        ui::MessageBeep(kRunAlert);
         if (sourceDialog_.DoModal() != ui::IDOK) {
             return Outcome::End;
         }
@@ -261,7 +236,7 @@ std::optional<RestoreRun::Outcome> RestoreRun::CheckRecord(int n)
         if (CopyInfo.nDiskNo == n) {
             return std::nullopt;
         }
-        ui::MessageBeep(ui::MB_ICONQUESTION);
+        ui::MessageBeep(kRunAlert);
         if (ui::AfxMessageBox("ﾃﾞｨｽｸの順番が違います。", ui::MB_RETRYCANCEL) == ui::IDCANCEL) {
             return Outcome::End;
         }
@@ -282,7 +257,7 @@ std::optional<RestoreRun::Outcome> RestoreRun::CreateOutput()
     }
     if (const dos::HFILE existing = dos::_lopen(outputPath_, dos::OF_READ); existing != dos::HFILE_ERROR) {
         dos::_lclose(existing);
-        ui::MessageBeep(ui::MB_ICONQUESTION);
+        ui::MessageBeep(kRunAlert);
         char question[dos::kMaxPath + 128];
         std::snprintf(question, sizeof question, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]はすでに存在します。上書きしますか？", outputPath_);
         if (ui::AfxMessageBox(question, ui::MB_YESNO) == ui::IDNO) {
@@ -300,9 +275,9 @@ std::optional<RestoreRun::Outcome> RestoreRun::CreateOutput()
 RestoreRun::Outcome RestoreRun::CopyPiece()
 {
     for (;;) {
-        if (DialogCancelled()) {
-            CloseFile(piece_);
-            CloseFile(output_);
+        if (ProcessingCancelled(processingDialog_)) {
+            CloseRunFile(piece_);
+            CloseRunFile(output_);
             DiskNumber = 0;
             return Outcome::End;
         }
@@ -339,27 +314,25 @@ RestoreRun::Outcome RestoreRun::CopyPiece()
             std::uint16_t time = 0;
             dos::_dos_getftime(piece_, &date, &time);
             dos::_dos_setftime(output_, date, time);
-            const bool closed = dos::_lclose(output_) == 0;
-            output_ = dos::HFILE_ERROR;
-            if (!closed) {
+            if (!CloseRunFile(output_)) {
                 failText_ = kWriteFailed;
                 return Outcome::Fail;
             }
         }
-        CloseFile(piece_);
+        CloseRunFile(piece_);
         return last ? Outcome::Finished : Outcome::NextMedium;
     }
 }
 
 void RestoreRun::UpdateProgress()
 {
-    diskPercent_ = Percentage(mediumBlocks_, pieceLength_);
+    diskPercent_ = ProgressPercentage(mediumBlocks_, kBlockSize, static_cast<double>(pieceLength_));
     if (diskPercent_ != shownDiskPercent_) {
         ShowProgress();
         shownDiskPercent_ = diskPercent_;
     }
     if (totalLength_ != 0) {
-        overallPercent_ = Percentage(runBlocks_, totalLength_);
+        overallPercent_ = ProgressPercentage(runBlocks_, kBlockSize, totalLength_);
         if (overallPercent_ != shownOverallPercent_) {
             ShowProgress();
             shownOverallPercent_ = overallPercent_;
@@ -375,15 +348,14 @@ void RestoreRun::ShowProgress()
         std::snprintf(progressText_, sizeof progressText_, "このﾃﾞｨｽｸ: %d %%  全体: %d %%", diskPercent_,
                       overallPercent_);
     }
-    if (!DialogCancelled()) {
-        processingDialog_->SetDlgItemText(kProgressStatic, progressText_);
+    if (!ProcessingCancelled(processingDialog_)) {
+        processingDialog_->SetDlgItemText(CProcessingDlg::IDC_PROGRESS, progressText_);
     }
 }
 
 RestoreRun::Outcome RestoreRun::Refuse(const char* text)
 {
-    ui::MessageBeep(ui::MB_ICONQUESTION);
-    ui::AfxMessageBox(text, ui::MB_OK);
+    AlertAndTell(text);
     return Outcome::End;
 }
 
@@ -394,35 +366,22 @@ RestoreRun::Outcome RestoreRun::Refuse(const char* format, const char* path)
     return Refuse(text);
 }
 
-void RestoreRun::CloseFile(dos::HFILE& file)
-{
-    if (file != dos::HFILE_ERROR) {
-        dos::_lclose(file);
-        file = dos::HFILE_ERROR;
-    }
-}
-
 void RestoreRun::End()
 {
-    CloseFile(piece_);
-    CloseFile(output_);
-    ui::EnableWindow(disabledWindow_, true);
-    if (processingDialog_ != nullptr) {
-        processingDialog_->DestroyWindow();
-    }
-    ui::MessageBeep(ui::MB_ICONQUESTION);
+    CloseRunFile(piece_);
+    CloseRunFile(output_);
+    mainWindow_.Enable();
+    DestroyProcessingWindow(processingDialog_);
+    ui::MessageBeep(kRunAlert);
 }
 
 void RestoreRun::Fail()
 {
-    ui::EnableWindow(disabledWindow_, true);
-    if (processingDialog_ != nullptr) {
-        processingDialog_->DestroyWindow();
-    }
-    CloseFile(piece_);
-    CloseFile(output_);
-    ui::MessageBeep(ui::MB_ICONQUESTION);
-    ui::AfxMessageBox(failText_, ui::MB_OK);
+    mainWindow_.Enable();
+    DestroyProcessingWindow(processingDialog_);
+    CloseRunFile(piece_);
+    CloseRunFile(output_);
+    AlertAndTell(failText_);
 }
 
 } // namespace

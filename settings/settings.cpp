@@ -1,11 +1,11 @@
 #include "settings/settings.h"
 
-#include "app/program_paths.h"
 #include "platform/dos/disk.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/sjis.h"
 #include "platform/profile/profile.h"
 #include "platform/ui/services.h"
+#include "program/program_paths.h"
 
 namespace {
 
@@ -86,4 +86,12 @@ void WriteCopyOptions(const CopyOptions& options)
     WriteOption(kKeyDeleteSubDir, options.deleteSubDir);
     WriteOption(kKeyDeleteCheck, options.deleteCheck);
     WriteOption(kKeyRestoreCopy, options.restoreCopy);
+}
+
+bool StoreCopyOptions(const CopyOptions& options)
+{
+    WriteCopyOptions(options);
+    const CopyOptions stored = ReadCopyOptions();
+    return stored.deleteFile == options.deleteFile && stored.deleteSubDir == options.deleteSubDir &&
+           stored.restoreCopy == options.restoreCopy && stored.deleteCheck == options.deleteCheck;
 }

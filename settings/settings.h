@@ -5,7 +5,7 @@
 // needs a value and every change is written at once, so the file is also how options changed in
 // the middle of a copy reach it.
 
-// The file is SettingsPath (app/program_paths.h), set once at start-up.
+// The file is SettingsPath (program/program_paths.h), set once at start-up.
 
 // Section and key names.
 inline constexpr char kSectionCopy[] = "Copy";
@@ -48,3 +48,7 @@ CopyOptions ReadCopyOptions();
 // Writes the four options in the order Delete_File, Delete_SubDir, Delete_Check, Restore_Copy;
 // "1" exactly for an option that equals 1, else "0".
 void WriteCopyOptions(const CopyOptions& options);
+
+// Writes the four options to the settings file and reads them back: true when the file now holds
+// them. A failed write has shown its own message by then; the caller keeps the options in force.
+bool StoreCopyOptions(const CopyOptions& options);

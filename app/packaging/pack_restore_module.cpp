@@ -1,6 +1,6 @@
 // The packaging step of an executable that carries the restore tool: after linking, it pads the
 // executable with zero bytes to a multiple of 16, appends the tool's file byte for byte and writes
-// the padded length into the executable's location record (package_format.h). An executable that
+// the padded length into the executable's location record (program/package_format.h). An executable that
 // was packaged before is first cut back to its own length, so the step can run again after the
 // tool alone was rebuilt. The result replaces the executable in one rename, keeping its mode.
 //
@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/packaging/package_format.h"
+#include "program/package_format.h"
 
 namespace {
 

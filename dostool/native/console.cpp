@@ -8,6 +8,7 @@
 
 #include "dostool/kvt_core.h"
 #include "platform/dos/code_page.h"
+#include "platform/dos/sjis.h"
 
 namespace kvt_native {
 namespace {
@@ -41,11 +42,6 @@ void WriteAll(int fd, const char* bytes, std::size_t count)
         bytes += written;
         count -= static_cast<std::size_t>(written);
     }
-}
-
-bool IsLeadByte(unsigned char byte)
-{
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
 // Converts and writes bytes that hold whole characters only; a character with no form in the
@@ -144,7 +140,7 @@ void Console::Write(const char* text, int length)
     // Find whether the text ends in the lead byte of a character whose trail byte is still to come.
     int whole = 0;
     while (whole < length) {
-        if (IsLeadByte(static_cast<unsigned char>(text[whole]))) {
+        if (dos::IsLeadByte(static_cast<unsigned char>(text[whole]))) {
             if (whole + 1 == length) {
                 state.pendingLead = text[whole];
                 state.hasPendingLead = true;

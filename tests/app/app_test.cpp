@@ -8,15 +8,15 @@
 
 #include "app/main_frame.h"
 #include "app/module_path.h"
-#include "app/program_paths.h"
 #include "app/pvl_app.h"
 #include "app/pvl_doc.h"
 #include "app/pvl_view.h"
 #include "dialogs/progress_messages.h"
 #include "platform/script/script_screen.h"
 #include "platform/ui/services.h"
+#include "program/program_paths.h"
 #include "res/program_resources.h"
-#include "tests/app/app_harness.h"
+#include "tests/support/app_harness.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -142,9 +142,9 @@ TEST(MainWindow, Is230By270WithoutMaximizeBoxCaptionParvolinAndShowsTheThreeButt
     EXPECT_EQ(lines[3], "show \"Parvolin\"");
     EXPECT_EQ(lines.size(), 4U);
     ui::HWND view = h.View().GetSafeHwnd();
-    EXPECT_EQ(ui::GetDlgItemText(view, 101), "コピー");
-    EXPECT_EQ(ui::GetDlgItemText(view, 102), "復元");
-    EXPECT_EQ(ui::GetDlgItemText(view, 120), "終了");
+    EXPECT_EQ(ui::GetDlgItemText(view, CPvlView::ID_COPY), "コピー");
+    EXPECT_EQ(ui::GetDlgItemText(view, CPvlView::ID_RESTORE), "復元");
+    EXPECT_EQ(ui::GetDlgItemText(view, CPvlView::ID_EXIT), "終了");
     EXPECT_EQ(ui::GetActiveWindow(), h.MainWindow());
     EXPECT_NE(h.View().m_pProcessingDlg, nullptr);
     EXPECT_NE(h.View().m_pDeletingDlg, nullptr);
@@ -162,19 +162,19 @@ TEST(Commands, EachIdIsWiredToItsHandler)
         const ui::MessageMapEntry* entry = target.FindCommandEntry(id);
         return entry == nullptr ? nullptr : entry->onCommand;
     };
-    EXPECT_EQ(command(view, 101), static_cast<ui::CommandHandler>(&CPvlView::OnCopy));
-    EXPECT_EQ(command(view, 102), static_cast<ui::CommandHandler>(&CPvlView::OnRestore));
-    EXPECT_EQ(command(view, 120), static_cast<ui::CommandHandler>(&CPvlView::OnExit));
+    EXPECT_EQ(command(view, CPvlView::ID_COPY), static_cast<ui::CommandHandler>(&CPvlView::OnCopy));
+    EXPECT_EQ(command(view, CPvlView::ID_RESTORE), static_cast<ui::CommandHandler>(&CPvlView::OnRestore));
+    EXPECT_EQ(command(view, CPvlView::ID_EXIT), static_cast<ui::CommandHandler>(&CPvlView::OnExit));
     EXPECT_EQ(view.FindMessageEntry(WM_CANCEL_PROCESSING)->onMessage,
               static_cast<ui::MessageHandler>(&CPvlView::OnCancelProcessing));
     EXPECT_EQ(view.FindMessageEntry(WM_CANCEL_DELETING)->onMessage,
               static_cast<ui::MessageHandler>(&CPvlView::OnCancelDeleting));
-    EXPECT_EQ(command(frame, 57669), static_cast<ui::CommandHandler>(&CMainFrame::OnHelpIndex));
-    EXPECT_EQ(command(app, 57664), static_cast<ui::CommandHandler>(&CPvlApp::OnAppAbout));
-    EXPECT_EQ(command(app, 57600), static_cast<ui::CommandHandler>(&ui::CWinApp::OnFileNew));
-    EXPECT_EQ(command(app, 57601), static_cast<ui::CommandHandler>(&ui::CWinApp::OnFileOpen));
-    EXPECT_EQ(command(app, 57665), static_cast<ui::CommandHandler>(&ui::CWinApp::OnAppExit));
-    EXPECT_EQ(command(document, 57603), static_cast<ui::CommandHandler>(&ui::CDocument::OnFileSave));
+    EXPECT_EQ(command(frame, ui::ID_HELP_INDEX), static_cast<ui::CommandHandler>(&CMainFrame::OnHelpIndex));
+    EXPECT_EQ(command(app, ui::ID_APP_ABOUT), static_cast<ui::CommandHandler>(&CPvlApp::OnAppAbout));
+    EXPECT_EQ(command(app, ui::ID_FILE_NEW), static_cast<ui::CommandHandler>(&ui::CWinApp::OnFileNew));
+    EXPECT_EQ(command(app, ui::ID_FILE_OPEN), static_cast<ui::CommandHandler>(&ui::CWinApp::OnFileOpen));
+    EXPECT_EQ(command(app, ui::ID_APP_EXIT), static_cast<ui::CommandHandler>(&ui::CWinApp::OnAppExit));
+    EXPECT_EQ(command(document, ui::ID_FILE_SAVE), static_cast<ui::CommandHandler>(&ui::CDocument::OnFileSave));
     // The shortcuts without a handler reach nobody.
     for (ui::UINT id : {57643U, 57635U, 57634U, 57637U, 57680U, 57681U}) {
         EXPECT_EQ(command(view, id), nullptr);
@@ -188,17 +188,17 @@ TEST(Commands, CopyAsksForItsFileRestoreForItsSourceAndExitEndsTheProgram)
 {
     test::TempDrives drives({{'A'}, {'C', "fixed"}});
     script::ScriptedUser user;
-    user.Click(101);
+    user.Click(CPvlView::ID_COPY);
     user.CancelFileDialog(script::Step::Kind::OpenFile);
-    user.Click(102);
+    user.Click(CPvlView::ID_RESTORE);
     user.Click(ui::IDCANCEL).In("復元もとの指定");
-    user.Menu(101);
+    user.Menu(CPvlView::ID_COPY);
     user.CancelFileDialog(script::Step::Kind::OpenFile);
-    user.Menu(102);
+    user.Menu(CPvlView::ID_RESTORE);
     user.Click(ui::IDCANCEL).In("復元もとの指定");
     user.Key("Ctrl+Z");
     user.Key("F6");
-    user.Click(120);
+    user.Click(CPvlView::ID_EXIT);
     script::ScriptScreen screen(user);
     EXPECT_EQ(RunProgram(screen), 0);
     EXPECT_TRUE(user.Finished());
@@ -219,7 +219,7 @@ TEST(Commands, CopyAsksForItsFileRestoreForItsSourceAndExitEndsTheProgram)
 TEST(Commands, TheExitMenuCommandClosesTheMainWindow)
 {
     script::ScriptedUser user;
-    user.Menu(57665);
+    user.Menu(ui::ID_APP_EXIT);
     script::ScriptScreen screen(user);
     EXPECT_EQ(RunProgram(screen), 0);
     EXPECT_EQ(screen.Transcript().back(), "destroy \"Parvolin\"");
@@ -247,11 +247,11 @@ TEST(Commands, ExitPostsTheCloseRequestToTheWindowActiveAtThatMoment)
 TEST(AboutBox, ShowsModallyAndClosesWithOkOrItsWindowMenu)
 {
     script::ScriptedUser user;
-    user.Menu(57664);
-    user.Click(1).In("Parvolin のバージョン情報");
-    user.Menu(57664);
+    user.Menu(ui::ID_APP_ABOUT);
+    user.Click(ui::IDOK).In("Parvolin のバージョン情報");
+    user.Menu(ui::ID_APP_ABOUT);
     user.Close();
-    user.Click(120);
+    user.Click(CPvlView::ID_EXIT);
     script::ScriptScreen screen(user);
     EXPECT_EQ(RunProgram(screen), 0);
     const std::vector<std::string>& lines = screen.Transcript();
@@ -265,10 +265,10 @@ TEST(Help, TheIndexOfTheHelpFileBesideTheExecutableOrTheHelpServicesMessage)
     test::TempDrives drives{{'c', "fixed"}};
     drives.Write('c', "TOOLS/PARVOLIN.HLP", "Parvolin ﾍﾙﾌﾟ\n");
     script::ScriptedUser user;
-    user.Menu(57669);
-    user.Menu(57669);
+    user.Menu(ui::ID_HELP_INDEX);
+    user.Menu(ui::ID_HELP_INDEX);
     user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("C:\\TOOLS\\PARVOLIN.HLP");
-    user.Click(120);
+    user.Click(CPvlView::ID_EXIT);
     // The help file goes away once it has been shown, so the second help command finds none.
     CPvlApp app;
     script::ScriptScreen watched(user, [&drives](const std::string& line) {
@@ -290,7 +290,7 @@ TEST(Document, CtrlSWritesAnEmptyFileAndTheCaptionStaysParvolin)
     user.SaveFile("C:\\EMPTY.VRN");
     // Saved once, the document has a name and Ctrl+S asks no more.
     user.Key("Ctrl+S");
-    user.Click(120);
+    user.Click(CPvlView::ID_EXIT);
     script::ScriptScreen screen(user);
     EXPECT_EQ(RunProgram(screen), 0);
     EXPECT_TRUE(user.Finished());
@@ -347,7 +347,7 @@ TEST(Document, SavingNeverEmptiesAFileTheProgramDidNotWrite)
         drives.Write('c', "OLD.VRN", "some bytes");
         script::ScriptedUser user;
         c.play(user);
-        user.Click(120);
+        user.Click(CPvlView::ID_EXIT);
         script::ScriptScreen screen(user);
         EXPECT_NO_THROW(EXPECT_EQ(RunProgram(screen, "C:\\TOOLS\\PARVOLIN.EXE", c.commandLine), 0));
         EXPECT_TRUE(user.Finished()) << "left: " << user.Next()->Describe();
@@ -366,7 +366,7 @@ TEST(Document, AFileThatCannotBeOpenedOrCreatedIsReported)
     user.Key("Ctrl+S");
     user.SaveFile("C:\\NO\\SUCH\\DIR.VRN");
     user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("作成できません");
-    user.Click(120);
+    user.Click(CPvlView::ID_EXIT);
     script::ScriptScreen screen(user);
     EXPECT_EQ(RunProgram(screen), 0);
     EXPECT_TRUE(user.Finished());
@@ -377,7 +377,7 @@ TEST(Document, ACommandLineNamesTheDocumentToOpen)
     test::TempDrives drives{{'c', "fixed"}};
     drives.Write('c', "SET.VRN", "x");
     script::ScriptedUser user;
-    user.Click(120);
+    user.Click(CPvlView::ID_EXIT);
     script::ScriptScreen screen(user);
     EXPECT_EQ(RunProgram(screen, "C:\\TOOLS\\PARVOLIN.EXE", "C:\\SET.VRN"), 0);
     EXPECT_TRUE(Contains(screen.Transcript(), "show \"Parvolin\""));

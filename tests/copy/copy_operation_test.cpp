@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/program_values.h"
 #include "copy/copy_info.h"
 #include "copy/copy_operation.h"
 #include "dialogs/copy_dest_dlg.h"
@@ -20,8 +19,9 @@
 #include "platform/dos/dos_time.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/medium_lock.h"
+#include "program/program_values.h"
 #include "settings/settings.h"
-#include "tests/app/app_harness.h"
+#include "tests/support/app_harness.h"
 #include "tests/support/locking_process.h"
 #include "tests/support/temp_drives.h"
 
@@ -194,8 +194,8 @@ struct CopyRun {
     }
     bool Has(char letter, const std::string& name) const { return std::filesystem::exists(drives.Root(letter) / name); }
 
-    long Count(const std::string& line) const { return std::ranges::count(h->screen.Transcript(), line); }
-    bool Shown(const std::string& line) const { return Count(line) > 0; }
+    long Count(const std::string& line) const { return h->Count(line); }
+    bool Shown(const std::string& line) const { return h->Shown(line); }
 
     std::string Setting(const char* key) const
     {
@@ -668,7 +668,7 @@ struct OverlappingRun {
         std::ifstream in(drives.Base() / path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    long Count(const std::string& line) const { return std::ranges::count(h->screen.Transcript(), line); }
+    long Count(const std::string& line) const { return h->Count(line); }
 
     // The whole file went to medium 1 in drive B, marked as the last.
     void ExpectWholeSetOnB() const

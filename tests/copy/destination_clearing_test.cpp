@@ -11,7 +11,7 @@
 #include "dialogs/deleting_dlg.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_path.h"
-#include "tests/app/app_harness.h"
+#include "tests/support/app_harness.h"
 #include "tests/support/temp_drives.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/program_paths.h"
-#include "app/program_values.h"
 #include "copy/restore_module.h"
+#include "program/program_paths.h"
+#include "program/program_values.h"
 #include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "app/program_values.h"
 #include "dialogs/copy_dest_dlg.h"
 #include "dialogs/copy_param_dlg.h"
 #include "dialogs/disk_set_dlg.h"
-#include "tests/app/app_harness.h"
+#include "program/program_values.h"
+#include "tests/support/app_harness.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -17,11 +17,6 @@ namespace {
 constexpr char kDest[] = "ｺﾋﾟｰ先の指定";
 constexpr char kParam[] = "ｺﾋﾟｰﾊﾟﾗﾒｰﾀの指定";
 constexpr char kPrompt[] = "コピーするディスクのセット";
-
-bool Shown(const test::AppHarness& h, const std::string& line)
-{
-    return std::ranges::find(h.screen.Transcript(), line) != h.screen.Transcript().end();
-}
 
 // The last selection the screen shows for a dialog's list, or nothing.
 std::optional<std::string> LastSelection(const test::AppHarness& h, const std::string& caption, int id)
@@ -90,7 +85,7 @@ TEST_F(CopyDialogs, DestinationOkHandsOverTheDriveAndTheBoxesAndCancelKeepsTheMe
         dialog.m_bRestoreCopy = 0;
         dialog.m_bDeleteCheck = 1;
         EXPECT_EQ(dialog.DoModal(), ok ? ui::IDOK : ui::IDCANCEL);
-        EXPECT_TRUE(Shown(*h, "check \"ｺﾋﾟｰ先の指定\" 115 1"));
+        EXPECT_TRUE(h->Shown("check \"ｺﾋﾟｰ先の指定\" 115 1"));
         EXPECT_EQ(dialog.m_strDrive, ok ? "[-c-]" : "");
         EXPECT_EQ(dialog.m_bDeleteFile, ok ? 0 : 1);
         EXPECT_EQ(dialog.m_bDeleteSubDir, 0);
@@ -149,8 +144,8 @@ TEST_F(CopyDialogs, PromptNamesTheMediumAndPreselectsTheDriveInUse)
     h->user.Click(ui::IDOK).In(kPrompt);
     CDiskSetDlg prompt;
     EXPECT_EQ(prompt.DoModal(), ui::IDOK);
-    EXPECT_TRUE(Shown(*h, "caption \"ディスクのセット\" \"コピーするディスクのセット\""));
-    EXPECT_TRUE(Shown(*h, "text \"コピーするディスクのセット\" -1 \"3枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。\""));
+    EXPECT_TRUE(h->Shown("caption \"ディスクのセット\" \"コピーするディスクのセット\""));
+    EXPECT_TRUE(h->Shown("text \"コピーするディスクのセット\" -1 \"3枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。\""));
     EXPECT_EQ(LastSelection(*h, kPrompt, CDiskSetDlg::IDC_DRIVE), "\"[-a-]\"");
     EXPECT_EQ(prompt.m_strDrive, "[-a-]");
 }
@@ -173,10 +168,10 @@ TEST_F(CopyDialogs, RespecifyOpensWithThePromptsDriveAndStoresOnlyOnOk)
         EXPECT_EQ(prompt.DoModal(), ui::IDOK);
 
         // The parameter dialog showed the stored options and the prompt's drive.
-        EXPECT_TRUE(Shown(*h, "check \"ｺﾋﾟｰﾊﾟﾗﾒｰﾀの指定\" 114 1"));
-        EXPECT_TRUE(Shown(*h, "check \"ｺﾋﾟｰﾊﾟﾗﾒｰﾀの指定\" 118 1"));
-        EXPECT_FALSE(Shown(*h, "check \"ｺﾋﾟｰﾊﾟﾗﾒｰﾀの指定\" 116 1"));
-        EXPECT_TRUE(Shown(*h, "select \"ｺﾋﾟｰﾊﾟﾗﾒｰﾀの指定\" 117 \"[-b-]\""));
+        EXPECT_TRUE(h->Shown("check \"ｺﾋﾟｰﾊﾟﾗﾒｰﾀの指定\" 114 1"));
+        EXPECT_TRUE(h->Shown("check \"ｺﾋﾟｰﾊﾟﾗﾒｰﾀの指定\" 118 1"));
+        EXPECT_FALSE(h->Shown("check \"ｺﾋﾟｰﾊﾟﾗﾒｰﾀの指定\" 116 1"));
+        EXPECT_TRUE(h->Shown("select \"ｺﾋﾟｰﾊﾟﾗﾒｰﾀの指定\" 117 \"[-b-]\""));
 
         const CopyOptions now = ReadCopyOptions();
         EXPECT_EQ(now.deleteFile, ok ? 1 : 0);

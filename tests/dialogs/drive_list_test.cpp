@@ -3,7 +3,7 @@
 #include "dialogs/drive_list.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/services.h"
-#include "tests/app/app_harness.h"
+#include "tests/support/app_harness.h"
 #include "tests/support/temp_drives.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "dialogs/progress_messages.h"
 #include "dialogs/pump.h"
 #include "platform/ui/services.h"
-#include "tests/app/app_harness.h"
+#include "tests/support/app_harness.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ TEST(ProcessingDialog, CancelOrCloseDestroysOnlyItsWindowAndTheOperationSeesItAt
         CProcessingDlg& dialog = *h.View().m_pProcessingDlg;
         ASSERT_TRUE(dialog.Create());
         ui::HWND first = dialog.GetSafeHwnd();
-        dialog.SetDlgItemText(131, "C:\\DATA\\BIG.BIN");
-        dialog.SetDlgItemText(132, "このﾃﾞｨｽｸ: 10 %  全体: 5 %");
+        dialog.SetDlgItemText(CProcessingDlg::IDC_FILE, "C:\\DATA\\BIG.BIN");
+        dialog.SetDlgItemText(CProcessingDlg::IDC_PROGRESS, "このﾃﾞｨｽｸ: 10 %  全体: 5 %");
 
         EXPECT_EQ(RunUntilCancelled(&dialog, 100), 3);
         EXPECT_EQ(dialog.GetSafeHwnd(), ui::kNoWindow);
@@ -54,8 +54,8 @@ TEST(ProcessingDialog, CancelOrCloseDestroysOnlyItsWindowAndTheOperationSeesItAt
         // The same object makes a new window for the next medium, with the template's empty texts.
         ASSERT_TRUE(dialog.Create());
         EXPECT_NE(dialog.GetSafeHwnd(), ui::kNoWindow);
-        EXPECT_EQ(dialog.GetDlgItemText(131), "");
-        EXPECT_EQ(dialog.GetDlgItemText(132), "");
+        EXPECT_EQ(dialog.GetDlgItemText(CProcessingDlg::IDC_FILE), "");
+        EXPECT_EQ(dialog.GetDlgItemText(CProcessingDlg::IDC_PROGRESS), "");
         EXPECT_TRUE(h.screen.IsWindowVisible(dialog.GetSafeHwnd()));
     }
 }
@@ -97,12 +97,12 @@ TEST(DeletingDialog, ItsButtonAndCloseDestroyItsWindowAndTheClearingStops)
         c.cancel(h.user);
         CDeletingDlg& dialog = *h.View().m_pDeletingDlg;
         ASSERT_TRUE(dialog.Create());
-        dialog.SetDlgItemText(131, "1.OLD.TXT");
+        dialog.SetDlgItemText(CDeletingDlg::IDC_ENTRY, "1.OLD.TXT");
         EXPECT_EQ(RunUntilCancelled(&dialog, 100), 2);
         EXPECT_EQ(dialog.GetSafeHwnd(), ui::kNoWindow);
         EXPECT_TRUE(std::ranges::count(h.screen.Transcript(), "destroy \"削除中...\"") == 1);
         ASSERT_TRUE(dialog.Create());
-        EXPECT_EQ(dialog.GetDlgItemText(131), "");
+        EXPECT_EQ(dialog.GetDlgItemText(CDeletingDlg::IDC_ENTRY), "");
     }
 }
 
@@ -110,13 +110,13 @@ TEST(CancelMessages, DestroyingAWindowlessDialogDoesNothing)
 {
     test::AppHarness h;
     CPvlView& view = h.View();
-    EXPECT_EQ(ui::SendMessage(view.GetSafeHwnd(), WM_CANCEL_PROCESSING, 2, 0), 0);
-    EXPECT_EQ(ui::SendMessage(view.GetSafeHwnd(), WM_CANCEL_DELETING, 2, 0), 0);
+    EXPECT_EQ(ui::SendMessage(view.GetSafeHwnd(), WM_CANCEL_PROCESSING, ui::IDCANCEL, 0), 0);
+    EXPECT_EQ(ui::SendMessage(view.GetSafeHwnd(), WM_CANCEL_DELETING, ui::IDCANCEL, 0), 0);
     EXPECT_EQ(view.m_pProcessingDlg->GetSafeHwnd(), ui::kNoWindow);
     // Only the dialog in question loses its window.
     ASSERT_TRUE(view.m_pProcessingDlg->Create());
     ASSERT_TRUE(view.m_pDeletingDlg->Create());
-    ui::SendMessage(view.GetSafeHwnd(), WM_CANCEL_DELETING, 2, 0);
+    ui::SendMessage(view.GetSafeHwnd(), WM_CANCEL_DELETING, ui::IDCANCEL, 0);
     EXPECT_EQ(view.m_pDeletingDlg->GetSafeHwnd(), ui::kNoWindow);
     EXPECT_NE(view.m_pProcessingDlg->GetSafeHwnd(), ui::kNoWindow);
 }

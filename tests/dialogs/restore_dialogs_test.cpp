@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/program_values.h"
 #include "dialogs/restore_dir_dlg.h"
 #include "dialogs/restore_src_dlg.h"
-#include "tests/app/app_harness.h"
+#include "program/program_values.h"
+#include "tests/support/app_harness.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
-
-bool Shown(const test::AppHarness& h, const std::string& line)
-{
-    return std::ranges::find(h.screen.Transcript(), line) != h.screen.Transcript().end();
-}
 
 TEST(RestoreSourceDialog, PreselectsTheSavedDriveOrTheFirstRemovableOne)
 {
@@ -70,15 +65,15 @@ TEST(RestoreSourceDialog, ShowsTheMediumPromptForAMediumAndPreselectsAfreshEachT
     h.user.Click(ui::IDOK);
     ASSERT_EQ(dialog.DoModal(), ui::IDOK);
     EXPECT_EQ(dialog.m_strDrive, "[-b-]");
-    EXPECT_FALSE(Shown(h, "caption \"復元もとの指定\" \"復元メディアのセット\""));
+    EXPECT_FALSE(h.Shown("caption \"復元もとの指定\" \"復元メディアのセット\""));
 
     DiskNumber = 2;
     h.user.Click(ui::IDOK).In("復元メディアのセット");
     ASSERT_EQ(dialog.DoModal(), ui::IDOK);
     // The pick of the first showing is gone: the saved drive is preselected again.
     EXPECT_EQ(dialog.m_strDrive, "[-a-]");
-    EXPECT_TRUE(Shown(h, "caption \"復元もとの指定\" \"復元メディアのセット\""));
-    EXPECT_TRUE(Shown(h, "text \"復元メディアのセット\" -1 \"2枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。\""));
+    EXPECT_TRUE(h.Shown("caption \"復元もとの指定\" \"復元メディアのセット\""));
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"2枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。\""));
 
     h.user.Click(ui::IDCANCEL).In("復元メディアのセット");
     EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);

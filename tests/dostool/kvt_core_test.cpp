@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dostool/kvt_core.h"
+#include "format/varno_record.h"
 #include "tests/dostool/kvt_test_support.h"
 
 // The tool's core over a system of our own, for the failures no real medium gives on demand: a
@@ -216,8 +217,8 @@ const CoreCase kCoreCases[] = {
      kDiskOne + kRestoringOne + Message("ﾌｧｲﾙ作成日時ｾｯﾄｴﾗｰ") + std::string(kSuccessEnd), 0, kPiece},
     {"AnyNonzeroLastDiskFlagEndsTheSet",
      [](Fake& f) {
-         f.files["A:\\VARNO.$$$"].bytes[62] = 0;
-         f.files["A:\\VARNO.$$$"].bytes[63] = 1;
+         f.files["A:\\VARNO.$$$"].bytes[varno::kLastDisk.offset] = 0;
+         f.files["A:\\VARNO.$$$"].bytes[varno::kLastDisk.offset + 1] = 1;
      },
      "D:\\", kDiskOne + kRestoringOne + std::string(kSuccessEnd), 0, kPiece},
     {"JoinedOutputPathOf79Bytes", [](Fake&) {}, "D:\\" + std::string(67, 'X'),

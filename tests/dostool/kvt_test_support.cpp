@@ -65,22 +65,17 @@ std::string OverwriteQuestion(std::string_view outputPath)
 
 std::string Record(std::string_view name, std::int16_t diskNo, bool last, std::int16_t version)
 {
-    if (name.size() > 60) {
+    if (name.size() > static_cast<std::size_t>(varno::kFileName.size)) {
         throw std::invalid_argument("a record's name has at most 60 bytes");
     }
-    std::string record(80, '\0');
-    record.replace(0, name.size(), name);
-    const auto put = [&record](std::size_t offset, std::uint32_t value, int width) {
-        for (int i = 0; i < width; ++i) {
-            record[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-        }
-    };
-    put(60, static_cast<std::uint16_t>(diskNo), 2);
-    put(62, last ? 1 : 0, 2);
-    put(64, static_cast<std::uint16_t>(version), 2);
+    unsigned char record[varno::kRecordBytes] = {};
+    name.copy(reinterpret_cast<char*>(record + varno::kFileName.offset), name.size());
+    varno::WriteWord(record, varno::kDiskNumber, static_cast<std::uint16_t>(diskNo));
+    varno::WriteWord(record, varno::kLastDisk, last ? 1 : 0);
+    varno::WriteWord(record, varno::kVersion, static_cast<std::uint16_t>(version));
     // The whole file's length: more than any piece of the tests, so every piece fits in it.
-    put(66, 0x12345678, 4);
-    return record;
+    varno::WriteLong(record, varno::kFileSize, 0x12345678);
+    return std::string(reinterpret_cast<const char*>(record), sizeof record);
 }
 
 void WriteDisk(const std::filesystem::path& root, const std::string& record,

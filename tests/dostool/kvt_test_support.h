@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format/varno_record.h"
+
 // What the restore tool's tests share: the tool's texts as the console must show them (code page
 // 932 bytes, written here independently of the tool), media holding a set, and running a command.
 
@@ -41,7 +43,8 @@ inline constexpr std::string_view kEndOfInput = "入力が終わったため復�
 inline constexpr std::string_view kSeveralAliases = "ファイル [%s] にあたるファイルが複数あります。";
 
 // The 80-byte copy-information record.
-std::string Record(std::string_view name, std::int16_t diskNo, bool last, std::int16_t version = 111);
+std::string Record(std::string_view name, std::int16_t diskNo, bool last,
+                   std::int16_t version = varno::kFormatVersion);
 
 // Writes VARNO.$$$ and, unless pieceName is empty, the piece under that host name.
 void WriteDisk(const std::filesystem::path& root, const std::string& record,

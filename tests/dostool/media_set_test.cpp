@@ -10,7 +10,7 @@
 #include "dialogs/restore_src_dlg.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
-#include "tests/app/app_harness.h"
+#include "tests/support/app_harness.h"
 #include "tests/dostool/dosbox_run.h"
 #include "tests/dostool/kvt_test_support.h"
 #include "tests/support/temp_drives.h"

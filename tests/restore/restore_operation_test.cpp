@@ -10,19 +10,15 @@
 #include <functional>
 #include <optional>
 
-#include "app/program_values.h"
-#include "app/pvl_app.h"
 #include "app/pvl_view.h"
 #include "copy/copy_info.h"
 #include "dialogs/progress_messages.h"
 #include "dialogs/restore_src_dlg.h"
 #include "platform/dos/dos_time.h"
 #include "platform/dos/medium_lock.h"
-#include "platform/script/script_screen.h"
-#include "platform/ui/doc_template.h"
 #include "platform/ui/services.h"
-#include "platform/ui/window_system.h"
-#include "res/program_resources.h"
+#include "program/program_values.h"
+#include "tests/support/app_harness.h"
 #include "tests/support/locking_process.h"
 #include "tests/support/temp_drives.h"
 
@@ -105,16 +101,9 @@ struct RestoreHarness {
                   {.letter = 'E', .type = "fixed", .faults = destinationFaults}}
     {
         fs::create_directories(drives_.Root('C') / "OUT");
-        app_.m_pszModulePath = "C:\\PARVOLIN.EXE";
-        app_.m_pszHelpFilePath = "C:\\PARVOLIN.HLP";
-        app_.InitInstance();
     }
 
-    CPvlView& View() const
-    {
-        auto* docTemplate = static_cast<ui::CSingleDocTemplate*>(app_.FirstDocTemplate());
-        return static_cast<CPvlView&>(*docTemplate->View());
-    }
+    CPvlView& View() const { return program_.View(); }
 
     // The medium put in when the restore next asks for one (or at the next Retry); nothing: the
     // drive keeps what it holds.
@@ -186,7 +175,7 @@ struct RestoreHarness {
     std::vector<std::string> Signals() const
     {
         std::vector<std::string> lines;
-        std::ranges::copy_if(screen_.Transcript(), std::back_inserter(lines), [](const std::string& line) {
+        std::ranges::copy_if(program_.screen.Transcript(), std::back_inserter(lines), [](const std::string& line) {
             return line.starts_with("beep ") || line.starts_with("message ");
         });
         return lines;
@@ -197,7 +186,7 @@ struct RestoreHarness {
     {
         const std::string prefix = "text \"処理中...\" 132 \"";
         std::vector<std::string> texts;
-        for (const std::string& line : screen_.Transcript()) {
+        for (const std::string& line : program_.screen.Transcript()) {
             if (line.starts_with(prefix)) {
                 texts.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
             }
@@ -205,16 +194,13 @@ struct RestoreHarness {
         return texts;
     }
 
-    bool Shown(const std::string& line) const
-    {
-        return std::ranges::find(screen_.Transcript(), line) != screen_.Transcript().end();
-    }
+    bool Shown(const std::string& line) const { return program_.Shown(line); }
 
     // What holds after every run: the main window is enabled, the processing dialog has no window,
     // the script is used up.
     void ExpectIdle() const
     {
-        EXPECT_TRUE(screen_.IsWindowEnabled(app_.m_pMainWnd->GetSafeHwnd()));
+        EXPECT_TRUE(program_.screen.IsWindowEnabled(program_.MainWindow()));
         EXPECT_EQ(View().m_pProcessingDlg->GetSafeHwnd(), ui::kNoWindow);
         EXPECT_TRUE(user_.Finished());
     }
@@ -232,10 +218,8 @@ struct RestoreHarness {
     std::function<void(const std::string&)> onLine_;
     int sourceDialogs_ = 0;
     int prompts_ = 0;
-    script::ScriptedUser user_;
-    script::ScriptScreen screen_{user_, [this](const std::string& line) { OnLine(line); }};
-    ui::WindowSystem system_{screen_, res::ProgramResources()};
-    CPvlApp app_;
+    test::AppHarness program_{"C:\\PARVOLIN.EXE", [this](const std::string& line) { OnLine(line); }};
+    script::ScriptedUser& user_ = program_.user;
 };
 
 TEST(Restore, JoinsASetIntoTheChosenDirectoryWithTheLastPiecesDateAndTime)

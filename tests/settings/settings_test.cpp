@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/program_paths.h"
+#include "program/program_paths.h"
 #include "settings/settings.h"
 #include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"

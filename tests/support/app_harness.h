@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "app/pvl_app.h"
@@ -32,6 +33,10 @@ struct AppHarness {
         return static_cast<CPvlView&>(*docTemplate->View());
     }
     ui::HWND MainWindow() const { return app.m_pMainWnd->GetSafeHwnd(); }
+
+    // How often the screen recorded the line, and whether it did at all.
+    long Count(const std::string& line) const { return std::ranges::count(screen.Transcript(), line); }
+    bool Shown(const std::string& line) const { return Count(line) > 0; }
 
     script::ScriptedUser user;
     script::ScriptScreen screen;

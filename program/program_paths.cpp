@@ -1,4 +1,4 @@
-#include "app/program_paths.h"
+#include "program/program_paths.h"
 
 #include <cstring>
 #include <string>

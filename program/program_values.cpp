@@ -1,4 +1,4 @@
-#include "app/program_values.h"
+#include "program/program_values.h"
 
 std::int16_t CurrentDrive;
 std::int16_t DiskNumber;

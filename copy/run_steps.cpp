@@ -1,0 +1,53 @@
+#include "copy/run_steps.h"
+
+#include "platform/ui/services.h"
+#include "platform/ui/win_app.h"
+
+void AlertAndTell(const char* text)
+{
+    ui::MessageBeep(kRunAlert);
+    ui::AfxMessageBox(text, ui::MB_OK);
+}
+
+void DisabledMainWindow::Disable()
+{
+    const ui::CWnd* mainWindow = ui::AfxGetMainWnd();
+    window_ = mainWindow != nullptr ? mainWindow->GetSafeHwnd() : ui::GetActiveWindow();
+    ui::EnableWindow(window_, false);
+}
+
+void DisabledMainWindow::Enable()
+{
+    ui::EnableWindow(window_, true);
+}
+
+bool ProcessingCancelled(const CProcessingDlg* dialog)
+{
+    return dialog == nullptr || dialog->GetSafeHwnd() == ui::kNoWindow;
+}
+
+void DestroyProcessingWindow(CProcessingDlg* dialog)
+{
+    if (dialog != nullptr) {
+        dialog->DestroyWindow();
+    }
+}
+
+int ProgressPercentage(std::int64_t blocks, int blockSize, double whole)
+{
+    if (whole <= 0.0) {
+        return 100;
+    }
+    const double value = static_cast<double>(blocks * blockSize) / whole * 100.0;
+    return !(value >= 0.0) || value >= 100.0 ? 100 : static_cast<int>(value);
+}
+
+bool CloseRunFile(dos::HFILE& file)
+{
+    if (file == dos::HFILE_ERROR) {
+        return true;
+    }
+    const bool closed = dos::_lclose(file) == 0;
+    file = dos::HFILE_ERROR;
+    return closed;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dialogs/processing_dlg.h"
+#include "platform/dos/file_io.h"
+#include "platform/ui/win_types.h"
+
+// The steps that a run of the copy and a run of the restore take alike around their own: keeping
+// the main window from starting a second operation, the alert they sound, the processing dialog
+// as a run sees it, the percentages of their progress and the closing of their files. Each is one
+// call; the order of the calls is the operations' own. Nothing here knows a medium or a record.
+
+// The sound of a run's questions, refusals and endings.
+inline constexpr ui::UINT kRunAlert = ui::MB_ICONQUESTION;
+
+// The alert sound, then the text in a box with OK.
+void AlertAndTell(const char* text);
+
+// The window that a run keeps disabled while it runs.
+class DisabledMainWindow {
+public:
+    // Disables the main window, whatever has the user's attention (a window system may leave no
+    // window active after a dialog); without a main window, the active window.
+    void Disable();
+    // Enables the window that Disable disabled.
+    void Enable();
+
+private:
+    ui::HWND window_ = ui::kNoWindow;
+};
+
+// True when the run's processing dialog is missing or has no window: the user cancelled.
+bool ProcessingCancelled(const CProcessingDlg* dialog);
+
+// Destroys the processing dialog's window, when there is a dialog.
+void DestroyProcessingWindow(CProcessingDlg* dialog);
+
+// (blocks x blockSize) / whole x 100, truncated. A percentage above 100 shows as 100, so it is kept
+// at 100; a whole of 0 bytes or less is whole from its first (empty) block on.
+int ProgressPercentage(std::int64_t blocks, int blockSize, double whole);
+
+// Closes the file when it is open and marks it closed: false only when the close failed (then the
+// bytes written may not have reached the medium).
+bool CloseRunFile(dos::HFILE& file);

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <stdint.h>
+
+#include "platform/dos/sjis.h"
+
+// The on-medium form of a set's copy-information record, VARNO.$$$: one 80-byte record in the root
+// of every medium, its fields at fixed offsets, numbers in little-endian order. It also holds the
+// one rule for the name a record may carry. The desktop program and both builds of the restore
+// tool read and write the record through this header, so it needs nothing beyond <stdint.h>, no
+// heap and no exceptions (the freestanding real-mode build compiles it). It neither opens files
+// nor checks a record's numbers: that is its callers' part.
+
+namespace varno {
+
+// The record's file name on every medium, in the medium's root.
+inline constexpr char kInfoFileName[] = "VARNO.$$$";
+
+// Format version of the writer; a reader that meets a greater one warns of a newer program.
+inline constexpr int16_t kFormatVersion = 111;
+
+inline constexpr int kRecordBytes = 80;
+
+// A field of the record: its first byte and its length.
+struct Field {
+    int offset;
+    int size;
+};
+
+// The split file's bare name, zero bytes after it (a record read from a medium need not hold one).
+inline constexpr Field kFileName{0, 60};
+// The medium's place in the set: 1, 2, 3 ...
+inline constexpr Field kDiskNumber{60, 2};
+// 1 on the medium that holds the file's last byte, else 0.
+inline constexpr Field kLastDisk{62, 2};
+inline constexpr Field kVersion{64, 2};
+// The whole file's length, its low 32 bits.
+inline constexpr Field kFileSize{66, 4};
+// Zero in every set written so far and ignored by every reader; room for later facts of the set.
+inline constexpr Field kReserved{70, 10};
+// The last two reserved bytes, read as bits 32 to 47 of the whole file's length: 0 in every set of
+// a file under 4 GiB.
+inline constexpr Field kFileSizeHigh{78, 2};
+
+static_assert(kDiskNumber.offset == kFileName.offset + kFileName.size);
+static_assert(kLastDisk.offset == kDiskNumber.offset + kDiskNumber.size);
+static_assert(kVersion.offset == kLastDisk.offset + kLastDisk.size);
+static_assert(kFileSize.offset == kVersion.offset + kVersion.size);
+static_assert(kReserved.offset == kFileSize.offset + kFileSize.size);
+static_assert(kReserved.offset + kReserved.size == kRecordBytes);
+static_assert(kFileSizeHigh.offset + kFileSizeHigh.size == kRecordBytes);
+
+// The 16-bit field of the record at the field's offset.
+constexpr uint16_t ReadWord(const unsigned char* record, Field field)
+{
+    return static_cast<uint16_t>(record[field.offset] | record[field.offset + 1] << 8);
+}
+
+constexpr void WriteWord(unsigned char* record, Field field, uint16_t value)
+{
+    record[field.offset] = static_cast<unsigned char>(value & 0xFF);
+    record[field.offset + 1] = static_cast<unsigned char>(value >> 8);
+}
+
+// The 32-bit field, as two 16-bit halves, the low one first.
+constexpr uint32_t ReadLong(const unsigned char* record, Field field)
+{
+    return ReadWord(record, {field.offset, 2}) | static_cast<uint32_t>(ReadWord(record, {field.offset + 2, 2})) << 16;
+}
+
+constexpr void WriteLong(unsigned char* record, Field field, uint32_t value)
+{
+    WriteWord(record, {field.offset, 2}, static_cast<uint16_t>(value & 0xFFFF));
+    WriteWord(record, {field.offset + 2, 2}, static_cast<uint16_t>(value >> 16));
+}
+
+// Length of a name field's text: up to its first zero byte, never beyond the field.
+constexpr int NameLength(const char* name)
+{
+    int length = 0;
+    while (length < kFileName.size && name[length] != 0) {
+        ++length;
+    }
+    return length;
+}
+
+// The name of a record read from a medium is outside input: only a bare file name may become part
+// of a path, so that no medium can lead a reader outside the drive and directory it was given. A
+// bare name is not empty, not "." or "..", holds no separator as a character of its own (a
+// double-byte character's trail byte may be 0x5C) and no ':' byte at all.
+constexpr bool IsBareFileName(const char* name, int length)
+{
+    if (length == 0 || (length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.')) {
+        return false;
+    }
+    if (dos::FindFirstSeparator(name, length) >= 0) {
+        return false;
+    }
+    for (int i = 0; i < length; ++i) {
+        if (name[i] == ':') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace varno
