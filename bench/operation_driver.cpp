@@ -111,7 +111,8 @@ int RunOnScriptScreen(const Operation& operation, const std::string& modulePath,
         return exitCode;
     } catch (const script::ScriptError& error) {
         dos::CloseAllFiles();
-        return Fail(std::string("the program showed what the user did not expect: ") + error.what());
+        return Fail(exchangeError.empty() ? std::string("the program showed what the user did not expect: ") + error.what()
+                                          : exchangeError);
     }
 }
 
