@@ -16,7 +16,7 @@
 #include <cstdio>
 
 #include "app/pvl_app.h"
-#include "platform/qt/qt_screen.h"
+#include "platform/qt/qt_screen_factory.h"
 #include "platform/ui/win_app.h"
 #include "res/program_resources.h"
 
