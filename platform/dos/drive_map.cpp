@@ -68,16 +68,19 @@ std::optional<std::uint64_t> ParseNumber(const std::string& text)
 // Sets the fault that a field names; false when it names none, or one already set.
 bool ParseFault(const std::string& field, DriveFaults& faults)
 {
-    for (auto [name, flag] : {std::pair{"fail-flush", &faults.failFlush}, std::pair{"fail-close", &faults.failClose}}) {
-        if (field == name && !*flag) {
-            *flag = true;
-            return true;
-        }
+    if (field == "fail-flush" && !faults.failFlush) {
+        faults.failFlush = true;
+        return true;
+    }
+    if (field == "fail-close" && !faults.failCloseAfter) {
+        faults.failCloseAfter = 0;
+        return true;
     }
     const std::size_t equals = field.find('=');
     const std::string name = field.substr(0, equals);
     std::optional<std::uint64_t>* count = name == "fail-read-after"    ? &faults.failReadAfter
                                           : name == "fail-write-after" ? &faults.failWriteAfter
+                                          : name == "fail-close-after" ? &faults.failCloseAfter
                                           : name == "corrupt-read-at"  ? &faults.corruptReadAt
                                                                        : nullptr;
     if (equals == std::string::npos || count == nullptr || count->has_value()) {

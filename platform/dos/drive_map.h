@@ -30,8 +30,9 @@ struct DriveFaults {
     std::optional<std::uint64_t> failWriteAfter;
     // Every fsync of a file on the drive fails with EIO.
     bool failFlush = false;
-    // Closing a file opened for writing on the drive reports EIO, after really closing it.
-    bool failClose = false;
+    // Closing a file opened for writing on the drive, once this many bytes were written through its
+    // handle, reports EIO after really closing it ("fail-close" is a count of 0).
+    std::optional<std::uint64_t> failCloseAfter;
     // The byte at this offset of every file read through the drive comes back with its bits inverted.
     std::optional<std::uint64_t> corruptReadAt;
 };

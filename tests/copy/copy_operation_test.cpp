@@ -920,6 +920,35 @@ TEST(CopyOperation, AMediumWhoseFilesCannotBeClosedIsNeverTakenForWritten)
     EXPECT_EQ(run.Setting(kKeyDestDrive), "a");
 }
 
+TEST(CopyOperation, APieceThatCannotBeClosedEndsTheCopyWithNothingMarked)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t capacity;
+        // What the copy writes of the medium's state afterwards: the destination drive is saved by
+        // the common ending only.
+        const char* savedDrive;
+    };
+    // The record (80 bytes) closes; the piece, written past the count, does not.
+    const Case cases[] = {
+        {"a medium that is full", Holding(12000), "none"},
+        {"the medium with the file's end", kAmple, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(c.capacity, kAmple, {}, 20000, "[Copy]\nDelete_File=0\n", false, kPieceName, {},
+                    {"fail-close-after=100"});
+        run.Choose();
+        run.Prompt('A', false);
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。");
+        run.Run();
+        EXPECT_TRUE(run.Shown("message 0x00 \"Parvolin\" \"ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。\" -> 1"));
+        run.ExpectUnmarked('A', 1, 0, run.drives.Read('A', kPieceName).size());
+        EXPECT_FALSE(run.Has('B', "VARNO.$$$"));
+        EXPECT_EQ(run.Setting(kKeyDestDrive), c.savedDrive);
+    }
+}
+
 TEST(CopyOperation, APieceNameThatSharesItsFileWithAnotherNameNeverWritesIntoIt)
 {
     struct Case {
