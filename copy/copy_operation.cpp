@@ -273,7 +273,8 @@ CopyRun::Outcome CopyRun::PrepareMedium()
     options_ = prompt_.m_bChosenOptionsStored ? ReadCopyOptions() : prompt_.m_chosenOptions;
     CurrentDrive = letter;
     piecePath_[0] = letter;
-    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, letter)) {
+    const char root[] = {letter, ':', '\\', '\0'};
+    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, root)) {
         return Outcome::AskAgain;
     }
 

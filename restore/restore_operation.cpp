@@ -157,7 +157,7 @@ bool RestoreRun::ChooseSourceAndDestination()
         return false;
     }
     // Before any medium is asked for, so that a refused run has touched nothing.
-    return TakeMedium(destination_, directory_[0]);
+    return TakeMedium(destination_, directory_);
 }
 
 RestoreRun::Outcome RestoreRun::HandleMedium(int n)

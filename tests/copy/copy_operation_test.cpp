@@ -817,13 +817,13 @@ TEST(CopyOperation, AMediumAnotherRunHoldsIsRefusedAndAskedForAgain)
     struct Case {
         const char* name;
         // The letter through which the other run holds the medium in drive A.
-        char letter;
+        const char* place;
         bool anotherProcess;
     };
     const Case cases[] = {
-        {"held in this process through A:", 'A', false},
-        {"held in this process through a second letter", 'G', false},
-        {"held by another process", 'A', true},
+        {"held in this process through A:", "A:\\", false},
+        {"held in this process through a second letter", "G:\\", false},
+        {"held by another process", "A:\\", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -831,9 +831,9 @@ TEST(CopyOperation, AMediumAnotherRunHoldsIsRefusedAndAskedForAgain)
         dos::MediumLock lock;
         std::optional<test::LockingProcess> process;
         if (c.anotherProcess) {
-            process.emplace(c.letter);
+            process.emplace(c.place);
         } else {
-            ASSERT_EQ(lock.Take(c.letter), dos::LockResult::Locked);
+            ASSERT_EQ(lock.Take(c.place), dos::LockResult::Locked);
         }
         run.drives.Write('A', "THEIRS.BIN", "another run's piece");
         run.Choose("C:\\DATA\\BIG.BIN", 'A');
@@ -855,7 +855,8 @@ TEST(CopyOperation, TheCopyHoldsEachMediumFromItsPromptUntilItIsFinished)
     std::vector<std::string> seen;
     const auto probe = [&seen](char letter) {
         dos::MediumLock lock;
-        seen.push_back(std::string(1, letter) + (lock.Take(letter) == dos::LockResult::Busy ? " busy" : " free"));
+        const char root[] = {letter, ':', '\\', '\0'};
+        seen.push_back(std::string(1, letter) + (lock.Take(root) == dos::LockResult::Busy ? " busy" : " free"));
     };
     int prompts = 0;
     run.onLine = [&](const std::string& line) {

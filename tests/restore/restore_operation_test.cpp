@@ -732,8 +732,8 @@ TEST(Restore, ADestinationAnotherRunHoldsEndsTheRunBeforeItsOutput)
 {
     struct Case {
         const char* name;
-        // The letter through which the other run holds the destination's medium.
-        char letter;
+        // The place through which the other run holds the destination.
+        const char* place;
         bool anotherProcess;
         // The source drive's entry and the destination directory.
         const char* source;
@@ -742,10 +742,10 @@ TEST(Restore, ADestinationAnotherRunHoldsEndsTheRunBeforeItsOutput)
     };
     const std::string busyOnC = "ﾄﾞﾗｲﾌﾞ[C:]のﾒﾃﾞｨｱには他の Parvolin が書き込んでいます。";
     const Case cases[] = {
-        {"held in this process through C:", 'C', false, "[-a-]", "C:\\OUT", busyOnC},
-        {"held in this process through a second letter", 'G', false, "[-b-]", "A:\\",
+        {"held in this process through C:", "C:\\OUT", false, "[-a-]", "C:\\OUT", busyOnC},
+        {"held in this process through a second letter", "G:\\", false, "[-b-]", "A:\\",
          "ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱには他の Parvolin が書き込んでいます。"},
-        {"held by another process", 'C', true, "[-a-]", "C:\\OUT", busyOnC},
+        {"held by another process", "C:\\OUT", true, "[-a-]", "C:\\OUT", busyOnC},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -753,9 +753,9 @@ TEST(Restore, ADestinationAnotherRunHoldsEndsTheRunBeforeItsOutput)
         dos::MediumLock lock;
         std::optional<test::LockingProcess> process;
         if (c.anotherProcess) {
-            process.emplace(c.letter);
+            process.emplace(c.place);
         } else {
-            ASSERT_EQ(lock.Take(c.letter), dos::LockResult::Locked);
+            ASSERT_EQ(lock.Take(c.place), dos::LockResult::Locked);
         }
         h.ThenInsertSet(NineThousand());
         h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, c.source).In("復元もとの指定");
@@ -777,9 +777,12 @@ TEST(Restore, TheRestoreHoldsTheDestinationsMediumForTheWholeRun)
     h.onLine_ = [&](const std::string& line) {
         if (line == "create dialog 104 \"復元もとの指定\"" || line == "create dialog 102 \"処理中...\"") {
             dos::MediumLock lock;
-            seen.push_back(lock.Take('C') == dos::LockResult::Busy ? "busy" : "free");
+            seen.push_back(lock.Take("C:\\OUT") == dos::LockResult::Busy ? "busy" : "free");
         }
     };
+    // Another run writing elsewhere on the fixed drive (C: is the whole host) does not keep it out.
+    dos::MediumLock elsewhere;
+    ASSERT_EQ(elsewhere.Take("C:\\"), dos::LockResult::Locked);
     h.ThenInsertSet(NineThousand());
     h.Start();
     h.SetMedium();
@@ -788,7 +791,7 @@ TEST(Restore, TheRestoreHoldsTheDestinationsMediumForTheWholeRun)
     h.View().OnRestore();
     EXPECT_EQ(h.Output(), kContent);
     dos::MediumLock after;
-    EXPECT_EQ(after.Take('C'), dos::LockResult::Locked);
+    EXPECT_EQ(after.Take("C:\\OUT"), dos::LockResult::Locked);
     // Free while the source and the directory are chosen; held from the first medium's prompt on.
     EXPECT_EQ(seen, (std::vector<std::string>{"free", "busy", "busy", "busy", "busy"}));
     h.ExpectIdle();
