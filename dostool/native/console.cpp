@@ -4,11 +4,10 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <iconv.h>
-#include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/dos/code_page.h"
 
 namespace kvt_native {
 namespace {
@@ -16,7 +15,6 @@ namespace {
 constexpr int kInput = 0;
 constexpr int kOutput = 1;
 constexpr int kError = 2;
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 // Longest character of any locale encoding, in bytes.
 constexpr int kLongestCharacter = 8;
@@ -24,32 +22,12 @@ constexpr int kLongestCharacter = 8;
 struct ConsoleState {
     bool terminal = false;
     termios savedTerminal {};
-    iconv_t toOutput = kNoConverter;
-    iconv_t fromInput = kNoConverter;
     // A lead byte that ended the last write; it goes out with its trail byte.
     char pendingLead = 0;
     bool hasPendingLead = false;
 };
 
 ConsoleState state;
-
-// The locale's encoding; plain C (ASCII) cannot show Japanese, so it means UTF-8.
-const char* LocaleEncoding()
-{
-    std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    if (codeset == nullptr || codeset[0] == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
-        std::strcmp(codeset, "ASCII") == 0 || std::strcmp(codeset, "US-ASCII") == 0) {
-        return "UTF-8";
-    }
-    return codeset;
-}
-
-iconv_t OpenConverter(const char* to, const char* from, const char* fallbackTo, const char* fallbackFrom)
-{
-    iconv_t converter = iconv_open(to, from);
-    return converter != kNoConverter ? converter : iconv_open(fallbackTo, fallbackFrom);
-}
 
 void WriteAll(int fd, const char* bytes, std::size_t count)
 {
@@ -71,24 +49,12 @@ bool IsLeadByte(unsigned char byte)
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
-// Converts and writes bytes that hold whole characters only.
+// Converts and writes bytes that hold whole characters only; a character with no form in the
+// locale shows as '?'.
 void WriteConverted(const char* text, std::size_t length)
 {
-    char* in = const_cast<char*>(text);
-    std::size_t inLeft = length;
-    char out[1024];
-    while (inLeft > 0) {
-        char* outAt = out;
-        std::size_t outLeft = sizeof out;
-        const std::size_t result = iconv(state.toOutput, &in, &inLeft, &outAt, &outLeft);
-        WriteAll(kOutput, out, static_cast<std::size_t>(outAt - out));
-        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            // A byte with no character: show a stand-in and go on after it.
-            WriteAll(kOutput, "?", 1);
-            ++in;
-            --inLeft;
-        }
-    }
+    const std::string converted = dos::Cp932ToLocale(std::string_view(text, length));
+    WriteAll(kOutput, converted.data(), converted.size());
 }
 
 void RestoreTerminal()
@@ -131,21 +97,15 @@ std::uint8_t ReadTerminalKey()
             EndOfInput();
         }
         typed[count++] = byte;
-        char* in = typed;
-        std::size_t inLeft = static_cast<std::size_t>(count);
-        char converted[kLongestCharacter];
-        char* out = converted;
-        std::size_t outLeft = sizeof converted;
-        iconv(state.fromInput, nullptr, nullptr, nullptr, nullptr);
-        const std::size_t result = iconv(state.fromInput, &in, &inLeft, &out, &outLeft);
-        if (result == static_cast<std::size_t>(-1) && errno == EINVAL && count < kLongestCharacter) {
+        bool incomplete = false;
+        const std::optional<std::string> converted = dos::LocaleToCp932(std::string_view(typed, static_cast<std::size_t>(count)), &incomplete);
+        if (incomplete && count < kLongestCharacter) {
             continue;
         }
-        const bool ok = result != static_cast<std::size_t>(-1) && out > converted;
         if (static_cast<unsigned char>(typed[0]) >= 0x20 && typed[0] != 0x7F) {
             WriteAll(kOutput, typed, static_cast<std::size_t>(count));
         }
-        return ok ? static_cast<std::uint8_t>(converted[0]) : 0;
+        return converted && !converted->empty() ? static_cast<std::uint8_t>((*converted)[0]) : 0;
     }
 }
 
@@ -153,9 +113,8 @@ std::uint8_t ReadTerminalKey()
 
 Console::Console()
 {
-    const char* encoding = LocaleEncoding();
-    state.toOutput = OpenConverter(encoding, "CP932", "UTF-8", "CP932");
-    state.fromInput = OpenConverter("CP932", encoding, "CP932", "UTF-8");
+    // The conversions follow the user's locale.
+    std::setlocale(LC_CTYPE, "");
     if (isatty(kInput) && tcgetattr(kInput, &state.savedTerminal) == 0) {
         state.terminal = true;
         std::signal(SIGINT, OnInterrupt);
@@ -235,17 +194,7 @@ std::uint8_t Console::ReadKeyWithEcho()
 
 std::optional<std::string> Console::ToCp932(const std::string& text)
 {
-    std::string result(text.size() * 2 + 1, '\0');
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    char* out = result.data();
-    std::size_t outLeft = result.size();
-    iconv(state.fromInput, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(state.fromInput, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
-        return std::nullopt;
-    }
-    result.resize(result.size() - outLeft);
-    return result;
+    return dos::LocaleToCp932(text);
 }
 
 } // namespace kvt_native

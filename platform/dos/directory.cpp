@@ -9,6 +9,7 @@
 
 #include "platform/dos/code_page.h"
 #include "platform/dos/dos_time.h"
+#include "platform/dos/file_io.h"
 #include "platform/dos/host_entry.h"
 #include "platform/dos/sjis.h"
 
@@ -93,7 +94,7 @@ bool NextEntry(find_t& record)
         if (dotEntry && search.atRoot) {
             continue;
         }
-        const std::optional<std::string> name = Utf8ToCp932(hostName);
+        const std::optional<std::string> name = DosNameOfHostName(hostName);
         if (!name || name->size() > static_cast<std::size_t>(kMaxPath)) {
             continue;
         }
@@ -213,6 +214,7 @@ int _unlink(const char* path)
     const auto entry = WritableEntry(path);
     if (!entry || S_ISDIR(entry->second.st_mode) ||
         (!S_ISLNK(entry->second.st_mode) && IsReadOnlyEntry(entry->second)) ||
+        IsOpenForReading(entry->second.st_dev, entry->second.st_ino) ||
         unlink(entry->first.hostPath.c_str()) != 0) {
         return -1;
     }

@@ -8,8 +8,8 @@
 // Directory search (find-first / find-next) and the directory and file removal services.
 // A search yields normal files and, with _A_SUBDIR in the mask, directories; hidden and system
 // entries only when asked for. It never follows a symbolic link (a link is a file entry), never
-// yields an entry of another mounted file system, and skips host names that have no code page 932
-// form. Names are whole, never cut to 8.3.
+// yields an entry of another mounted file system, and skips host names that are no DOS names (see
+// DosNameOfHostName). Names are whole, never cut to 8.3.
 
 namespace dos {
 
@@ -42,7 +42,7 @@ unsigned _dos_findfirst(const char* pattern, unsigned attributes, find_t* record
 unsigned _dos_findnext(find_t* record);
 
 // 0 on success, -1 on failure. _rmdir removes an empty directory. _unlink refuses read-only files
-// as DOS does, and removes a link, not its target.
+// as DOS does and files a handle has open for reading, and removes a link, not its target.
 int _rmdir(const char* path);
 int _unlink(const char* path);
 

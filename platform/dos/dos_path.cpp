@@ -47,15 +47,17 @@ std::vector<std::string> SplitHostPath(std::string_view path)
     return parts;
 }
 
-// The drive whose root is the longest prefix of the host path, and the components below that root.
-std::optional<std::pair<Drive, std::vector<std::string>>> FindHostDrive(std::string_view hostPath)
+// The drive (of the type, when one is given) whose root is the longest prefix of the host path, and
+// the components below that root.
+std::optional<std::pair<Drive, std::vector<std::string>>> FindHostDrive(std::string_view hostPath,
+                                                                        std::optional<DriveType> type = std::nullopt)
 {
     const std::vector<std::string> parts = SplitHostPath(hostPath);
     std::optional<std::pair<Drive, std::vector<std::string>>> best;
     std::size_t bestLength = 0;
     for (Drive& drive : CurrentDrives()) {
         const std::vector<std::string> rootParts = SplitHostPath(drive.hostRoot);
-        if (rootParts.size() > parts.size() || (best && rootParts.size() < bestLength)) {
+        if ((type && drive.type != *type) || rootParts.size() > parts.size() || (best && rootParts.size() < bestLength)) {
             continue;
         }
         if (!std::equal(rootParts.begin(), rootParts.end(), parts.begin())) {
@@ -71,21 +73,28 @@ PathState& State()
 {
     static PathState state;
     if (state.currentDrive == 0) {
-        // Start where the process stands: its working directory's drive and directory.
+        // Start where the process stands: the fixed drive that holds its working directory becomes
+        // the current drive, at that directory. A removable drive starts at its root, as a medium
+        // just put in does: a run must never take a medium's subdirectory for the medium. Only when
+        // no fixed drive holds the directory is the removable drive holding it the current drive.
         state.currentDrive = 'C';
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd) != nullptr) {
-            if (auto found = FindHostDrive(cwd)) {
+            const auto fixed = FindHostDrive(cwd, DriveType::Fixed);
+            const auto found = fixed ? fixed : FindHostDrive(cwd);
+            if (found) {
                 state.currentDrive = found->first.letter;
+            }
+            if (fixed) {
                 std::vector<std::string> components;
                 bool representable = true;
-                for (const std::string& part : found->second) {
-                    auto name = Utf8ToCp932(part);
+                for (const std::string& part : fixed->second) {
+                    auto name = DosNameOfHostName(part);
                     representable = representable && name.has_value();
                     components.push_back(name.value_or(""));
                 }
                 if (representable) {
-                    state.directories[state.currentDrive - 'A'] = {found->first.hostRoot, components};
+                    state.directories[state.currentDrive - 'A'] = {fixed->first.hostRoot, components};
                 }
             }
         }
@@ -116,11 +125,12 @@ std::string JoinHost(const std::string& directory, const std::string& name)
 }
 
 // The host name in directory that stands for the DOS name: the same bytes if such an entry exists,
-// else the first entry whose code page 932 form matches without regard to case.
+// else the first entry whose DOS name matches without regard to case. Nothing when the DOS name's
+// host form is no name of the namespace (it holds a ':'), so that no such entry is made or reached.
 std::optional<std::string> FindHostName(const std::string& directory, const std::string& dosName, bool& exists)
 {
     const std::optional<std::string> exact = Cp932ToUtf8(dosName);
-    if (!exact) {
+    if (!exact || !DosNameOfHostName(*exact)) {
         return std::nullopt;
     }
     struct stat status {};
@@ -130,7 +140,7 @@ std::optional<std::string> FindHostName(const std::string& directory, const std:
     }
     if (DIR* listing = opendir(directory.c_str())) {
         while (const dirent* entry = readdir(listing)) {
-            const std::optional<std::string> name = Utf8ToCp932(entry->d_name);
+            const std::optional<std::string> name = DosNameOfHostName(entry->d_name);
             if (name && EqualsIgnoringCase(*name, dosName)) {
                 std::string found = entry->d_name;
                 closedir(listing);
@@ -247,7 +257,7 @@ std::optional<std::string> HostPathToDos(std::string_view hostPath)
     }
     ParsedPath path{found->first.letter, {}};
     for (const std::string& part : found->second) {
-        std::optional<std::string> name = Utf8ToCp932(part);
+        std::optional<std::string> name = DosNameOfHostName(part);
         if (!name) {
             return std::nullopt;
         }
@@ -285,7 +295,7 @@ int _chdir(const char* path)
     const std::vector<std::string> parts = SplitHostPath(location->hostPath);
     std::vector<std::string> components;
     for (std::size_t i = rootParts.size(); i < parts.size(); ++i) {
-        std::optional<std::string> name = Utf8ToCp932(parts[i]);
+        std::optional<std::string> name = DosNameOfHostName(parts[i]);
         if (!name) {
             return -1;
         }

@@ -40,14 +40,18 @@ struct HostLocation {
 };
 
 // Resolves a DOS path onto the host. Nothing when the drive does not exist, a directory on the way
-// is missing or is not a real directory, or a name has no UTF-8 form.
+// is missing or is not a real directory, or a name has no UTF-8 form that is a DOS name again (see
+// DosNameOfHostName). Host names that are no DOS names are never matched.
 std::optional<HostLocation> ResolvePath(std::string_view path);
 
 // The DOS form of a host path through the drive whose root is the longest prefix of it, or nothing
-// when no drive holds it or a name has no code page 932 form. The host path must be absolute.
+// when no drive holds it or a name on the way is no DOS name (see DosNameOfHostName). The host path
+// must be absolute.
 std::optional<std::string> HostPathToDos(std::string_view hostPath);
 
-// The current drive, 1 for A:, and the service that changes it (0 on success).
+// The current drive, 1 for A:, and the service that changes it (0 on success). A process starts on
+// the fixed drive that holds its working directory, with that directory as the drive's current
+// directory; every removable drive starts at its root.
 int _getdrive();
 int _chdrive(int drive);
 

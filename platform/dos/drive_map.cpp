@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include "platform/dos/regular_file.h"
 #include "platform/dos/sjis.h"
 
 namespace dos {
@@ -49,7 +50,7 @@ std::optional<std::vector<std::string>> SplitFields(std::string_view line)
     return fields;
 }
 
-std::optional<std::uint64_t> ParseCapacity(const std::string& text)
+std::optional<std::uint64_t> ParseNumber(const std::string& text)
 {
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
@@ -62,10 +63,32 @@ std::optional<std::uint64_t> ParseCapacity(const std::string& text)
     return value;
 }
 
+// Sets the fault that a field names; false when it names none, or one already set.
+bool ParseFault(const std::string& field, DriveFaults& faults)
+{
+    for (auto [name, flag] : {std::pair{"fail-flush", &faults.failFlush}, std::pair{"fail-close", &faults.failClose}}) {
+        if (field == name && !*flag) {
+            *flag = true;
+            return true;
+        }
+    }
+    const std::size_t equals = field.find('=');
+    const std::string name = field.substr(0, equals);
+    std::optional<std::uint64_t>* count = name == "fail-read-after"    ? &faults.failReadAfter
+                                          : name == "fail-write-after" ? &faults.failWriteAfter
+                                          : name == "corrupt-read-at"  ? &faults.corruptReadAt
+                                                                       : nullptr;
+    if (equals == std::string::npos || count == nullptr || count->has_value()) {
+        return false;
+    }
+    *count = ParseNumber(field.substr(equals + 1));
+    return count->has_value();
+}
+
 std::optional<Drive> ParseDriveLine(const std::vector<std::string>& fields, std::string& problem)
 {
-    if (fields.size() < 3 || fields.size() > 5) {
-        problem = "expected: letter directory removable|fixed [capacity] [readonly]";
+    if (fields.size() < 3) {
+        problem = "expected: letter directory removable|fixed [capacity] [readonly] [fault...]";
         return std::nullopt;
     }
     Drive drive;
@@ -95,9 +118,9 @@ std::optional<Drive> ParseDriveLine(const std::vector<std::string>& fields, std:
     for (std::size_t i = 3; i < fields.size(); ++i) {
         if (fields[i] == "readonly" && !drive.writeProtected) {
             drive.writeProtected = true;
-        } else if (auto capacity = ParseCapacity(fields[i]); capacity && !drive.capacity && i == 3) {
+        } else if (auto capacity = ParseNumber(fields[i]); capacity && i == 3) {
             drive.capacity = capacity;
-        } else {
+        } else if (!ParseFault(fields[i], drive.faults)) {
             problem = "unknown field '" + fields[i] + "'";
             return std::nullopt;
         }
@@ -173,7 +196,7 @@ void MakeDirectories(const std::string& path)
 std::vector<Drive> MachineDrives()
 {
     std::vector<Drive> drives;
-    drives.push_back(Drive{'C', "/", DriveType::Fixed, std::nullopt, false});
+    drives.push_back(Drive{'C', "/", DriveType::Fixed, std::nullopt, false, {}});
     char next = 'A';
     auto nextLetter = [&]() {
         while (next == 'C') {
@@ -194,19 +217,25 @@ std::vector<Drive> MachineDrives()
             continue;
         }
         if (const char letter = nextLetter()) {
-            drives.push_back(Drive{letter, mountPoint, DriveType::Removable, std::nullopt, false});
+            drives.push_back(Drive{letter, mountPoint, DriveType::Removable, std::nullopt, false, {}});
         }
     }
     if (drives.size() == 1) {
         for (const char letter : {'A', 'B'}) {
             const std::string root = UserDataDirectory() + "/floppy-" + static_cast<char>(letter - 'A' + 'a');
             MakeDirectories(root);
-            drives.push_back(Drive{letter, root, DriveType::Removable, kVirtualFloppyBytes, false});
+            drives.push_back(Drive{letter, root, DriveType::Removable, kVirtualFloppyBytes, false, {}});
         }
     }
     std::sort(drives.begin(), drives.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
     return drives;
 }
+
+// A drive map file as parsed: its drives, or the reason it has none.
+struct ParsedMap {
+    std::optional<std::vector<Drive>> drives;
+    std::string error;
+};
 
 } // namespace
 
@@ -247,22 +276,22 @@ std::vector<Drive> CurrentDrives()
     if (mapPath == nullptr || mapPath[0] == '\0') {
         return MachineDrives();
     }
-    bool ok = false;
-    const std::string text = ReadWholeFile(mapPath, ok);
-    std::string error = "cannot be read";
-    std::optional<std::vector<Drive>> drives;
-    if (ok) {
-        drives = ParseDriveMap(text, error);
-    }
-    if (!drives) {
+    // Every path resolution asks for the drives: the map is read again only when it changed.
+    static RegularFileCache<ParsedMap> cache;
+    const ParsedMap* map = cache.Get(mapPath, [](const std::string& text) {
+        ParsedMap parsed;
+        parsed.drives = ParseDriveMap(text, parsed.error);
+        return parsed;
+    });
+    if (map == nullptr || !map->drives) {
         static bool reported = false;
         if (!reported) {
             reported = true;
-            std::fprintf(stderr, "parvolin: drive map %s: %s\n", mapPath, error.c_str());
+            std::fprintf(stderr, "parvolin: drive map %s: %s\n", mapPath, map ? map->error.c_str() : "cannot be read");
         }
         return {};
     }
-    return *drives;
+    return *map->drives;
 }
 
 std::optional<Drive> FindDrive(char letter)

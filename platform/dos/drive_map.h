@@ -8,8 +8,8 @@
 
 // The drives A: to Z: and the host directories they stand for. Each drive is a host directory (its
 // root), a type and, optionally, a capacity that makes it a virtual medium which fills up like a
-// real one, and a write-protect tab. The map does not keep per-drive current directories; the path
-// services do.
+// real one, a write-protect tab and, for tests, the faults of a failing device. The map does not keep
+// per-drive current directories; the path services do.
 
 namespace dos {
 
@@ -20,28 +20,48 @@ enum class DriveType : unsigned {
     Fixed = 3,
 };
 
+// The failures a drive shows so that tests can make a medium fail as a real one does: an I/O error
+// in the middle of a read or a write, a failed flush or close, a byte that reads back wrong. Read and
+// write counts are per open handle. No drive of the machine's own has any.
+struct DriveFaults {
+    // Once a handle has read (written) this many bytes, its next host read (write) fails with EIO;
+    // the call that would cross the count transfers the bytes up to it.
+    std::optional<std::uint64_t> failReadAfter;
+    std::optional<std::uint64_t> failWriteAfter;
+    // Every fsync of a file on the drive fails with EIO.
+    bool failFlush = false;
+    // Closing a file opened for writing on the drive reports EIO, after really closing it.
+    bool failClose = false;
+    // The byte at this offset of every file read through the drive comes back with its bits inverted.
+    std::optional<std::uint64_t> corruptReadAt;
+};
+
 struct Drive {
     char letter = 0; // 'A' .. 'Z'
     std::string hostRoot;
     DriveType type = DriveType::Fixed;
     std::optional<std::uint64_t> capacity;
     bool writeProtected = false;
+    DriveFaults faults;
 };
 
 // Bytes of one of the two virtual floppies that stand in when the machine has no removable medium.
 inline constexpr std::uint64_t kVirtualFloppyBytes = 1'457'664;
 
-// Parses a drive map: one drive a line, "letter host-directory type [capacity] [readonly]",
+// Parses a drive map: one drive a line, "letter host-directory type [capacity] [readonly] [fault...]",
 // the letter with or without a colon, the type "removable" or "fixed", the capacity in bytes,
 // a directory with blanks in double quotes; blank lines and lines starting with '#' are skipped.
+// The faults are "fail-read-after=N", "fail-write-after=N", "fail-flush", "fail-close" and
+// "corrupt-read-at=N" (see DriveFaults), each at most once.
 // On a malformed line, returns nothing and sets error to a message naming the line.
 std::optional<std::vector<Drive>> ParseDriveMap(std::string_view text, std::string& error);
 
 // The drives in force now, sorted by letter: the map named by PARVOLIN_DRIVES, otherwise the
 // machine's own (C: the host root; mounted removable media from A:; two virtual floppies under the
 // user's data directory when there is none). Resolved afresh at each call, so an exchanged or newly
-// mounted medium is seen at the next access. A map file that cannot be read or parsed yields no
-// drives and reports the reason once on standard error.
+// mounted medium is seen at the next access; a map file is read again only when stat shows it
+// changed. A map file that cannot be read or parsed, or is no regular file (a FIFO, a directory, a
+// device), yields no drives and reports the reason once on standard error.
 std::vector<Drive> CurrentDrives();
 
 // The drive with this letter (either case), if it exists now.

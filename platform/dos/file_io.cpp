@@ -12,6 +12,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
 #include "platform/dos/host_entry.h"
+#include "platform/dos/host_file.h"
 
 namespace dos {
 namespace {
@@ -24,10 +25,15 @@ constexpr std::int64_t kReadAheadBytes = 64 * 1024;
 constexpr HFILE kFirstHandle = 5;
 
 struct OpenFile {
-    int fd = -1;
+    explicit OpenFile(HostFile file) : host(file) {}
+
+    HostFile host;
     char letter = 0;
     bool removable = false;
     bool writable = false;
+    // The host file's identity, so that no other name or letter reaching it can empty it.
+    dev_t device = 0;
+    ino_t inode = 0;
     std::string hostDirectory;
 
     // A virtual medium's capacity, and the bytes the rest of the medium uses, as last counted. The
@@ -90,11 +96,13 @@ HFILE OpenLocation(const HostLocation& location, int flags, bool readAhead)
         close(fd);
         return HFILE_ERROR;
     }
-    OpenFile file;
-    file.fd = fd;
+    const bool writable = (flags & O_ACCMODE) != O_RDONLY;
+    OpenFile file(HostFile(fd, location.drive.faults, writable));
     file.letter = location.drive.letter;
     file.removable = location.drive.type == DriveType::Removable;
-    file.writable = (flags & O_ACCMODE) != O_RDONLY;
+    file.writable = writable;
+    file.device = status.st_dev;
+    file.inode = status.st_ino;
     file.hostDirectory = ParentDirectory(location.hostPath);
     file.capacity = location.drive.capacity;
     file.size = status.st_size;
@@ -107,13 +115,15 @@ HFILE OpenLocation(const HostLocation& location, int flags, bool readAhead)
     return Register(std::move(file));
 }
 
-bool MayWriteEntry(const HostLocation& location)
+// True when the entry may be created, emptied or written: the drive takes writes, and an existing
+// file is neither read-only nor open for reading. status receives the existing entry's state.
+bool MayWriteEntry(const HostLocation& location, struct stat& status)
 {
     if (IsWriteProtected(location.drive)) {
         return false;
     }
-    struct stat status {};
-    return !location.exists || lstat(location.hostPath.c_str(), &status) != 0 || !IsReadOnlyEntry(status);
+    return !location.exists || lstat(location.hostPath.c_str(), &status) != 0 ||
+           (!IsReadOnlyEntry(status) && !IsOpenForReading(status.st_dev, status.st_ino));
 }
 
 // How many of count bytes written at the file's position fit on its virtual medium.
@@ -140,9 +150,9 @@ bool IsFull(int error)
 }
 
 // Makes the file's data and its directory entry durable.
-bool FlushFile(const OpenFile& file)
+bool FlushFile(OpenFile& file)
 {
-    bool ok = fsync(file.fd) == 0;
+    bool ok = file.host.Sync() == 0;
     const int directory = open(file.hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ok = directory >= 0 && fsync(directory) == 0 && ok;
     if (directory >= 0) {
@@ -159,7 +169,8 @@ HFILE _lopen(const char* path, int mode)
         return HFILE_ERROR;
     }
     const std::optional<HostLocation> location = ResolvePath(path);
-    if (!location || !location->exists || (mode == OF_READWRITE && !MayWriteEntry(*location))) {
+    struct stat status {};
+    if (!location || !location->exists || (mode == OF_READWRITE && !MayWriteEntry(*location, status))) {
         return HFILE_ERROR;
     }
     return mode == OF_READ ? OpenLocation(*location, O_RDONLY, true) : OpenLocation(*location, O_RDWR, false);
@@ -168,7 +179,12 @@ HFILE _lopen(const char* path, int mode)
 HFILE _lcreat(const char* path, int attribute)
 {
     const std::optional<HostLocation> location = ResolvePath(path);
-    if (attribute != 0 || !location || !MayWriteEntry(*location)) {
+    struct stat status {};
+    if (attribute != 0 || !location || !MayWriteEntry(*location, status)) {
+        return HFILE_ERROR;
+    }
+    // A file that another name shares keeps its bytes under that name: this name gets a new file.
+    if (location->exists && S_ISREG(status.st_mode) && status.st_nlink > 1 && unlink(location->hostPath.c_str()) != 0) {
         return HFILE_ERROR;
     }
     return OpenLocation(*location, O_RDWR | O_CREAT | O_TRUNC, false);
@@ -193,12 +209,13 @@ std::int64_t _lread(HFILE handle, void* buffer, std::int64_t count)
         const bool direct = !file->buffer || count - done >= kReadAheadBytes;
         char* target = direct ? out + done : file->buffer.get();
         const std::int64_t want = direct ? count - done : kReadAheadBytes;
-        const ssize_t got = read(file->fd, target, static_cast<std::size_t>(want));
+        const ssize_t got = file->host.Read(target, static_cast<std::size_t>(want));
         if (got < 0 && errno == EINTR) {
             continue;
         }
+        // What was gathered before a failed read is not the end of the file.
         if (got < 0) {
-            return done > 0 ? done : -1;
+            return -1;
         }
         if (got == 0) {
             break;
@@ -224,7 +241,7 @@ std::int64_t _lwrite(HFILE handle, const void* buffer, std::int64_t count)
     const char* in = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < allowed) {
-        const ssize_t put = write(file->fd, in + done, static_cast<std::size_t>(allowed - done));
+        const ssize_t put = file->host.Write(in + done, static_cast<std::size_t>(allowed - done));
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -232,7 +249,8 @@ std::int64_t _lwrite(HFILE handle, const void* buffer, std::int64_t count)
             if (IsFull(errno)) {
                 break;
             }
-            return done > 0 ? done : -1;
+            // A part written before an I/O error is no full medium.
+            return -1;
         }
         done += put;
     }
@@ -260,7 +278,7 @@ std::int64_t _llseek(HFILE handle, std::int64_t offset, int origin)
         // The file's own position runs ahead of the caller's by what is still buffered.
         offset -= file->bufferEnd - file->bufferStart;
     }
-    const off_t position = lseek(file->fd, offset, kWhence[origin]);
+    const off_t position = file->host.Seek(offset, kWhence[origin]);
     if (position < 0) {
         return -1;
     }
@@ -277,7 +295,7 @@ int _lclose(HFILE handle)
     }
     // A medium the user is asked to exchange next must hold everything it was told it holds.
     bool ok = !(file->writable && file->removable) || FlushFile(*file);
-    ok = close(file->fd) == 0 && ok;
+    ok = file->host.Close() == 0 && ok;
     if (file->writable) {
         NoteMediumChanged(file->letter);
     }
@@ -289,6 +307,13 @@ int _commit(HFILE handle)
 {
     OpenFile* file = Lookup(handle);
     return file != nullptr && FlushFile(*file) ? 0 : -1;
+}
+
+bool IsOpenForReading(dev_t device, ino_t inode)
+{
+    return std::any_of(Table().begin(), Table().end(), [&](const std::optional<OpenFile>& file) {
+        return file && !file->writable && file->device == device && file->inode == inode;
+    });
 }
 
 int CloseAllFiles()
@@ -307,7 +332,7 @@ std::int64_t _filelength(HFILE handle)
 {
     OpenFile* file = Lookup(handle);
     struct stat status {};
-    if (file == nullptr || fstat(file->fd, &status) != 0) {
+    if (file == nullptr || fstat(file->host.Descriptor(), &status) != 0) {
         return -1;
     }
     return status.st_size;
@@ -317,7 +342,7 @@ unsigned _dos_getftime(HFILE handle, std::uint16_t* date, std::uint16_t* time)
 {
     OpenFile* file = Lookup(handle);
     struct stat status {};
-    if (file == nullptr || fstat(file->fd, &status) != 0) {
+    if (file == nullptr || fstat(file->host.Descriptor(), &status) != 0) {
         return 1;
     }
     const DosDateTime stamp = DosDateTimeFromUnix(status.st_mtime);
@@ -333,7 +358,7 @@ unsigned _dos_setftime(HFILE handle, std::uint16_t date, std::uint16_t time)
         return 1;
     }
     const timespec times[2] = {{0, UTIME_OMIT}, {UnixFromDosDateTime(date, time), 0}};
-    return futimens(file->fd, times) == 0 ? 0 : 1;
+    return futimens(file->host.Descriptor(), times) == 0 ? 0 : 1;
 }
 
 } // namespace dos

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <sys/types.h>
 
 // File handles with the results the program relies on: a handle or -1, byte counts or -1, 0 for a
-// successful close. A full medium is never a failure: a write stores what fits and reports that
-// count, possibly 0. Writes to a medium are not buffered, so the write that fills it is the one that
-// comes up short; _lclose makes a file on a removable drive durable before it reports success.
+// successful close. A short count means the end of the file (read) or a full medium (write), nothing
+// else. A full medium is never a failure: a write stores what fits and reports that count, possibly
+// 0. Writes to a medium are not buffered, so the write that fills it is the one that comes up short;
+// _lclose makes a file on a removable drive durable before it reports success.
 // One thread only: the handle table is not locked.
 
 namespace dos {
@@ -22,13 +24,20 @@ inline constexpr int FILE_BEGIN = 0;
 inline constexpr int FILE_CURRENT = 1;
 inline constexpr int FILE_END = 2;
 
-// Opens an existing file for reading (OF_READ) or reading and writing (OF_READWRITE).
+// Opens an existing file for reading (OF_READ) or reading and writing (OF_READWRITE). Opening for
+// writing a file that a handle has open for reading fails.
 HFILE _lopen(const char* path, int mode);
 
-// Creates a file with ordinary attributes (attribute 0), emptying an existing one.
+// Creates a file with ordinary attributes (attribute 0), emptying an existing one. Fails on a file
+// that a handle has open for reading. An existing file that another name shares (a hard link) is
+// not emptied: the name gets a new file and the other name keeps the bytes.
 HFILE _lcreat(const char* path, int attribute);
 
+// The bytes read, fewer than count only at the end of the file, 0 there; -1 when a host read failed,
+// whatever was read before it in this call (those bytes are consumed).
 std::int64_t _lread(HFILE file, void* buffer, std::int64_t count);
+// The bytes written, fewer than count only when the medium is full (ENOSPC, EDQUOT, EFBIG or a
+// virtual medium's capacity); -1 for any other failure, even after part of the bytes were written.
 std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count);
 std::int64_t _llseek(HFILE file, std::int64_t offset, int origin);
 int _lclose(HFILE file);
@@ -36,6 +45,10 @@ int _lclose(HFILE file);
 // Makes everything written through the handle durable on its medium (the file's data and its
 // directory entry), as DOS's commit service does; 0 on success, -1 when the flush failed.
 int _commit(HFILE file);
+
+// True when a handle opened for reading (OF_READ) holds the host file with this device and inode,
+// whatever letter or host path reached it. No service empties, writes into or removes such a file.
+bool IsOpenForReading(dev_t device, ino_t inode);
 
 // Closes every handle still open, each as _lclose does, for a program that ends in the middle of
 // its work: what was written stays, flushed to its medium. 0 when every close succeeded.

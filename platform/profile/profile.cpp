@@ -1,7 +1,7 @@
 #include "platform/profile/profile.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -13,6 +13,7 @@
 #include "platform/dos/code_page.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host_entry.h"
+#include "platform/dos/regular_file.h"
 #include "platform/dos/sjis.h"
 
 namespace profile {
@@ -32,25 +33,6 @@ std::string_view Trim(std::string_view text)
     }
     const std::size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
-}
-
-std::optional<std::string> ReadHostFile(const std::string& hostPath)
-{
-    const int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::string content;
-    char block[8192];
-    ssize_t got;
-    while ((got = read(fd, block, sizeof block)) > 0) {
-        content.append(block, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    if (got < 0) {
-        return std::nullopt;
-    }
-    return content;
 }
 
 std::vector<Line> SplitLines(const std::string& content)
@@ -178,6 +160,14 @@ bool ReplaceFile(const std::string& hostPath, const std::string& content, mode_t
     return true;
 }
 
+// The lines of the settings file last read, kept while the file stays as it was, so that reading
+// several keys reads a large file once.
+dos::RegularFileCache<std::vector<Line>>& ReadCache()
+{
+    static dos::RegularFileCache<std::vector<Line>> cache;
+    return cache;
+}
+
 } // namespace
 
 int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
@@ -187,15 +177,13 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
         return 0;
     }
     std::string_view value = defaultValue != nullptr ? defaultValue : "";
-    std::optional<std::string> content;
-    std::vector<Line> lines;
+    const std::vector<Line>* lines = nullptr;
     if (const auto location = dos::ResolvePath(path); location && location->exists) {
-        content = ReadHostFile(location->hostPath);
+        lines = ReadCache().Get(location->hostPath, SplitLines);
     }
-    if (content) {
-        lines = SplitLines(*content);
-        if (const Position position = Locate(lines, section, key); position.key) {
-            value = Unquote(Entry(lines[*position.key].text)->second);
+    if (lines != nullptr) {
+        if (const Position position = Locate(*lines, section, key); position.key) {
+            value = Unquote(Entry((*lines)[*position.key].text)->second);
         }
     }
     int length = 0;
@@ -207,7 +195,8 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
         length += lead ? 2 : 1;
     }
     length = std::min(length, static_cast<int>(value.size()));
-    std::memcpy(buffer, value.data(), static_cast<std::size_t>(length));
+    // An empty value may have no bytes at all behind it.
+    std::copy_n(value.data(), length, buffer);
     buffer[length] = '\0';
     return length;
 }
@@ -227,11 +216,11 @@ int WritePrivateProfileString(const char* section, const char* key, const char* 
             return 0;
         }
         mode = status.st_mode & 07777;
-        const std::optional<std::string> content = ReadHostFile(location->hostPath);
-        if (!content) {
+        const std::vector<Line>* current = ReadCache().Get(location->hostPath, SplitLines);
+        if (current == nullptr) {
             return 0;
         }
-        lines = SplitLines(*content);
+        lines = *current;
     }
     std::string ending = "\n";
     for (const Line& line : lines) {
@@ -259,6 +248,7 @@ int WritePrivateProfileString(const char* section, const char* key, const char* 
         content += line.text;
         content += line.ending;
     }
+    ReadCache().Drop();
     return ReplaceFile(location->hostPath, content, mode) ? 1 : 0;
 }
 

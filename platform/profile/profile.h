@@ -2,9 +2,12 @@
 
 // Profile (INI) files: sections of key=value lines. Sections and keys match without regard to case,
 // blanks around '=' and around values are trimmed (a value in quotes keeps its blanks, without the
-// quotes), and a missing file, section or key yields the default. A write replaces or adds one key, keeps every other line byte for byte, and replaces the
-// file atomically (a temporary beside it, flushed, then renamed), so a crash never leaves half a
-// file. Paths are DOS paths.
+// quotes), and a missing file, section or key yields the default; so does a file that cannot be
+// read or is no regular file (a FIFO, a directory, a device), which a write also refuses. A write
+// replaces or adds one key, keeps every other line byte for byte, and replaces the file atomically
+// (a temporary beside it, flushed, then renamed), so a crash never leaves half a file. The lines
+// last read are kept while stat shows the file unchanged, so reading many keys reads it once; a
+// change by hand is seen at the next read. Paths are DOS paths.
 
 namespace profile {
 

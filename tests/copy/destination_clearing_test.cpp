@@ -112,8 +112,8 @@ TEST_F(Clearing, WhatTheWalkRemovesAndWhatItLeaves)
         {"a read-only directory is taken for a file", {"RO"}, {}, {"RO"}, 1, 1, 0, {"RO"}, true},
         // The entry's path would not fit a path area: refused, never cut to another name.
         {"a name too long for the path area", {}, {longName}, {}, 1, 1, 0, {longName}, true},
-        // Such a name cannot be entered; clearing the root a second time instead would never end.
-        {"a directory that cannot be entered", {"IN\\SIDE"}, {"IN\\SIDE/KEPT"}, {}, 1, 1, 0, {"IN\\SIDE", "IN\\SIDE/KEPT"}, true},
+        // A host name holding a backslash is no DOS name: the walk never sees it, nor what it holds.
+        {"a host name that reads as a path", {"IN\\SIDE"}, {"IN\\SIDE/KEPT"}, {}, 1, 0, 1, {"IN\\SIDE", "IN\\SIDE/KEPT"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,7 +18,7 @@ std::string Utf8(std::string_view cp932)
     return *text;
 }
 
-TempDrives::TempDrives(std::initializer_list<DriveSpec> drives)
+TempDrives::TempDrives(const std::vector<DriveSpec>& drives)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "parvolin-drives-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -36,6 +36,9 @@ TempDrives::TempDrives(std::initializer_list<DriveSpec> drives)
         }
         if (drive.readOnly) {
             map << " readonly";
+        }
+        for (const std::string& fault : drive.faults) {
+            map << ' ' << fault;
         }
         map << '\n';
     }

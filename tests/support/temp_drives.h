@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Temporary host directories that stand in for drives, named in a drive map that PARVOLIN_DRIVES
 // points to for the life of the object. Removes everything it made when it goes.
@@ -21,6 +22,9 @@ struct DriveSpec {
     // every other drive's root), another drive's "drive-A" makes two letters reach one directory.
     // By default each drive has a root of its own.
     std::optional<std::string> root = std::nullopt;
+    // Fault words of the drive-map line ("fail-read-after=100000", "fail-close"), so that a test
+    // can make the drive fail as a real device does.
+    std::vector<std::string> faults = {};
 };
 
 // The UTF-8 form of a code page 932 text: host names in tests are written through it, since the
@@ -29,7 +33,8 @@ std::string Utf8(std::string_view cp932);
 
 class TempDrives {
 public:
-    explicit TempDrives(std::initializer_list<DriveSpec> drives);
+    explicit TempDrives(std::initializer_list<DriveSpec> drives) : TempDrives(std::vector<DriveSpec>(drives)) {}
+    explicit TempDrives(const std::vector<DriveSpec>& drives);
     ~TempDrives();
     TempDrives(const TempDrives&) = delete;
     TempDrives& operator=(const TempDrives&) = delete;

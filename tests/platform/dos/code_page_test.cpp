@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/dos/code_page.h"
 #include "platform/dos/sjis.h"
@@ -42,6 +45,44 @@ TEST(CodePage, ConvertsBothWaysAndKeepsTheBackslash)
     EXPECT_FALSE(dos::Utf8ToCp932("\xF0\x9F\x98\x80").has_value());
     EXPECT_FALSE(dos::Utf8ToCp932("\xFF").has_value());
     EXPECT_FALSE(dos::Cp932ToUtf8("\x81").has_value());
+}
+
+TEST(CodePage, AHostNameIsADosNameOnlyWhenItComesBackAndReadsAsNoPath)
+{
+    struct Case {
+        std::string host;
+        std::optional<std::string> dos;
+    } const cases[] = {
+        {"README.TXT", "README.TXT"},
+        {"\xE8\xA1\xA8", "\x95\x5C"},             // a trail byte 0x5C is no separator
+        {"wave\xEF\xBD\x9E", "wave\x81\x60"},     // U+FF5E comes back from 0x8160
+        {"wave\xE3\x80\x9C", std::nullopt},       // U+301C becomes 0x8160 too, which comes back as U+FF5E
+        {"yen\xC2\xA5", std::nullopt},            // U+00A5 becomes 0x5C
+        {"back\\slash", std::nullopt},
+        {"col:on", std::nullopt},
+        {"\xE2\x80\x96", std::nullopt},           // U+2016 becomes 0x8161, which comes back as U+2225
+        {"\xE2\x88\xA5", "\x81\x61"},
+        {"\xF0\x9F\x98\x80", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dos::DosNameOfHostName(c.host), c.dos) << c.host;
+    }
+}
+
+TEST(CodePage, ConvertsWithTheLocaleAndTellsAnUnfinishedCharacter)
+{
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    EXPECT_EQ(dos::Cp932ToLocale("ｺﾋﾟｰ 表"), "\xEF\xBD\xBA\xEF\xBE\x8B\xEF\xBE\x9F\xEF\xBD\xB0 \xE8\xA1\xA8");
+    // A byte with no character, and a lead byte at the end, each show as one '?'.
+    EXPECT_EQ(dos::Cp932ToLocale("a\xA0z\x81"), "a?z?");
+    bool incomplete = true;
+    EXPECT_EQ(dos::LocaleToCp932("\xE8\xA1\xA8", &incomplete), "\x95\x5C");
+    EXPECT_FALSE(incomplete);
+    EXPECT_EQ(dos::LocaleToCp932("\xE8\xA1", &incomplete), std::nullopt);
+    EXPECT_TRUE(incomplete);
+    EXPECT_EQ(dos::LocaleToCp932("\xF0\x9F\x98\x80", &incomplete), std::nullopt);
+    EXPECT_FALSE(incomplete);
+    std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(CodePage, UpperCasesSingleByteLettersOnly)

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "platform/dos/disk.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
+#include "tests/support/open_counter.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -31,6 +38,29 @@ TEST(DriveMap, ParsesLettersTypesCapacitiesAndTabs)
     EXPECT_EQ((*drives)[2].type, dos::DriveType::Fixed);
 }
 
+TEST(DriveMap, ParsesTheFaultsThatMakeADriveFail)
+{
+    std::string error;
+    const auto drives = dos::ParseDriveMap("A /a removable 1457664 readonly fail-read-after=100000 fail-flush\n"
+                                           "B /b fixed fail-write-after=0 fail-close corrupt-read-at=7\n"
+                                           "C /c fixed\n",
+                                           error);
+    ASSERT_TRUE(drives.has_value()) << error;
+    const dos::DriveFaults& a = (*drives)[0].faults;
+    EXPECT_EQ((*drives)[0].capacity, 1457664u);
+    EXPECT_TRUE((*drives)[0].writeProtected);
+    EXPECT_EQ(a.failReadAfter, 100000u);
+    EXPECT_FALSE(a.failWriteAfter.has_value());
+    EXPECT_TRUE(a.failFlush);
+    EXPECT_FALSE(a.failClose);
+    const dos::DriveFaults& b = (*drives)[1].faults;
+    EXPECT_EQ(b.failWriteAfter, 0u);
+    EXPECT_TRUE(b.failClose);
+    EXPECT_EQ(b.corruptReadAt, 7u);
+    const dos::DriveFaults& c = (*drives)[2].faults;
+    EXPECT_FALSE(c.failReadAfter || c.failWriteAfter || c.failFlush || c.failClose || c.corruptReadAt);
+}
+
 TEST(DriveMap, RefusesMalformedLinesNamingThem)
 {
     struct Case {
@@ -46,6 +76,13 @@ TEST(DriveMap, RefusesMalformedLinesNamingThem)
         {"A /x", "line 2:"},
         {"A \"/x removable", "line 2:"},
         {"A /x removable\nA /y fixed", "line 3:"},
+        {"A /x removable fail-read-after=", "line 2:"},
+        {"A /x removable fail-read-after=1k", "line 2:"},
+        {"A /x removable fail-flush fail-flush", "line 2:"},
+        {"A /x removable fail-close=1", "line 2:"},
+        {"A /x removable corrupt-read-at=1 corrupt-read-at=2", "line 2:"},
+        {"A /x removable fail-slowly", "line 2:"},
+        {"A /x removable fail-flush 1457664", "line 2:"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -66,6 +103,54 @@ TEST(DriveMap, EnvironmentMapIsReadAtEachUse)
         EXPECT_FALSE(dos::FindDrive('A').has_value());
         EXPECT_EQ(dos::GetDriveType(2), 3u);
     }
+}
+
+// The reason for a map without drives is reported once a process: each row runs in a process of
+// its own, the test program started again for it.
+TEST(DriveMap, AFifoADirectoryOrADeviceAsTheMapIsAMapThatCannotBeRead)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char kind : {'p', 'd', 'c'}) {
+        test::TempDrives drives({{'A'}});
+        const std::filesystem::path map = drives.Base() / "special.map";
+        const bool made = kind == 'p'   ? mkfifo(map.c_str(), 0644) == 0
+                          : kind == 'd' ? std::filesystem::create_directory(map)
+                                        : mknod(map.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
+        if (!made) {
+            std::printf("cannot make a special file of kind %c here; row left out\n", kind);
+            continue;
+        }
+        setenv("PARVOLIN_DRIVES", map.c_str(), 1);
+        EXPECT_EXIT(
+            {
+                const bool none = dos::CurrentDrives().empty() && !dos::FindDrive('A');
+                std::exit(none ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "drive map .*special.map: cannot be read")
+            << kind;
+    }
+}
+
+TEST(DriveMap, TheMapIsReadAgainOnlyWhenItChanged)
+{
+    test::TempDrives drives({{'A'}, {'C', "fixed"}});
+    drives.Write('A', "DIR/FILE.TXT", "x");
+    const std::filesystem::path map = std::getenv("PARVOLIN_DRIVES");
+    // A file changed in the clock tick of its read is read again at its next use: let the tick pass.
+    usleep(50'000);
+    ASSERT_TRUE(dos::FindDrive('A').has_value());
+    test::OpenCounter counter(map);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(dos::ResolvePath("A:\\DIR\\FILE.TXT").has_value());
+        ASSERT_TRUE(dos::HostPathToDos(drives.Root('C').string()).has_value());
+    }
+    EXPECT_EQ(counter.Opens(), 0);
+
+    // A drive added to the map is there at the next use.
+    std::ofstream(map, std::ios::app) << "D \"" << drives.Root('A').string() << "\" removable\n";
+    counter.Opens();
+    EXPECT_EQ(dos::FindDrive('D')->hostRoot, drives.Root('A').string());
+    EXPECT_EQ(counter.Opens(), 1);
 }
 
 TEST(DriveMap, MachineDrivesHaveTheRootAsCAndRemovableMediaFromA)

@@ -4,10 +4,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <string>
 #include <vector>
 
+#include "platform/dos/directory.h"
 #include "platform/dos/disk.h"
 #include "platform/dos/dos_time.h"
 #include "platform/dos/file_io.h"
@@ -184,6 +187,191 @@ TEST(FileIo, RealFullFileSystemGivesAShortWriteNotAFailure)
     EXPECT_LT(second, 48 * 1024);
     EXPECT_EQ(third, 0);
     EXPECT_EQ(size, static_cast<std::uintmax_t>(first + second));
+}
+
+TEST(FileIo, AReadThatFailsAfterSomeBytesIsAFailureNeverAShortCount)
+{
+    const std::vector<char> bytes = Pattern(300'001);
+    struct Case {
+        const char* fault;
+        std::int64_t block;
+        std::int64_t readBeforeFailure; // -1: the whole file, then its end
+    } const cases[] = {
+        {"fail-read-after=100000", 8192, 12 * 8192},
+        {"fail-read-after=100000", 100'000, 100'000},
+        {"fail-read-after=100000", 150'000, 0},
+        {"fail-read-after=0", 1, 0},
+        {"fail-read-after=300001", 8192, -1},
+        {"fail-read-after=300001", 150'000, -1},
+    };
+    for (const Case& c : cases) {
+        test::TempDrives drives({{'A', "removable", std::nullopt, false, std::nullopt, {c.fault}}});
+        std::ofstream(drives.Root('A') / "BIG.DAT", std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+        for (const int mode : {dos::OF_READ, dos::OF_READWRITE}) {
+            const HFILE file = dos::_lopen("A:\\BIG.DAT", mode);
+            ASSERT_NE(file, HFILE_ERROR);
+            std::vector<char> read(bytes.size());
+            std::int64_t total = 0;
+            std::int64_t got = 0;
+            while (total < static_cast<std::int64_t>(read.size()) &&
+                   (got = dos::_lread(file, read.data() + total, std::min<std::int64_t>(c.block, static_cast<std::int64_t>(read.size()) - total))) > 0) {
+                // Every count is what was asked for until the file ends.
+                EXPECT_TRUE(got == c.block || total + got == static_cast<std::int64_t>(bytes.size())) << c.fault << " " << c.block << ": " << got;
+                total += got;
+            }
+            if (c.readBeforeFailure < 0) {
+                EXPECT_EQ(total, static_cast<std::int64_t>(bytes.size())) << c.fault << " " << c.block;
+                EXPECT_EQ(dos::_lread(file, read.data(), 1), 0) << c.fault << " " << c.block;
+            } else {
+                EXPECT_EQ(got, -1) << c.fault << " " << c.block << " mode " << mode;
+                EXPECT_EQ(total, c.readBeforeFailure) << c.fault << " " << c.block << " mode " << mode;
+            }
+            EXPECT_TRUE(std::equal(read.begin(), read.begin() + total, bytes.begin())) << c.fault << " " << c.block;
+            EXPECT_EQ(dos::_lclose(file), 0);
+        }
+    }
+}
+
+TEST(FileIo, AWriteFlushOrCloseThatFailsIsReportedAndKeepsWhatReachedTheMedium)
+{
+    const std::vector<char> block = Pattern(8192);
+    struct Case {
+        const char* type;
+        std::vector<std::string> faults;
+        std::int64_t first;
+        std::int64_t second;
+        int commit;
+        int close;
+        std::uintmax_t size;
+    } const cases[] = {
+        {"removable", {}, 8192, 8192, 0, 0, 16384},
+        {"removable", {"fail-write-after=5000"}, -1, -1, 0, 0, 5000},
+        {"removable", {"fail-write-after=8192"}, 8192, -1, 0, 0, 8192},
+        {"removable", {"fail-write-after=12000"}, 8192, -1, 0, 0, 12000},
+        {"fixed", {"fail-write-after=12000"}, 8192, -1, 0, 0, 12000},
+        {"removable", {"fail-flush"}, 8192, 8192, -1, -1, 16384},
+        {"fixed", {"fail-flush"}, 8192, 8192, -1, 0, 16384},
+        {"removable", {"fail-close"}, 8192, 8192, 0, -1, 16384},
+        {"fixed", {"fail-close", "fail-read-after=0"}, 8192, 8192, 0, -1, 16384},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.type) + (c.faults.empty() ? "" : " " + c.faults[0]);
+        test::TempDrives drives({{'A', c.type, std::nullopt, false, std::nullopt, c.faults}});
+        const HFILE file = dos::_lcreat("A:\\OUT.DAT", 0);
+        ASSERT_NE(file, HFILE_ERROR) << name;
+        EXPECT_EQ(dos::_lwrite(file, block.data(), 8192), c.first) << name;
+        EXPECT_EQ(dos::_lwrite(file, block.data(), 8192), c.second) << name;
+        EXPECT_EQ(dos::_commit(file), c.commit) << name;
+        EXPECT_EQ(dos::_lclose(file), c.close) << name;
+        // The handle is gone whatever its close reported.
+        EXPECT_EQ(dos::_lclose(file), -1) << name;
+        EXPECT_EQ(fs::file_size(drives.Root('A') / "OUT.DAT"), c.size) << name;
+        // A file only read on the drive closes cleanly.
+        const HFILE reader = dos::_lopen("A:\\OUT.DAT", dos::OF_READ);
+        ASSERT_NE(reader, HFILE_ERROR) << name;
+        EXPECT_EQ(dos::_lclose(reader), 0) << name;
+    }
+}
+
+TEST(FileIo, ACorruptingDriveInvertsOneByteOfEveryFileReadAndNothingOnTheHost)
+{
+    test::TempDrives drives({{'A', "removable", std::nullopt, false, std::nullopt, {"corrupt-read-at=70000"}}});
+    const std::vector<char> bytes = Pattern(200'000);
+    for (const char* name : {"ONE.DAT", "TWO.DAT"}) {
+        std::ofstream(drives.Root('A') / name, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+    }
+    for (const std::int64_t block : {1, 4096, 70'000, 200'000}) {
+        for (const char* name : {"A:\\ONE.DAT", "A:\\TWO.DAT"}) {
+            const HFILE file = dos::_lopen(name, dos::OF_READ);
+            ASSERT_NE(file, HFILE_ERROR);
+            std::vector<char> read(bytes.size());
+            std::int64_t total = 0;
+            std::int64_t got;
+            while ((got = dos::_lread(file, read.data() + total, std::min<std::int64_t>(block, static_cast<std::int64_t>(read.size()) - total))) > 0) {
+                total += got;
+            }
+            ASSERT_EQ(total, static_cast<std::int64_t>(bytes.size())) << block;
+            std::vector<char> expected = bytes;
+            expected[70'000] = static_cast<char>(~expected[70'000]);
+            EXPECT_EQ(read, expected) << name << " " << block;
+            dos::_lclose(file);
+        }
+    }
+    std::ifstream host(drives.Root('A') / "ONE.DAT", std::ios::binary);
+    EXPECT_EQ(std::vector<char>(std::istreambuf_iterator<char>(host), std::istreambuf_iterator<char>()), bytes);
+}
+
+// True when the open failed; closes what it opened.
+bool Refused(HFILE file)
+{
+    return file == HFILE_ERROR || dos::_lclose(file) != 0;
+}
+
+TEST(FileIo, NoServiceEmptiesWritesIntoOrRemovesAFileOpenForReading)
+{
+    // A:, D: (a second letter on A:'s directory) and C: (the directory that holds both) reach one
+    // file; LINK.BIN is another name of it.
+    test::TempDrives drives({{'A'},
+                             {'C', "fixed", std::nullopt, false, ""},
+                             {'D', "removable", std::nullopt, false, "drive-A"}});
+    drives.Write('A', "SUB/SOURCE.BIN", "the source");
+    fs::create_hard_link(drives.Root('A') / "SUB/SOURCE.BIN", drives.Root('A') / "LINK.BIN");
+    const char* const names[] = {"A:\\SUB\\SOURCE.BIN", "a:\\sub\\source.bin", "D:\\SUB\\SOURCE.BIN",
+                                 "C:\\drive-A\\SUB\\SOURCE.BIN", "A:\\LINK.BIN"};
+    struct Service {
+        const char* name;
+        bool (*refused)(const char* path);
+    } const services[] = {
+        {"_lcreat", [](const char* path) { return Refused(dos::_lcreat(path, 0)); }},
+        {"_lopen OF_READWRITE", [](const char* path) { return Refused(dos::_lopen(path, dos::OF_READWRITE)); }},
+        {"_unlink", [](const char* path) { return dos::_unlink(path) == -1; }},
+    };
+    const HFILE reader = dos::_lopen("A:\\SUB\\SOURCE.BIN", dos::OF_READ);
+    ASSERT_NE(reader, HFILE_ERROR);
+    for (const Service& service : services) {
+        for (const char* name : names) {
+            EXPECT_TRUE(service.refused(name)) << service.name << " " << name;
+            EXPECT_EQ(drives.Read('A', "SUB/SOURCE.BIN"), "the source") << service.name << " " << name;
+            EXPECT_EQ(drives.Read('A', "LINK.BIN"), "the source") << service.name << " " << name;
+        }
+    }
+    char buffer[32] = {};
+    EXPECT_EQ(dos::_lread(reader, buffer, sizeof buffer), 10);
+    // A second reader is no writer; once the readers are closed the file may be replaced again.
+    const HFILE second = dos::_lopen("D:\\SUB\\SOURCE.BIN", dos::OF_READ);
+    ASSERT_NE(second, HFILE_ERROR);
+    EXPECT_EQ(dos::_lclose(second), 0);
+    EXPECT_EQ(dos::_lclose(reader), 0);
+    const HFILE writer = dos::_lopen("D:\\SUB\\SOURCE.BIN", dos::OF_READWRITE);
+    ASSERT_NE(writer, HFILE_ERROR);
+    EXPECT_EQ(dos::_lclose(writer), 0);
+    EXPECT_EQ(dos::_unlink("C:\\drive-A\\SUB\\SOURCE.BIN"), 0);
+}
+
+TEST(FileIo, ReplacingAFileThatAnotherNameSharesMakesANewFile)
+{
+    test::TempDrives drives({{'A'}, {'B'}});
+    drives.Write('B', "ORIGINAL.BIN", "kept bytes");
+    fs::create_hard_link(drives.Root('B') / "ORIGINAL.BIN", drives.Root('A') / "PIECE.BIN");
+    const HFILE file = dos::_lcreat("A:\\PIECE.BIN", 0);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(dos::_lwrite(file, "new", 3), 3);
+    EXPECT_EQ(dos::_lclose(file), 0);
+    EXPECT_EQ(drives.Read('A', "PIECE.BIN"), "new");
+    EXPECT_EQ(drives.Read('B', "ORIGINAL.BIN"), "kept bytes");
+    EXPECT_EQ(fs::hard_link_count(drives.Root('B') / "ORIGINAL.BIN"), 1u);
+    // A file of one name is emptied in place, as before.
+    const auto inode = [&](const char* name) {
+        struct stat status {};
+        stat((drives.Root('A') / name).c_str(), &status);
+        return status.st_ino;
+    };
+    const ino_t before = inode("PIECE.BIN");
+    const HFILE again = dos::_lcreat("A:\\PIECE.BIN", 0);
+    ASSERT_NE(again, HFILE_ERROR);
+    EXPECT_EQ(dos::_lclose(again), 0);
+    EXPECT_EQ(inode("PIECE.BIN"), before);
+    EXPECT_EQ(drives.Read('A', "PIECE.BIN"), "");
 }
 
 TEST(FileIo, DateAndTimeRoundTripThroughTheHostTime)

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "platform/profile/profile.h"
+#include "tests/support/open_counter.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -113,6 +118,65 @@ TEST(Profile, AnUnwritablePlaceReturnsZeroAndKeepsTheOldFile)
     EXPECT_EQ(profile::WritePrivateProfileString("Copy", "Delete_File", "0", "B:\\PARVOLIN.INI"), 0);
     EXPECT_EQ(Read("Copy", "Delete_File", "B:\\PARVOLIN.INI"), "1");
     EXPECT_EQ(profile::WritePrivateProfileString("Copy", "Delete_File", "0", "B:\\NODIR\\PARVOLIN.INI"), 0);
+}
+
+// Makes a FIFO, a directory or a device at path; false when this host does not let it be made.
+bool MakeSpecialFile(const fs::path& path, char kind)
+{
+    switch (kind) {
+    case 'p':
+        return mkfifo(path.c_str(), 0644) == 0;
+    case 'd':
+        return fs::create_directory(path);
+    default:
+        // The zero device: a read of it never ends.
+        return mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
+    }
+}
+
+TEST(Profile, AFifoADirectoryOrADeviceInPlaceOfTheFileIsAFileThatCannotBeRead)
+{
+    for (const char kind : {'p', 'd', 'c'}) {
+        test::TempDrives drives({{'A'}});
+        const fs::path file = drives.Root('A') / "PARVOLIN.INI";
+        if (!MakeSpecialFile(file, kind)) {
+            std::printf("cannot make a special file of kind %c here; row left out\n", kind);
+            continue;
+        }
+        const fs::file_type type = fs::symlink_status(file).type();
+        EXPECT_EQ(Read("Copy", "Delete_File"), "default") << kind;
+        EXPECT_EQ(profile::WritePrivateProfileString("Copy", "Delete_File", "0", "A:\\PARVOLIN.INI"), 0) << kind;
+        EXPECT_EQ(fs::symlink_status(file).type(), type) << kind;
+    }
+}
+
+TEST(Profile, ALargeFileIsReadOnceForManyKeysAndAgainWhenItChanges)
+{
+    test::TempDrives drives({{'A'}});
+    std::string content = "[Copy]\n";
+    for (int i = 0; i < 20'000; ++i) {
+        content += "Filler" + std::to_string(i) + "=some value\n";
+    }
+    drives.Write('A', "PARVOLIN.INI", content + "Delete_File=1\nDelete_SubDir=0\n[Rest]\nSourceDrive=a\n");
+    // A file changed in the clock tick of its read is read again at its next use: let the tick pass.
+    usleep(50'000);
+    test::OpenCounter counter(drives.Root('A') / "PARVOLIN.INI");
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(Read("Copy", "Delete_File"), "1");
+        EXPECT_EQ(Read("Copy", "Delete_SubDir"), "0");
+        EXPECT_EQ(Read("Copy", "Restore_Copy"), "default");
+        EXPECT_EQ(Read("Rest", "SourceDrive"), "a");
+    }
+    EXPECT_EQ(counter.Opens(), 1);
+
+    // A hand edit of the same size, in place, is seen at the next read.
+    drives.Write('A', "PARVOLIN.INI", content + "Delete_File=0\nDelete_SubDir=1\n[Rest]\nSourceDrive=b\n");
+    EXPECT_EQ(Read("Copy", "Delete_File"), "0");
+    EXPECT_EQ(Read("Rest", "SourceDrive"), "b");
+    // So is the program's own write.
+    ASSERT_NE(profile::WritePrivateProfileString("Rest", "SourceDrive", "c", "A:\\PARVOLIN.INI"), 0);
+    EXPECT_EQ(Read("Rest", "SourceDrive"), "c");
+    EXPECT_EQ(Read("Copy", "Delete_File"), "0");
 }
 
 } // namespace
