@@ -6,6 +6,7 @@
 #include "app/program_values.h"
 #include "copy/copy_info.h"
 #include "copy/destination_clearing.h"
+#include "copy/medium_guard.h"
 #include "copy/restore_module.h"
 #include "dialogs/copy_dest_dlg.h"
 #include "dialogs/copy_options_members.h"
@@ -17,6 +18,7 @@
 #include "dialogs/pump.h"
 #include "platform/dos/disk.h"
 #include "platform/dos/file_io.h"
+#include "platform/dos/medium_lock.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "platform/ui/win_app.h"
@@ -27,7 +29,6 @@ namespace {
 constexpr int kBlockSize = 8192;
 constexpr ui::UINT kAlert = 0x20;
 
-constexpr char kSameDrive[] = "ｺﾋﾟｰ元とｺﾋﾟｰ先に同じﾄﾞﾗｲﾌﾞは指定できません。";
 constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。";
 constexpr char kReadFailed[] = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。";
 
@@ -113,6 +114,9 @@ private:
     CopyOptions chosenOptions_;
     bool chosenOptionsStored_ = true;
     ui::HWND disabledWindow_ = ui::kNoWindow;
+    // The medium in hand, from its prompt's OK until it is finished, refused or the run has ended
+    // (the last one is marked in the ending).
+    dos::MediumLock medium_;
 };
 
 void CopyRun::Run()
@@ -171,8 +175,7 @@ bool CopyRun::ChooseFileAndDestination()
     // The dialog's OK always carries a drive entry such as [-a-].
     CurrentDrive = destination.m_strDrive[2];
     const char destinationLetter = dos::ToUpperAscii(destination.m_strDrive[2]);
-    if (destinationLetter == dos::ToUpperAscii(sourcePath_[0])) {
-        ui::AfxMessageBox(kSameDrive, ui::MB_OK);
+    if (RefuseSameDrive(destinationLetter, sourcePath_)) {
         return false;
     }
     char question[400];
@@ -190,6 +193,15 @@ bool CopyRun::ChooseFileAndDestination()
     // never taken for one.
     if (const int separator = dos::FindLastSeparator(sourcePath_, sourceLength); separator >= 0) {
         std::strcpy(piecePath_ + 2, sourcePath_ + separator + 1);
+    }
+    // A name the record's field cannot hold whole would come back as another name, which no
+    // restore finds: such a file is not copied at all.
+    if (std::strlen(piecePath_ + 2) > kCopyInfoNameBytes) {
+        char message[400];
+        std::snprintf(message, sizeof message,
+                      "ｺﾋﾟｰするﾌｧｲﾙの名前[%s]が長すぎます。ﾌｧｲﾙ名は半角60文字(全角30文字)までです。", piecePath_ + 2);
+        ui::AfxMessageBox(message, ui::MB_OK);
+        return false;
     }
     CopyInfo = CopyInfoRecord{};
     std::memcpy(CopyInfo.szFileName, piecePath_ + 2, kCopyInfoNameBytes);
@@ -212,6 +224,8 @@ CopyRun::Outcome CopyRun::DiskLoop()
     for (;;) {
         Outcome outcome = PrepareMedium();
         if (outcome == Outcome::AskAgain) {
+            // A medium refused is left to whoever needs it while the prompt waits.
+            medium_.Release();
             continue;
         }
         if (outcome == Outcome::Write) {
@@ -232,8 +246,7 @@ CopyRun::Outcome CopyRun::PrepareMedium()
     ui::MessageBeep(kAlert);
     const int answer = prompt_.DoModal();
     const char letter = prompt_.m_strDrive[2];
-    if (dos::ToUpperAscii(letter) == dos::ToUpperAscii(sourcePath_[0])) {
-        ui::AfxMessageBox(kSameDrive, ui::MB_OK);
+    if (RefuseSameDrive(letter, sourcePath_)) {
         return Outcome::AskAgain;
     }
     if (answer == ui::IDCANCEL && ui::AfxMessageBox("ｺﾋﾟｰは中断されます。いいですか？", ui::MB_YESNO) == ui::IDYES) {
@@ -242,8 +255,14 @@ CopyRun::Outcome CopyRun::PrepareMedium()
     options_ = prompt_.m_bChosenOptionsStored ? ReadCopyOptions() : prompt_.m_chosenOptions;
     CurrentDrive = letter;
     piecePath_[0] = letter;
+    if (!TakeMedium(medium_, letter)) {
+        return Outcome::AskAgain;
+    }
 
     if (options_.deleteFile == 1 && DriveHasFiles(letter) == 1) {
+        if (RefuseFixedDrive(letter)) {
+            return Outcome::Stopped;
+        }
         if (options_.deleteCheck == 1) {
             ui::MessageBeep(kAlert);
             if (ui::AfxMessageBox("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？", ui::MB_YESNO) == ui::IDNO) {
@@ -359,6 +378,7 @@ CopyRun::Outcome CopyRun::FinishMedium()
 {
     dos::_dos_setftime(piece_, sourceDate_, sourceTime_);
     const bool closed = ClosePiece();
+    medium_.Release();
     DestroyProcessingWindow();
     // A medium whose piece did not reach it whole must not be taken for finished: the user would
     // exchange it and lose the bytes.

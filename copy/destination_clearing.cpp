@@ -8,6 +8,8 @@
 #include "dialogs/deleting_dlg.h"
 #include "dialogs/pump.h"
 #include "platform/dos/directory.h"
+#include "platform/dos/disk.h"
+#include "platform/dos/drive_map.h"
 #include "platform/dos/dos_path.h"
 #include "platform/ui/services.h"
 
@@ -138,9 +140,21 @@ int DriveHasFiles(char letter)
     return dos::_dos_findfirst(pattern, dos::_A_SUBDIR, &record) == 0 ? 1 : 0;
 }
 
+bool RefuseFixedDrive(char letter)
+{
+    if (dos::GetDriveType(UpperLetter(letter) - 'A') != static_cast<unsigned>(dos::DriveType::Fixed)) {
+        return false;
+    }
+    ui::AfxMessageBox("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞは固定ﾃﾞｨｽｸです。固定ﾃﾞｨｽｸのﾌｧｲﾙは消去しません。\nｺﾋﾟｰを中止します。", ui::MB_OK);
+    return true;
+}
+
 int ClearDrive(char letter, int subdirectories, CDeletingDlg* deletingDialog)
 {
     const char drive = UpperLetter(letter);
+    if (RefuseFixedDrive(drive)) {
+        return 0;
+    }
     // Kept so that a walk that lost its way can still leave the drive where it found it.
     const std::optional<std::string> start =
         drive >= 'A' && drive <= 'Z' ? dos::GetCurrentDirectory(drive - 'A' + 1) : std::nullopt;

@@ -11,9 +11,15 @@ class CDeletingDlg;
 // that a search for normal, read-only, archive and directory entries finds; 0 otherwise.
 int DriveHasFiles(char letter);
 
+// True, after telling the user that a fixed drive is never cleared, when the drive (letter in
+// either case) is a fixed one: on this host a fixed drive is the host's own disk, which holds the
+// user's files and every medium's directory.
+bool RefuseFixedDrive(char letter);
+
 // Deletes the files of the drive's root and, when subdirectories is nonzero, every subdirectory
 // with its contents. deletingDialog may be null; while it is set and has a window, each entry's
 // number and name is shown in it and the user may stop the clearing. 1 when the clearing ran to
-// its end or the user stopped it; 0 after an entry could not be deleted (explained to the user).
-// Entries deleted before a failure or a stop stay deleted.
+// its end; 0 when the user stopped it or an entry could not be deleted (explained to the user).
+// Entries deleted before a failure or a stop stay deleted. A fixed drive is refused as
+// RefuseFixedDrive does, and nothing is deleted.
 int ClearDrive(char letter, int subdirectories, CDeletingDlg* deletingDialog);

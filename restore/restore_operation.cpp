@@ -8,11 +8,13 @@
 
 #include "app/program_values.h"
 #include "copy/copy_info.h"
+#include "copy/medium_guard.h"
 #include "dialogs/pump.h"
 #include "dialogs/restore_dir_dlg.h"
 #include "dialogs/restore_src_dlg.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
+#include "platform/dos/medium_lock.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "platform/ui/win_app.h"
@@ -24,6 +26,8 @@ constexpr int kBlockSize = 2048;
 constexpr double kPercentScale = 100.0;
 constexpr int kPieceStatic = 131;
 constexpr int kProgressStatic = 132;
+// Every failure to get the output onto its medium, a full medium among them.
+constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞがいっぱいです。";
 
 char Upper(int letter)
 {
@@ -122,6 +126,8 @@ private:
     char progressText_[64] = {};
     const char* failText_ = "";
     ui::HWND disabledWindow_ = ui::kNoWindow;
+    // The destination's medium, held for the whole run.
+    dos::MediumLock destination_;
     std::uint8_t buffer_[kBlockSize];
 };
 
@@ -171,11 +177,11 @@ bool RestoreRun::ChooseSourceAndDestination()
         return false;
     }
     std::memcpy(directory_, directoryDialog.m_szFileName, sizeof directory_);
-    if (Upper(directory_[0]) == Upper(CurrentDrive)) {
-        ui::AfxMessageBox("ｺﾋﾟｰ元とｺﾋﾟｰ先に同じﾄﾞﾗｲﾌﾞは指定できません。", ui::MB_OK);
+    if (RefuseSameDrive(static_cast<char>(CurrentDrive), directory_)) {
         return false;
     }
-    return true;
+    // Before any medium is asked for, so that a refused run has touched nothing.
+    return TakeMedium(destination_, directory_[0]);
 }
 
 RestoreRun::Outcome RestoreRun::HandleMedium(int n)
@@ -227,8 +233,7 @@ std::optional<RestoreRun::Outcome> RestoreRun::PromptForMedium()
         }
         // The drive picked here is the one the medium is read from, as in the copy's prompt.
         const char picked = sourceDialog_.m_strDrive[2];
-        if (Upper(picked) == Upper(directory_[0])) {
-            ui::AfxMessageBox("ｺﾋﾟｰ元とｺﾋﾟｰ先に同じﾄﾞﾗｲﾌﾞは指定できません。", ui::MB_OK);
+        if (RefuseSameDrive(picked, directory_)) {
             continue;
         }
         if (Upper(picked) != Upper(CurrentDrive)) {
@@ -307,14 +312,14 @@ RestoreRun::Outcome RestoreRun::CopyPiece()
         }
         const std::int64_t written = dos::_lwrite(output_, buffer_, read);
         if (written < 0) {
-            failText_ = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞがいっぱいです。";
+            failText_ = kWriteFailed;
             return Outcome::Fail;
         }
         ++mediumBlocks_;
         ++runBlocks_;
         UpdateProgress();
         if (written < read) {
-            failText_ = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞがいっぱいです。";
+            failText_ = kWriteFailed;
             return Outcome::Fail;
         }
         if (read == kBlockSize) {
@@ -323,11 +328,22 @@ RestoreRun::Outcome RestoreRun::CopyPiece()
         }
         const bool last = CopyInfo.nLastDisk == 1;
         if (last) {
+            // The output takes the set's date only once all of it is on its medium: a file with
+            // the original date must be the whole file.
+            if (dos::_commit(output_) != 0) {
+                failText_ = kWriteFailed;
+                return Outcome::Fail;
+            }
             std::uint16_t date = 0;
             std::uint16_t time = 0;
             dos::_dos_getftime(piece_, &date, &time);
             dos::_dos_setftime(output_, date, time);
-            CloseFile(output_);
+            const bool closed = dos::_lclose(output_) == 0;
+            output_ = dos::HFILE_ERROR;
+            if (!closed) {
+                failText_ = kWriteFailed;
+                return Outcome::Fail;
+            }
         }
         CloseFile(piece_);
         return last ? Outcome::Finished : Outcome::NextMedium;

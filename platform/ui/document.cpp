@@ -7,6 +7,20 @@
 #include "platform/ui/services.h"
 
 namespace ui {
+namespace {
+
+// The save dialog's question before a name that exists is replaced: true to go on.
+bool ConfirmReplacing(const std::string& path)
+{
+    const dos::HFILE existing = dos::_lopen(path.c_str(), dos::OF_READ);
+    if (existing == dos::HFILE_ERROR) {
+        return true;
+    }
+    dos::_lclose(existing);
+    return AfxMessageBox("ﾌｧｲﾙ[" + path + "]はすでに存在します。上書きしますか？", MB_YESNO) == IDYES;
+}
+
+} // namespace
 
 std::int64_t CArchive::Read(void* buffer, std::int64_t count)
 {
@@ -108,10 +122,13 @@ bool CDocument::DoSave(bool askForName)
         CFileDialog dialog(false, extension.empty() ? std::string() : extension.substr(1), initialName,
                            OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter + "すべてのﾌｧｲﾙ (*.*)|*.*||");
         dialog.m_ofn.lpstrTitle = "名前を付けて保存";
-        if (dialog.DoModal() != IDOK) {
-            return false;
-        }
-        path = dialog.GetPathName();
+        // No to replacing an existing file asks for the name again, as a save dialog does.
+        do {
+            if (dialog.DoModal() != IDOK) {
+                return false;
+            }
+            path = dialog.GetPathName();
+        } while (!ConfirmReplacing(path));
     }
     if (!OnSaveDocument(path)) {
         return false;

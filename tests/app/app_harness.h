@@ -11,12 +11,15 @@
 
 // The program started on the scripted screen with its real resources, held open so that a test
 // can act on the view and its dialogs between the user's steps (which the test adds to user
-// before or while it runs). Ending the harness closes the main window.
+// before or while it runs), and, through onLine, at each line the screen records. Ending the
+// harness closes the main window.
 
 namespace test {
 
 struct AppHarness {
-    explicit AppHarness(const std::string& modulePath = "C:\\TOOLS\\PARVOLIN.EXE") : screen(user), system(screen, res::ProgramResources())
+    explicit AppHarness(const std::string& modulePath = "C:\\TOOLS\\PARVOLIN.EXE",
+                        script::ScriptScreen::LineSink onLine = {})
+        : screen(user, std::move(onLine)), system(screen, res::ProgramResources())
     {
         app.m_pszModulePath = modulePath;
         app.m_pszHelpFilePath = modulePath.substr(0, modulePath.size() - 4) + ".HLP";

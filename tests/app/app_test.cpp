@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/main_frame.h"
 #include "app/module_path.h"
@@ -262,28 +263,75 @@ TEST(Help, TheIndexOfTheHelpFileBesideTheExecutableOrTheHelpServicesMessage)
 TEST(Document, CtrlSWritesAnEmptyFileAndTheCaptionStaysParvolin)
 {
     test::TempDrives drives{{'c', "fixed"}};
-    drives.Write('c', "OLD.VRN", "some bytes");
     script::ScriptedUser user;
     user.Key("Ctrl+S");
     user.SaveFile("C:\\EMPTY.VRN");
     // Saved once, the document has a name and Ctrl+S asks no more.
     user.Key("Ctrl+S");
-    user.Key("Ctrl+O");
-    user.OpenFile("C:\\OLD.VRN");
-    user.Key("Ctrl+N");
-    user.Key("Ctrl+S");
-    user.SaveFile("C:\\OLD.VRN");
     user.Click(120);
     script::ScriptScreen screen(user);
     EXPECT_EQ(RunProgram(screen), 0);
     EXPECT_TRUE(user.Finished());
+    EXPECT_EQ(std::ranges::count_if(screen.Transcript(), [](const std::string& line) { return line.starts_with("save-file "); }), 1);
     EXPECT_TRUE(Contains(screen.Transcript(), "save-file \"名前を付けて保存\" \"Pvl.vrn\" -> \"C:\\EMPTY.VRN\""));
-    EXPECT_TRUE(Contains(screen.Transcript(), "open-file \"ﾌｧｲﾙを開く\" \"\" -> \"C:\\OLD.VRN\""));
     EXPECT_TRUE(std::ranges::none_of(screen.Transcript(), [](const std::string& line) { return line.starts_with("caption "); }));
     EXPECT_TRUE(std::filesystem::exists(drives.Root('c') / "EMPTY.VRN"));
     EXPECT_EQ(std::filesystem::file_size(drives.Root('c') / "EMPTY.VRN"), 0U);
-    // Opening read nothing; saving the new document over the old file emptied it.
-    EXPECT_EQ(std::filesystem::file_size(drives.Root('c') / "OLD.VRN"), 0U);
+}
+
+TEST(Document, SavingNeverEmptiesAFileTheProgramDidNotWrite)
+{
+    const std::string replace = "ﾌｧｲﾙ[C:\\OLD.VRN]はすでに存在します。上書きしますか？";
+    struct Case {
+        const char* name;
+        std::string commandLine;
+        std::function<void(script::ScriptedUser&)> play;
+        // What C:\OLD.VRN holds afterwards, and whether C:\NEW.VRN was written.
+        std::string old;
+        bool newWritten;
+    };
+    const Case cases[] = {
+        {"Ctrl+O, then Ctrl+S", "",
+         [](script::ScriptedUser& u) {
+             u.Key("Ctrl+O");
+             u.OpenFile("C:\\OLD.VRN");
+             u.Key("Ctrl+S");
+         },
+         "some bytes", false},
+        {"a document named on the command line, then Ctrl+S", "C:\\OLD.VRN",
+         [](script::ScriptedUser& u) { u.Key("Ctrl+S"); }, "some bytes", false},
+        {"a new document saved under an existing name, No, then another name", "",
+         [&](script::ScriptedUser& u) {
+             u.Key("Ctrl+S");
+             u.SaveFile("C:\\OLD.VRN");
+             u.AnswerMessage(ui::MB_YESNO, ui::IDNO).Expecting(replace);
+             u.SaveFile("C:\\NEW.VRN");
+         },
+         "some bytes", true},
+        {"a new document saved under an existing name, Yes", "",
+         [&](script::ScriptedUser& u) {
+             u.Key("Ctrl+O");
+             u.OpenFile("C:\\OLD.VRN");
+             u.Key("Ctrl+N");
+             u.Key("Ctrl+S");
+             u.SaveFile("C:\\OLD.VRN");
+             u.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting(replace);
+         },
+         "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDrives drives{{'c', "fixed"}};
+        drives.Write('c', "OLD.VRN", "some bytes");
+        script::ScriptedUser user;
+        c.play(user);
+        user.Click(120);
+        script::ScriptScreen screen(user);
+        EXPECT_NO_THROW(EXPECT_EQ(RunProgram(screen, "C:\\TOOLS\\PARVOLIN.EXE", c.commandLine), 0));
+        EXPECT_TRUE(user.Finished()) << "left: " << user.Next()->Describe();
+        EXPECT_EQ(drives.Read('c', "OLD.VRN"), c.old);
+        EXPECT_EQ(std::filesystem::exists(drives.Root('c') / "NEW.VRN"), c.newWritten);
+    }
 }
 
 TEST(Document, AFileThatCannotBeOpenedOrCreatedIsReported)

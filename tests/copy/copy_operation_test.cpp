@@ -19,8 +19,10 @@
 #include "dialogs/disk_set_dlg.h"
 #include "platform/dos/dos_time.h"
 #include "platform/dos/file_io.h"
+#include "platform/dos/medium_lock.h"
 #include "settings/settings.h"
 #include "tests/app/app_harness.h"
+#include "tests/support/locking_process.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -78,14 +80,26 @@ Dated DateOf(const std::string& path)
     return dated;
 }
 
+// The record in VARNO.$$$ in the root of the drive's own directory.
+CopyInfoRecord RecordOn(const test::TempDrives& drives, char letter)
+{
+    const std::string bytes = drives.Read(letter, "VARNO.$$$");
+    EXPECT_EQ(bytes.size(), 80U);
+    std::uint8_t raw[kCopyInfoBytes] = {};
+    std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), kCopyInfoBytes), raw);
+    return DecodeCopyInfo(raw);
+}
+
 // Drives A, B and D are the media (with the capacities given, nothing for the host's room), C the
 // fixed drive that holds the program, its settings file and the file to copy.
+// The faults given make drive C (the file's) or A fail as a device does.
 struct CopyRun {
     CopyRun(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b, std::optional<std::uint64_t> d,
             std::size_t size, const std::string& settings = {}, bool settingsReadOnly = false,
-            const std::string& name = kPieceName)
-        : drives{{'A', "removable", a}, {'B', "removable", b}, {'D', "removable", d},
-                 {'C', "fixed", std::nullopt, settingsReadOnly}},
+            const std::string& name = kPieceName, const std::vector<std::string>& sourceFaults = {},
+            const std::vector<std::string>& mediumFaults = {})
+        : drives{{.letter = 'A', .capacity = a, .faults = mediumFaults}, {'B', "removable", b}, {'D', "removable", d},
+                 {.letter = 'C', .type = "fixed", .readOnly = settingsReadOnly, .faults = sourceFaults}},
           source(Content(size)), sourcePath(std::string("C:\\DATA\\") + name), pieceName(name)
     {
         drives.Write('C', "DATA/" + name, source);
@@ -95,7 +109,11 @@ struct CopyRun {
         const std::time_t sourceTime = dos::UnixFromDosDateTime(kSourceDate, kSourceTime);
         const utimbuf times{sourceTime, sourceTime};
         utime((drives.Root('C') / "DATA" / test::Utf8(name)).c_str(), &times);
-        h.emplace("C:\\PARVOLIN.EXE");
+        h.emplace("C:\\PARVOLIN.EXE", [this](const std::string& line) {
+            if (onLine) {
+                onLine(line);
+            }
+        });
     }
 
     script::ScriptedUser& User() { return h->user; }
@@ -118,7 +136,8 @@ struct CopyRun {
 
     void Run()
     {
-        h->View().OnCopy();
+        // A script the program does not follow fails the row, not the whole table.
+        EXPECT_NO_THROW(h->View().OnCopy());
         EXPECT_TRUE(User().Finished()) << "left: " << User().Next()->Describe();
         // Every way out gives the main window back and leaves no progress dialog open.
         EXPECT_TRUE(h->screen.IsWindowEnabled(h->MainWindow()));
@@ -126,14 +145,7 @@ struct CopyRun {
         EXPECT_EQ(h->View().m_pDeletingDlg->GetSafeHwnd(), ui::kNoWindow);
     }
 
-    CopyInfoRecord Record(char letter) const
-    {
-        const std::string bytes = drives.Read(letter, "VARNO.$$$");
-        EXPECT_EQ(bytes.size(), 80U);
-        std::uint8_t raw[kCopyInfoBytes] = {};
-        std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), kCopyInfoBytes), raw);
-        return DecodeCopyInfo(raw);
-    }
+    CopyInfoRecord Record(char letter) const { return RecordOn(drives, letter); }
 
     // The media in the order written hold the whole set: numbered 1, 2, 3 ..., the last one
     // marked, each piece with the source's date and time, and joined the pieces are the file.
@@ -196,6 +208,8 @@ struct CopyRun {
     std::string source;
     std::string sourcePath;
     std::string pieceName;
+    // Called with every line the screen records.
+    std::function<void(const std::string&)> onLine;
     std::optional<test::AppHarness> h;
 };
 
@@ -605,3 +619,343 @@ TEST(CopyOperation, TheOverallPercentageOfAFileOverTwoHundredFiftySixMebibytesCo
     EXPECT_EQ(std::ranges::count(overall, 100), 1) << "100 was shown before the end";
     EXPECT_GE(std::ranges::count_if(overall, [](int value) { return value > 85 && value < 100; }), 10);
 }
+
+namespace {
+
+const std::string kSameDriveBox = "message 0x00 \"Parvolin\" \"ｺﾋﾟｰ元とｺﾋﾟｰ先に同じﾄﾞﾗｲﾌﾞは指定できません。\" -> 1";
+const std::string kFirstPrompt = "text \"コピーするディスクのセット\" -1 \"1枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。\"";
+
+// Letters that overlap as they do on this host: C: (fixed) is the directory that holds every other
+// drive's directory, A: and B: are media of their own and G: is a second letter on A:'s directory.
+// The file to copy lies at the host path given, below C:'s directory.
+struct OverlappingRun {
+    explicit OverlappingRun(const std::string& hostFile) : source(Content(20000)), hostFile(hostFile)
+    {
+        std::filesystem::create_directories((drives.Base() / hostFile).parent_path());
+        std::ofstream(drives.Base() / hostFile, std::ios::binary) << source;
+        h.emplace("C:\\PARVOLIN.EXE", [this](const std::string& line) {
+            if (onLine) {
+                onLine(line);
+            }
+        });
+    }
+
+    script::ScriptedUser& User() { return h->user; }
+
+    // The file, the destination dialog with the drive selected, and the confirmation.
+    void Choose(const std::string& sourcePath, char destination)
+    {
+        User().OpenFile(sourcePath);
+        User().Select(CCopyDestDlg::IDC_DRIVE, Entry(destination)).In(kDest);
+        User().Click(ui::IDOK).In(kDest);
+        User().AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    }
+    void Prompt(char letter)
+    {
+        User().Select(CDiskSetDlg::IDC_DRIVE, Entry(letter)).In(kPrompt);
+        User().Click(ui::IDOK).In(kPrompt);
+    }
+
+    void Run()
+    {
+        EXPECT_NO_THROW(h->View().OnCopy());
+        EXPECT_TRUE(User().Finished()) << "left: " << User().Next()->Describe();
+        EXPECT_TRUE(h->screen.IsWindowEnabled(h->MainWindow()));
+    }
+
+    std::string Read(const std::string& path) const
+    {
+        std::ifstream in(drives.Base() / path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    long Count(const std::string& line) const { return std::ranges::count(h->screen.Transcript(), line); }
+
+    // The whole file went to medium 1 in drive B, marked as the last.
+    void ExpectWholeSetOnB() const
+    {
+        EXPECT_TRUE(drives.Read('B', kPieceName) == source);
+        EXPECT_EQ(RecordOn(drives, 'B').nLastDisk, 1);
+    }
+
+    test::TempDrives drives{{.letter = 'C', .type = "fixed", .root = ""},
+                            {.letter = 'A'},
+                            {.letter = 'B'},
+                            {.letter = 'G', .root = "drive-A"}};
+    std::string source;
+    std::string hostFile;
+    std::function<void(const std::string&)> onLine;
+    std::optional<test::AppHarness> h;
+};
+
+TEST(CopyOperation, ADestinationWhoseMediumHoldsTheFileIsRefusedWhateverLetterReachesIt)
+{
+    struct Case {
+        const char* name;
+        std::string hostFile;
+        std::string sourcePath;
+    };
+    const Case cases[] = {
+        {"the file in A:'s directory, reached through C:", "drive-A/BIG.BIN", "C:\\drive-A\\BIG.BIN"},
+        {"the file deep below A:'s directory, reached through C:", "drive-A/SUB/DEEP/BIG.BIN",
+         "C:\\DRIVE-A\\SUB\\DEEP\\BIG.BIN"},
+        {"the file in A:'s directory, reached through a second letter", "drive-A/BIG.BIN", "G:\\BIG.BIN"},
+    };
+    for (const Case& c : cases) {
+        {
+            SCOPED_TRACE(std::string(c.name) + ", at the destination dialog");
+            OverlappingRun run(c.hostFile);
+            run.User().OpenFile(c.sourcePath);
+            run.User().Click(ui::IDOK).In(kDest);
+            run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("同じﾄﾞﾗｲﾌﾞ");
+            run.Run();
+            EXPECT_EQ(run.Count(kSameDriveBox), 1);
+            EXPECT_TRUE(run.Read(c.hostFile) == run.source);
+            EXPECT_FALSE(std::filesystem::exists(run.drives.Root('A') / "VARNO.$$$"));
+            EXPECT_EQ(run.Count("disable \"Parvolin\""), 0);
+        }
+        {
+            SCOPED_TRACE(std::string(c.name) + ", at a prompt: asked again, then B:");
+            OverlappingRun run(c.hostFile);
+            run.Choose(c.sourcePath, 'B');
+            run.Prompt('A');
+            run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("同じﾄﾞﾗｲﾌﾞ");
+            run.Prompt('B');
+            run.Run();
+            EXPECT_EQ(run.Count(kSameDriveBox), 1);
+            EXPECT_EQ(run.Count(kFirstPrompt), 2);
+            EXPECT_TRUE(run.Read(c.hostFile) == run.source);
+            EXPECT_FALSE(std::filesystem::exists(run.drives.Root('A') / "VARNO.$$$"));
+            run.ExpectWholeSetOnB();
+        }
+    }
+}
+
+TEST(CopyOperation, AFixedDriveIsNeverCleared)
+{
+    const std::string fixedBox =
+        "message 0x00 \"Parvolin\" \"ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞは固定ﾃﾞｨｽｸです。固定ﾃﾞｨｽｸのﾌｧｲﾙは消去しません。\nｺﾋﾟｰを中止します。\" -> 1";
+    struct Case {
+        const char* name;
+        std::string settings;
+        // The media before C:, each taking 8192 bytes of the file.
+        std::string mediaBefore;
+    };
+    const Case cases[] = {
+        {"C: as medium 1, the clearing confirmed", "", ""},
+        {"C: as medium 1, the clearing unconfirmed", "[Copy]\nDelete_Check=0\n", ""},
+        {"C: as medium 2", "[Copy]\nDelete_Check=0\n", "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(Holding(8192), {}, {}, 20000, c.settings);
+        // The file to copy on a medium, B:; C: holds the program's settings and a file of the user's.
+        run.drives.Write('B', kPieceName, run.source);
+        run.drives.Write('C', "HOME/LETTER.TXT", "the user's");
+        run.User().OpenFile("B:\\BIG.BIN");
+        run.User().Select(CCopyDestDlg::IDC_DRIVE, Entry(c.mediaBefore.empty() ? 'C' : 'A')).In(kDest);
+        run.User().Click(ui::IDOK).In(kDest);
+        run.User().AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+        if (!c.mediaBefore.empty()) {
+            run.Prompt('A', false);
+        }
+        run.Prompt('C');
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("固定ﾃﾞｨｽｸ");
+        run.Run();
+        EXPECT_EQ(run.Count(fixedBox), 1);
+        EXPECT_EQ(run.drives.Read('C', "HOME/LETTER.TXT"), "the user's");
+        EXPECT_TRUE(run.drives.Read('C', "DATA/BIG.BIN") == run.source);
+        EXPECT_TRUE(run.Has('C', "PARVOLIN.INI"));
+        EXPECT_FALSE(run.Has('C', "VARNO.$$$"));
+        EXPECT_FALSE(run.Has('C', kPieceName));
+        if (!c.mediaBefore.empty()) {
+            run.ExpectUnmarked('A', 1, 0, 8192);
+        }
+        // The copy ends as when the user refuses the clearing.
+        EXPECT_EQ(run.Setting(kKeyDestDrive), "c");
+        EXPECT_EQ(run.h->screen.Transcript().back(), "beep 0x20");
+    }
+}
+
+TEST(CopyOperation, ANameTheRecordCannotHoldIsRefusedBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char* name;
+        std::string fileName;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"61 bytes", std::string(57, 'N') + ".BIN", true},
+        // Cut at 60 bytes, the name would end inside the double-byte character.
+        {"a double-byte character across the 60th byte", std::string(55, 'N') + "表.BIN", true},
+        {"exactly 60 bytes", std::string(56, 'N') + ".BIN", false},
+        {"exactly 60 bytes, double-byte characters among them", std::string(50, 'N') + "表表.BIN" + "NN", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(kAmple, {}, {}, 20000, {}, false, c.fileName);
+        run.Choose();
+        if (c.refused) {
+            run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ｺﾋﾟｰするﾌｧｲﾙの名前[" + c.fileName + "]が長すぎます。");
+        } else {
+            run.Prompt('A', false);
+        }
+        run.Run();
+        if (c.refused) {
+            EXPECT_TRUE(run.Shown("message 0x00 \"Parvolin\" \"ｺﾋﾟｰするﾌｧｲﾙの名前[" + c.fileName +
+                                  "]が長すぎます。ﾌｧｲﾙ名は半角60文字(全角30文字)までです。\" -> 1"));
+            EXPECT_TRUE(std::filesystem::is_empty(run.drives.Root('A')));
+            EXPECT_EQ(run.Count("disable \"Parvolin\""), 0);
+            EXPECT_EQ(run.Setting(kKeyDestDrive), "none");
+        } else {
+            run.ExpectSet("A", {20000});
+        }
+    }
+}
+
+TEST(CopyOperation, AMediumAnotherRunHoldsIsRefusedAndAskedForAgain)
+{
+    struct Case {
+        const char* name;
+        // The letter through which the other run holds the medium in drive A.
+        char letter;
+        bool anotherProcess;
+    };
+    const Case cases[] = {
+        {"held in this process through A:", 'A', false},
+        {"held in this process through a second letter", 'G', false},
+        {"held by another process", 'A', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OverlappingRun run("DATA/BIG.BIN");
+        dos::MediumLock lock;
+        std::optional<test::LockingProcess> process;
+        if (c.anotherProcess) {
+            process.emplace(c.letter);
+        } else {
+            ASSERT_EQ(lock.Take(c.letter), dos::LockResult::Locked);
+        }
+        run.drives.Write('A', "THEIRS.BIN", "another run's piece");
+        run.Choose("C:\\DATA\\BIG.BIN", 'A');
+        run.Prompt('A');
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱには他の Parvolin が書き込んでいます。");
+        run.Prompt('B');
+        run.Run();
+        EXPECT_EQ(run.Count(kFirstPrompt), 2);
+        // Nothing of the other run's medium was cleared or written.
+        EXPECT_EQ(run.drives.Read('A', "THEIRS.BIN"), "another run's piece");
+        EXPECT_FALSE(std::filesystem::exists(run.drives.Root('A') / "VARNO.$$$"));
+        run.ExpectWholeSetOnB();
+    }
+}
+
+TEST(CopyOperation, TheCopyHoldsEachMediumFromItsPromptUntilItIsFinished)
+{
+    CopyRun run(Holding(10240), kAmple, {}, 20000, "[Copy]\nDelete_File=0\n");
+    std::vector<std::string> seen;
+    const auto probe = [&seen](char letter) {
+        dos::MediumLock lock;
+        seen.push_back(std::string(1, letter) + (lock.Take(letter) == dos::LockResult::Busy ? " busy" : " free"));
+    };
+    int prompts = 0;
+    run.onLine = [&](const std::string& line) {
+        if (line == std::string("create dialog 102 \"") + kProcessing + "\"") {
+            probe(prompts == 1 ? 'A' : 'B');
+        } else if (line == "create dialog 1537 \"ディスクのセット\"" && ++prompts == 2) {
+            probe('A');
+        }
+    };
+    run.Choose();
+    run.Prompt('A', false);
+    run.Prompt('B');
+    run.Run();
+    probe('B');
+    EXPECT_EQ(seen, (std::vector<std::string>{"A busy", "A free", "B busy", "B free"}));
+    run.ExpectSet("AB", {10240, 9760});
+}
+
+TEST(CopyOperation, AFailingDeviceEndsTheCopyWithItsMessageAndMarksNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> sourceFaults;
+        std::vector<std::string> mediumFaults;
+        std::string message;
+        // The bytes of the file on medium 1 at the end.
+        std::size_t piece;
+    };
+    const Case cases[] = {
+        // Twelve blocks of 8192 bytes; the thirteenth read gets 1696 bytes, then the device fails.
+        {"a read of the file that fails after 100,000 bytes", {"fail-read-after=100000"}, {},
+         "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。", 98304},
+        // The first block's write stores 5000 bytes, then the device fails: not a full medium.
+        {"an I/O error after a partial write", {}, {"fail-write-after=5000"}, "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。",
+         5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(kAmple, kAmple, {}, 200000, "[Copy]\nDelete_File=0\n", false, kPieceName, c.sourceFaults,
+                    c.mediumFaults);
+        run.Choose();
+        run.Prompt('A', false);
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
+        run.Run();
+        EXPECT_TRUE(run.Shown("message 0x00 \"Parvolin\" \"" + c.message + "\" -> 1"));
+        run.ExpectUnmarked('A', 1, 0, c.piece);
+        EXPECT_FALSE(run.Has('B', "VARNO.$$$"));
+        // A failed block ends the copy without saving the drive.
+        EXPECT_EQ(run.Setting(kKeyDestDrive), "none");
+    }
+}
+
+TEST(CopyOperation, AMediumWhoseFilesCannotBeClosedIsNeverTakenForWritten)
+{
+    // The record is the first file closed on the medium: the copy stops there.
+    CopyRun run(kAmple, kAmple, {}, 20000, "[Copy]\nDelete_File=0\n", false, kPieceName, {}, {"fail-close"});
+    run.Choose();
+    run.Prompt('A', false);
+    run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ｺﾋﾟｰ情報ﾌｧｲﾙがｸﾛｰｽﾞできません。");
+    run.Run();
+    EXPECT_FALSE(run.Has('A', kPieceName));
+    EXPECT_EQ(run.Setting(kKeyDestDrive), "a");
+}
+
+TEST(CopyOperation, APieceNameThatSharesItsFileWithAnotherNameNeverWritesIntoIt)
+{
+    struct Case {
+        const char* name;
+        // The file below C: that A:BIG.BIN is a second name of.
+        std::string linked;
+        std::string linkedContent;
+        bool created;
+    };
+    const Case cases[] = {
+        {"a file of the user's", "HOME/KEEP.BIN", "the user's own bytes", true},
+        // The file being copied is open for reading: its other name cannot be emptied.
+        {"the file being copied", "DATA/BIG.BIN", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(kAmple, {}, {}, 20000, "[Copy]\nDelete_File=0\n");
+        if (!c.linkedContent.empty()) {
+            run.drives.Write('C', c.linked, c.linkedContent);
+        }
+        const std::string before = run.drives.Read('C', c.linked);
+        std::filesystem::create_hard_link(run.drives.Root('C') / c.linked, run.drives.Root('A') / kPieceName);
+        run.Choose();
+        run.Prompt('A', false);
+        run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]はすでに存在します。上書きしますか？");
+        if (!c.created) {
+            run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]が作成できません。");
+        }
+        run.Run();
+        EXPECT_TRUE(run.drives.Read('C', c.linked) == before);
+        if (c.created) {
+            run.ExpectSet("A", {20000});
+        } else {
+            EXPECT_EQ(run.Record('A').nLastDisk, 0);
+        }
+    }
+}
+
+} // namespace

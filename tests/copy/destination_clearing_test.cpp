@@ -202,6 +202,19 @@ TEST_F(Clearing, AFailedDeletionStopsAtOnceAndKeepsWhatWentBefore)
     EXPECT_EQ(MessageCount(), 1);
 }
 
+TEST_F(Clearing, AFixedDriveIsRefusedWithoutDeletingAnything)
+{
+    drives_.Write('C', "HOME/LETTER.TXT", "the user's");
+    drives_.Write('C', "NOTES.TXT", "notes");
+    h_.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("固定ﾃﾞｨｽｸのﾌｧｲﾙは消去しません。");
+    EXPECT_EQ(ClearDrive('c', 1, Dialog()), 0);
+    EXPECT_EQ(drives_.Read('C', "HOME/LETTER.TXT"), "the user's");
+    EXPECT_EQ(drives_.Read('C', "NOTES.TXT"), "notes");
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(MessageCount(), 1);
+    EXPECT_TRUE(h_.user.Finished());
+}
+
 TEST_F(Clearing, ASymbolicLinkIsDeletedAsALinkAndItsTargetStays)
 {
     const fs::path target = drives_.Outside() / "TARGET";

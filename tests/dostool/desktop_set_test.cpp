@@ -31,24 +31,24 @@ const std::uint16_t kSourceTime = (9 << 11) | (30 << 5) | 10;
 
 class DesktopSet : public ::testing::Test {
 protected:
-    DesktopSet()
+    explicit DesktopSet(std::string name = "DATA.BIN") : name_(std::move(name))
     {
-        drives_.Write('C', "DATA/DATA.BIN", source_);
+        drives_.Write('C', "DATA/" + name_, source_);
         drives_.Write('C', "PARVOLIN.INI", "[Copy]\nRestore_Copy=1\n");
         const std::time_t stamp = dos::UnixFromDosDateTime(kSourceDate, kSourceTime);
         const utimbuf times{stamp, stamp};
-        utime((drives_.Root('C') / "DATA" / "DATA.BIN").c_str(), &times);
+        utime((drives_.Root('C') / "DATA" / name_).c_str(), &times);
         // This test program carries KVT.EXE as PARVOLIN.EXE does, so the copy installs it from here.
         fs::copy_file("/proc/self/exe", drives_.Root('C') / "PARVOLIN.EXE");
         fs::create_directories(drives_.Root('D') / "OUT");
         WriteSet();
     }
 
-    // The copy of C:\DATA\DATA.BIN onto A:, B: and E:, as a user clicks it.
+    // The copy of the file in C:\DATA onto A:, B: and E:, as a user clicks it.
     void WriteSet()
     {
         test::AppHarness h("C:\\PARVOLIN.EXE");
-        h.user.OpenFile("C:\\DATA\\DATA.BIN");
+        h.user.OpenFile("C:\\DATA\\" + name_);
         h.user.Click(ui::IDOK).In("ｺﾋﾟｰ先の指定");
         h.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
         h.user.Click(ui::IDOK).In("コピーするディスクのセット");
@@ -60,6 +60,39 @@ protected:
         ASSERT_TRUE(h.user.Finished()) << "left: " << h.user.Next()->Describe();
     }
 
+    // KVT built for this host, run in medium 1's directory, restores the set into D:\OUT.
+    void RestoreWithTheNativeTool() const
+    {
+        const fs::path keys = drives_.Outside() / "keys";
+        kvt_test::WriteWholeFile(keys, " b e ");
+        const int status =
+            kvt_test::RunProgram({KVT_NATIVE_EXE, "D:\\OUT"}, drives_.Root('A'),
+                                 {std::string("PARVOLIN_DRIVES=") + std::getenv("PARVOLIN_DRIVES"), "LC_ALL=C.UTF-8"},
+                                 keys, drives_.Outside() / "console");
+        EXPECT_EQ(status, 0) << ReadWholeFile(drives_.Outside() / "console");
+        ExpectRestored(drives_.Root('D') / "OUT" / name_);
+        struct stat status_ {};
+        ASSERT_EQ(stat((drives_.Root('D') / "OUT" / name_).c_str(), &status_), 0);
+        EXPECT_EQ(dos::DosDateTimeFromUnix(status_.st_mtime).date, kSourceDate);
+        EXPECT_EQ(dos::DosDateTimeFromUnix(status_.st_mtime).time, kSourceTime);
+    }
+
+    // The desktop program's restore of the set into D:\OUT, as a user clicks it.
+    void RestoreWithTheDesktopProgram() const
+    {
+        test::AppHarness h("C:\\PARVOLIN.EXE");
+        h.user.Click(ui::IDOK).In("復元もとの指定");
+        h.user.ChooseDirectory("D:\\OUT");
+        h.user.Click(ui::IDOK).In("復元メディアのセット");
+        for (const char* entry : {"[-b-]", "[-e-]"}) {
+            h.user.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, entry).In("復元メディアのセット");
+            h.user.Click(ui::IDOK).In("復元メディアのセット");
+        }
+        h.View().OnRestore();
+        EXPECT_TRUE(h.user.Finished()) << "left: " << h.user.Next()->Describe();
+        ExpectRestored(drives_.Root('D') / "OUT" / name_);
+    }
+
     void ExpectRestored(const fs::path& file) const
     {
         ASSERT_TRUE(fs::exists(file));
@@ -68,9 +101,10 @@ protected:
 
     std::string Pieces() const
     {
-        return drives_.Read('A', "DATA.BIN") + drives_.Read('B', "DATA.BIN") + drives_.Read('E', "DATA.BIN");
+        return drives_.Read('A', name_) + drives_.Read('B', name_) + drives_.Read('E', name_);
     }
 
+    const std::string name_;
     const std::string source_ = kvt_test::TestBytes(kFileBytes, 7);
     test::TempDrives drives_{{'C', "fixed"},
                              {'D', "fixed"},
@@ -81,7 +115,7 @@ protected:
 
 TEST_F(DesktopSet, ThePiecesJoinedAreTheFile)
 {
-    EXPECT_FALSE(drives_.Read('E', "DATA.BIN").empty());
+    EXPECT_FALSE(drives_.Read('E', name_).empty());
     EXPECT_EQ(Pieces(), source_);
     EXPECT_TRUE(fs::exists(drives_.Root('A') / "KVT.EXE"));
     EXPECT_FALSE(fs::exists(drives_.Root('B') / "KVT.EXE"));
@@ -89,17 +123,7 @@ TEST_F(DesktopSet, ThePiecesJoinedAreTheFile)
 
 TEST_F(DesktopSet, TheNativeToolRestoresItWithTheDateAndTime)
 {
-    const fs::path keys = drives_.Outside() / "keys";
-    kvt_test::WriteWholeFile(keys, " b e ");
-    const int status = kvt_test::RunProgram({KVT_NATIVE_EXE, "D:\\OUT"}, drives_.Root('A'),
-                                            {std::string("PARVOLIN_DRIVES=") + std::getenv("PARVOLIN_DRIVES"), "LC_ALL=C.UTF-8"},
-                                            keys, drives_.Outside() / "console");
-    EXPECT_EQ(status, 0) << ReadWholeFile(drives_.Outside() / "console");
-    ExpectRestored(drives_.Root('D') / "OUT" / "DATA.BIN");
-    struct stat status_ {};
-    ASSERT_EQ(stat((drives_.Root('D') / "OUT" / "DATA.BIN").c_str(), &status_), 0);
-    EXPECT_EQ(dos::DosDateTimeFromUnix(status_.st_mtime).date, kSourceDate);
-    EXPECT_EQ(dos::DosDateTimeFromUnix(status_.st_mtime).time, kSourceTime);
+    RestoreWithTheNativeTool();
 }
 
 TEST_F(DesktopSet, TheDosToolFromMediumOneRestoresItInDosbox)
@@ -119,17 +143,23 @@ TEST_F(DesktopSet, TheDosToolFromMediumOneRestoresItInDosbox)
 
 TEST_F(DesktopSet, TheDesktopRestoreGivesItBack)
 {
-    test::AppHarness h("C:\\PARVOLIN.EXE");
-    h.user.Click(ui::IDOK).In("復元もとの指定");
-    h.user.ChooseDirectory("D:\\OUT");
-    h.user.Click(ui::IDOK).In("復元メディアのセット");
-    for (const char* entry : {"[-b-]", "[-e-]"}) {
-        h.user.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, entry).In("復元メディアのセット");
-        h.user.Click(ui::IDOK).In("復元メディアのセット");
-    }
-    h.View().OnRestore();
-    EXPECT_TRUE(h.user.Finished()) << "left: " << h.user.Next()->Describe();
-    ExpectRestored(drives_.Root('D') / "OUT" / "DATA.BIN");
+    RestoreWithTheDesktopProgram();
+}
+
+// A bare name of the record's full 60 bytes, with no zero byte behind it in the record.
+class SetOfAFullLengthName : public DesktopSet {
+protected:
+    SetOfAFullLengthName() : DesktopSet(std::string(56, 'N') + ".BIN") {}
+};
+
+TEST_F(SetOfAFullLengthName, TheNativeToolRestoresIt)
+{
+    RestoreWithTheNativeTool();
+}
+
+TEST_F(SetOfAFullLengthName, TheDesktopRestoreGivesItBack)
+{
+    RestoreWithTheDesktopProgram();
 }
 
 } // namespace

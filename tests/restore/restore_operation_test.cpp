@@ -17,11 +17,13 @@
 #include "dialogs/progress_messages.h"
 #include "dialogs/restore_src_dlg.h"
 #include "platform/dos/dos_time.h"
+#include "platform/dos/medium_lock.h"
 #include "platform/script/script_screen.h"
 #include "platform/ui/doc_template.h"
 #include "platform/ui/services.h"
 #include "platform/ui/window_system.h"
 #include "res/program_resources.h"
+#include "tests/support/locking_process.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -88,11 +90,19 @@ std::string Box(int type, const std::string& text, int answer)
 const std::string kBeep = "beep 0x20";
 
 // The whole program on the scripted screen with drives A and B (removable, the media), C (fixed,
-// the program and the destination C:\OUT) and F (a fixed drive of 5000 bytes). The media of a
-// set go into their drives as the user would put them in: the next one from the queue each time
-// the restore asks for a medium and each time the user answers Retry.
+// the program and the destination C:\OUT), F (a fixed drive of 5000 bytes), G (a second letter on
+// A:'s directory) and E (fixed, failing as the faults given say). The media of a set go into their
+// drives as the user would put them in: the next one from the queue each time the restore asks for
+// a medium and each time the user answers Retry.
 struct RestoreHarness {
-    RestoreHarness()
+    explicit RestoreHarness(const std::vector<std::string>& mediumFaults = {},
+                            const std::vector<std::string>& destinationFaults = {})
+        : drives_{{.letter = 'A', .faults = mediumFaults},
+                  {'B'},
+                  {'C', "fixed"},
+                  {'F', "fixed", 5000},
+                  {.letter = 'G', .root = "drive-A"},
+                  {.letter = 'E', .type = "fixed", .faults = destinationFaults}}
     {
         fs::create_directories(drives_.Root('C') / "OUT");
         app_.m_pszModulePath = "C:\\PARVOLIN.EXE";
@@ -216,7 +226,7 @@ struct RestoreHarness {
         return ModificationTime(drives_.Root('C') / test::Utf8(path));
     }
 
-    test::TempDrives drives_{{'A'}, {'B'}, {'C', "fixed"}, {'F', "fixed", 5000}};
+    test::TempDrives drives_;
     std::deque<std::pair<char, std::optional<Medium>>> inserts_;
     // Called with every transcript line as it is recorded.
     std::function<void(const std::string&)> onLine_;
@@ -684,6 +694,174 @@ TEST(Restore, ARecordNameThatIsNotABareFileNameIsRefused)
     h.View().OnRestore();
     EXPECT_EQ(h.Output(), kContent.substr(0, 3000));
     EXPECT_EQ(h.Signals(), (std::vector<std::string>{kBeep, kBeep, kBeep, Box(0, kBadName, 1), kBeep}));
+    h.ExpectIdle();
+}
+
+TEST(Restore, ADestinationOnTheSourceMediumIsRefusedWhateverLetterReachesIt)
+{
+    const std::vector<Medium> set = MakeSet(kContent, {9000});
+    struct Case {
+        const char* name;
+        std::function<void(RestoreHarness&)> play;
+    };
+    const Case cases[] = {
+        {"medium 1's directory through a second letter",
+         [&](RestoreHarness& h) {
+             h.Insert('A', set[0]);
+             h.Start("G:\\");
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(kSameDrive);
+         }},
+        {"a directory below medium 1's root through a second letter",
+         [&](RestoreHarness& h) {
+             h.Insert('A', set[0]);
+             fs::create_directory(h.drives_.Root('A') / "SUB");
+             h.Start("G:\\SUB");
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(kSameDrive);
+         }},
+        // Medium 1 is then read from B: into A:'s directory.
+        {"the destination's medium picked at a prompt",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(set[0], 'B');
+             h.ThenInsert(std::nullopt);
+             h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-b-]").In("復元もとの指定");
+             h.Start("G:\\");
+             h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-a-]").In("復元メディアのセット");
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(kSameDrive);
+             h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-b-]").In("復元メディアのセット");
+             h.SetMedium();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreHarness h;
+        c.play(h);
+        EXPECT_NO_THROW(h.View().OnRestore());
+        EXPECT_EQ(std::ranges::count(h.Signals(), Box(0, kSameDrive, 1)), 1);
+        // Medium 1's piece is whole; in the last case it is the restored file, as whole.
+        EXPECT_EQ(h.drives_.Read('A', "NAME.EXT"), kContent);
+        h.ExpectIdle();
+    }
+}
+
+TEST(Restore, ADestinationAnotherRunHoldsEndsTheRunBeforeItsOutput)
+{
+    struct Case {
+        const char* name;
+        // The letter through which the other run holds the destination's medium.
+        char letter;
+        bool anotherProcess;
+        // The source drive's entry and the destination directory.
+        const char* source;
+        std::string directory;
+        std::string message;
+    };
+    const std::string busyOnC = "ﾄﾞﾗｲﾌﾞ[C:]のﾒﾃﾞｨｱには他の Parvolin が書き込んでいます。";
+    const Case cases[] = {
+        {"held in this process through C:", 'C', false, "[-a-]", "C:\\OUT", busyOnC},
+        {"held in this process through a second letter", 'G', false, "[-b-]", "A:\\",
+         "ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱには他の Parvolin が書き込んでいます。"},
+        {"held by another process", 'C', true, "[-a-]", "C:\\OUT", busyOnC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreHarness h;
+        dos::MediumLock lock;
+        std::optional<test::LockingProcess> process;
+        if (c.anotherProcess) {
+            process.emplace(c.letter);
+        } else {
+            ASSERT_EQ(lock.Take(c.letter), dos::LockResult::Locked);
+        }
+        h.ThenInsertSet(NineThousand());
+        h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, c.source).In("復元もとの指定");
+        h.Start(c.directory);
+        h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
+        EXPECT_NO_THROW(h.View().OnRestore());
+        EXPECT_EQ(h.Signals(), (std::vector<std::string>{Box(0, c.message, 1)}));
+        EXPECT_EQ(h.prompts_, 0);
+        EXPECT_FALSE(h.OutputExists());
+        EXPECT_FALSE(fs::exists(h.drives_.Root('A') / "NAME.EXT"));
+        h.ExpectIdle();
+    }
+}
+
+TEST(Restore, TheRestoreHoldsTheDestinationsMediumForTheWholeRun)
+{
+    RestoreHarness h;
+    std::vector<std::string> seen;
+    h.onLine_ = [&](const std::string& line) {
+        if (line == "create dialog 104 \"復元もとの指定\"" || line == "create dialog 102 \"処理中...\"") {
+            dos::MediumLock lock;
+            seen.push_back(lock.Take('C') == dos::LockResult::Busy ? "busy" : "free");
+        }
+    };
+    h.ThenInsertSet(NineThousand());
+    h.Start();
+    h.SetMedium();
+    h.SetMedium();
+    h.SetMedium();
+    h.View().OnRestore();
+    EXPECT_EQ(h.Output(), kContent);
+    dos::MediumLock after;
+    EXPECT_EQ(after.Take('C'), dos::LockResult::Locked);
+    // Free while the source and the directory are chosen; held from the first medium's prompt on.
+    EXPECT_EQ(seen, (std::vector<std::string>{"free", "busy", "busy", "busy", "busy"}));
+    h.ExpectIdle();
+}
+
+TEST(Restore, AFailingDeviceEndsTheRunWithItsMessageAndTheOutputUndated)
+{
+    const std::string readFailed = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。";
+    struct Case {
+        const char* name;
+        std::vector<std::string> mediumFaults;
+        std::vector<std::string> destinationFaults;
+        std::size_t size;
+        std::string message;
+        // The bytes of the content that the output holds at the end.
+        std::size_t written;
+    };
+    const Case cases[] = {
+        // 48 blocks of 2048 bytes; the 49th read gets 1696 bytes, then the device fails.
+        {"a piece read that fails after 100,000 bytes", {"fail-read-after=100000"}, {}, 200000, readFailed, 98304},
+        {"a failing flush of the output", {}, {"fail-flush"}, 9000, kFull, 9000},
+        {"a failing close of the output", {}, {"fail-close"}, 9000, kFull, 9000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreHarness h(c.mediumFaults, c.destinationFaults);
+        const std::string content = Content(c.size, 11);
+        const std::vector<Medium> set = MakeSet(content, {c.size});
+        h.ThenInsertSet(set);
+        h.Start("E:\\");
+        h.SetMedium();
+        h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
+        EXPECT_NO_THROW(h.View().OnRestore());
+        EXPECT_EQ(h.Signals(), (std::vector<std::string>{kBeep, kBeep, Box(0, c.message, 1)}));
+        const std::string output = h.drives_.Read('E', "NAME.EXT");
+        EXPECT_EQ(output.size(), c.written);
+        EXPECT_TRUE(output == content.substr(0, c.written));
+        if (c.destinationFaults != std::vector<std::string>{"fail-close"}) {
+            EXPECT_NE(ModificationTime(h.drives_.Root('E') / "NAME.EXT"), set.back().stamp);
+        }
+        h.ExpectIdle();
+    }
+}
+
+TEST(Restore, AnOutputThatSharesItsFileWithMediumOnesPieceIsReplacedNotWrittenInto)
+{
+    RestoreHarness h;
+    const std::vector<Medium> set = MakeSet(kContent, {9000});
+    h.Insert('A', set[0]);
+    fs::create_hard_link(h.drives_.Root('A') / "NAME.EXT", h.drives_.Root('C') / "OUT" / "NAME.EXT");
+    h.Start();
+    h.SetMedium();
+    h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[C:\\OUT\\NAME.EXT]はすでに存在します。");
+    EXPECT_NO_THROW(h.View().OnRestore());
+    EXPECT_EQ(h.drives_.Read('A', "NAME.EXT"), kContent);
+    EXPECT_EQ(h.Output(), kContent);
+    EXPECT_EQ(h.OutputTime(), set.back().stamp);
     h.ExpectIdle();
 }
 
