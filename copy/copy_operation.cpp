@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/program_values.h"
+#include "copy/asked_medium.h"
 #include "copy/copy_info.h"
 #include "copy/destination_clearing.h"
 #include "copy/medium_guard.h"
@@ -19,6 +20,7 @@
 #include "platform/dos/disk.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/medium_lock.h"
+#include "platform/dos/short_name.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "platform/ui/win_app.h"
@@ -71,6 +73,7 @@ private:
     };
 
     bool ChooseFileAndDestination();
+    bool AcceptShortRestoreName() const;
     Outcome DiskLoop();
     Outcome PrepareMedium();
     Outcome WriteMedium(bool withCarriedRest);
@@ -122,6 +125,10 @@ private:
 void CopyRun::Run()
 {
     if (!ChooseFileAndDestination()) {
+        return;
+    }
+    if (!AcceptShortRestoreName()) {
+        dos::_lclose(source_);
         return;
     }
     // A prompt cancelled and then resumed goes on with the drive of the last prompt closed with
@@ -219,6 +226,25 @@ bool CopyRun::ChooseFileAndDestination()
     return true;
 }
 
+// DOS sees a piece whose name is no 8.3 name only by its short alias, and cannot create the
+// output under that name: the restore tool on medium 1 then restores the file under an 8.3 name
+// made from it, which the user is told once, before the first medium. False when the user cancels.
+bool CopyRun::AcceptShortRestoreName() const
+{
+    const char* name = piecePath_ + 2;
+    const int length = static_cast<int>(std::strlen(name));
+    if (chosenOptions_.restoreCopy != 1 || dos::IsShortName(name, length)) {
+        return true;
+    }
+    char shortName[dos::kShortNameArea];
+    dos::MakeShortName(name, length, shortName);
+    char message[400];
+    std::snprintf(message, sizeof message,
+                  "ﾌｧｲﾙ名[%s]はDOSのﾌｧｲﾙ名にできないため、DOSの復元ﾓｼﾞｭｰﾙ KVT.EXE では[%s]として復元されます。",
+                  name, shortName);
+    return ui::AfxMessageBox(message, ui::MB_OKCANCEL) == ui::IDOK;
+}
+
 CopyRun::Outcome CopyRun::DiskLoop()
 {
     for (;;) {
@@ -255,7 +281,7 @@ CopyRun::Outcome CopyRun::PrepareMedium()
     options_ = prompt_.m_bChosenOptionsStored ? ReadCopyOptions() : prompt_.m_chosenOptions;
     CurrentDrive = letter;
     piecePath_[0] = letter;
-    if (!TakeMedium(medium_, letter)) {
+    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, letter)) {
         return Outcome::AskAgain;
     }
 

@@ -2,6 +2,7 @@
 
 #include <stdarg.h>
 
+#include "platform/dos/short_name.h"
 #include "platform/dos/sjis.h"
 
 // Choices this tool makes where its rules leave room:
@@ -13,7 +14,18 @@
 // - A record shorter than 80 bytes brings the same disk up again, as a disk out of order does.
 // - A piece that cannot be read writes nothing more; the run ends with a message and status 1.
 // - An output that would be disk 1's piece itself (KVT A:\ started in A:\) is refused before the
-//   overwrite question, since deleting it to make the output would lose the piece's data.
+//   overwrite question, since deleting it to make the output would lose the piece's data. Where the
+//   system names paths canonically (DOS function 60h), the canonical names are compared, so an
+//   alias of the source drive or a path through "." and ".." is seen; otherwise the path texts.
+//   Neither shows two drives that name one directory (emulators mount host directories so), so
+//   after the overwrite question the existing output is first renamed: when disk 1's piece then
+//   cannot be opened any more, the two are one file, which gets its name back, and the run ends.
+// - Where the file system keeps 8.3 names only and the record's name is not one, DOS sees each
+//   piece only under its short alias: the piece is the one file beside VARNO.$$$ and KVT.EXE whose
+//   size fits in what is left of the file (more than one such file is refused, as the tool cannot
+//   tell which is the piece), and the output is created under an 8.3 name made from the record's,
+//   which the tool announces before disk 1's piece is opened.
+// - The end of redirected input ends the run with a message and status 1, as no key can come.
 
 namespace kvt {
 namespace {
@@ -24,6 +36,10 @@ constexpr int kRecordSize = 80;
 constexpr int kNameField = 60;
 constexpr int kBlockSize = 8192;
 constexpr const char* kInfoFileName = "VARNO.$$$";
+constexpr const char* kToolFileName = "KVT.EXE";
+constexpr const char* kAllFiles = "*.*";
+// The existing output's name for the moment of the own-piece test.
+constexpr const char* kAsideName = "KVT$$$$$.$$$";
 
 constexpr const char* kBanner = "\nKVT  マルチボリュームコピー復元専用モジュール Ver1.0  \n";
 
@@ -84,6 +100,10 @@ constexpr const char* kMessageNoCurrentDirectory = "カレントディレクト�
 constexpr const char* kMessageBadFileName = "ﾌｧｲﾙ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。";
 constexpr const char* kMessagePieceReadError = "読み込みﾌｧｲﾙﾘｰﾄﾞｴﾗｰ";
 constexpr const char* kMessageOutputIsPiece = "復元先が復元もとのファイルと同じです。";
+constexpr const char* kMessageNoMedium = "%c:ドライブに %d 枚目のディスクを用意できません。";
+constexpr const char* kMessageEndOfInput = "入力が終わったため復元を中止します。";
+constexpr const char* kMessageSeveralAliases = "ファイル [%s] にあたるファイルが複数あります。";
+constexpr const char* kDosNameNotice = "\nファイル名 [%s] は DOS で使えないため [%s] として復元します。\n";
 
 // Where the disk loop goes after a step.
 enum class Next { Proceed, AskAgain, Fail };
@@ -92,9 +112,13 @@ enum class Next { Proceed, AskAgain, Fail };
 struct RunState {
     const KvtSystem* system;
     char sourcePath[kPathArea];
+    // The source directory without the piece's name, with the drive letter the user gave last.
+    char sourceDirectory[kPathArea];
     // The current directory of the current drive at the start, with its drive letter as found.
     char startDirectory[kPathArea];
     char outputPath[kPathArea];
+    // Where the output's name begins in its path, once the paths are built.
+    int outputNameStart;
     char infoPath[kPathArea];
     int16_t diskCounter;
     uint16_t savedDate;
@@ -103,6 +127,14 @@ struct RunState {
     int pieceFile;
     int outputFile;
     bool pathsBuilt;
+    // The record's name is not a DOS name: pieces are found by their short alias, and the output
+    // has the 8.3 name made from the record's.
+    bool byShortAlias;
+    // Disk 1's record name, ended by a zero byte.
+    char recordName[kNameField + 1];
+    char dosName[dos::kShortNameArea];
+    // Bytes of the file not yet restored; a piece is never longer.
+    uint32_t bytesLeft;
     unsigned char record[kRecordSize];
 };
 
@@ -238,24 +270,29 @@ void ShowMessageWithPath(const char* format, const char* path)
     Beep();
 }
 
-uint8_t ReadKey()
+// A key, or kEndOfInput after its message: the run then ends with failure.
+int ReadKey()
 {
     state.system->discardTypedAhead();
-    return state.system->readKeyWithEcho();
+    const int key = state.system->readKeyWithEcho();
+    if (key == kEndOfInput) {
+        ShowMessage(kMessageEndOfInput);
+    }
+    return key;
 }
 
-bool IsDriveLetterKey(uint8_t key)
+bool IsDriveLetterKey(int key)
 {
     return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
 }
 
 // 0xDD is the half-width katakana "ﾝ", the Japanese keyboard's yes at the version question.
-bool IsVersionYes(uint8_t key)
+bool IsVersionYes(int key)
 {
     return key == 'Y' || key == 'y' || key == 0xDD;
 }
 
-bool IsOverwriteYes(uint8_t key)
+bool IsOverwriteYes(int key)
 {
     return key == 'Y' || key == 'y';
 }
@@ -263,6 +300,17 @@ bool IsOverwriteYes(uint8_t key)
 int16_t RecordWord(int offset)
 {
     return static_cast<int16_t>(state.record[offset] | (state.record[offset + 1] << 8));
+}
+
+// The file's length from the record; a file of 4 GiB or more counts as the largest 32-bit length,
+// as no DOS file is longer.
+uint32_t RecordFileLength()
+{
+    if (RecordWord(78) != 0) {
+        return 0xFFFFFFFFu;
+    }
+    return static_cast<uint32_t>(static_cast<uint16_t>(RecordWord(66))) |
+           (static_cast<uint32_t>(static_cast<uint16_t>(RecordWord(68))) << 16);
 }
 
 // Length of the record's name: up to its first zero byte, never beyond the 60-byte field.
@@ -294,6 +342,21 @@ bool IsBareFileName(const char* name, int length)
     return true;
 }
 
+// True when the two paths name one file: by their canonical names where the system gives them,
+// otherwise by their texts without case.
+bool SameFile(const char* a, const char* b)
+{
+    const KvtSystem& system = *state.system;
+    if (system.canonicalName != nullptr) {
+        char canonicalA[kPathArea];
+        char canonicalB[kPathArea];
+        if (system.canonicalName(a, canonicalA, kPathArea) && system.canonicalName(b, canonicalB, kPathArea)) {
+            return TextEquals(canonicalA, canonicalB);
+        }
+    }
+    return dos::EqualsIgnoringCase(a, TextLength(a), b, TextLength(b));
+}
+
 // True when the output path names disk 1's piece: the same path, or the piece's name given relative
 // to the current directory of the drive the tool was started on ("A:NAME" from "A:\WORK").
 bool OutputIsSourcePiece()
@@ -308,7 +371,74 @@ bool OutputIsSourcePiece()
         }
         output = resolved;
     }
-    return dos::EqualsIgnoringCase(output, TextLength(output), state.sourcePath, TextLength(state.sourcePath));
+    return SameFile(output, state.sourcePath);
+}
+
+// After the user agreed to overwrite the output: deletes it, unless it turns out to be disk 1's piece
+// under another drive's letter (false). The output is renamed in its directory first; when the
+// piece still opens, the two are different files and the renamed output is deleted. When the
+// rename fails (a file of that name exists, the system refuses it), the output is deleted as it is.
+bool DeleteExistingOutput()
+{
+    const KvtSystem& system = *state.system;
+    char aside[kPathArea];
+    CopyPath(aside, state.outputPath);
+    aside[state.outputNameStart] = 0;
+    if (system.renameFile == nullptr || !JoinPath(aside, kAsideName, TextLength(kAsideName)) ||
+        !system.renameFile(state.outputPath, aside)) {
+        system.deleteFile(state.outputPath);
+        return true;
+    }
+    const int piece = system.openForReading(state.sourcePath);
+    if (piece == kNoHandle) {
+        system.renameFile(aside, state.outputPath);
+        ShowMessage(kMessageOutputIsPiece);
+        return false;
+    }
+    system.closeFile(piece);
+    system.deleteFile(aside);
+    return true;
+}
+
+// Sets the source path to the disk's piece found by its short alias: the one ordinary file beside
+// the information file and the tool whose size fits in what is left of the file.
+Next FindPieceByAlias()
+{
+    const KvtSystem& system = *state.system;
+    char pattern[kPathArea];
+    CopyPath(pattern, state.sourceDirectory);
+    if (!JoinPath(pattern, kAllFiles, TextLength(kAllFiles))) {
+        ShowMessage(kMessagePathTooLong);
+        return Next::Fail;
+    }
+    FoundFile found{};
+    char alias[sizeof found.name] = {};
+    int candidates = 0;
+    for (bool more = system.findFirstFile(pattern, &found); more; more = system.findNextFile(&found)) {
+        const int length = TextLength(found.name);
+        if (dos::EqualsIgnoringCase(found.name, length, kInfoFileName, TextLength(kInfoFileName)) ||
+            dos::EqualsIgnoringCase(found.name, length, kToolFileName, TextLength(kToolFileName)) ||
+            found.size > state.bytesLeft) {
+            continue;
+        }
+        if (candidates++ == 0) {
+            CopyPath(alias, found.name);
+        }
+    }
+    if (candidates > 1) {
+        ShowMessageWithPath(kMessageSeveralAliases, state.recordName);
+        return Next::Fail;
+    }
+    if (candidates == 0) {
+        ShowMessageWithPath(kMessage4PieceMissing, state.recordName);
+        return Next::AskAgain;
+    }
+    CopyPath(state.sourcePath, state.sourceDirectory);
+    if (!JoinPath(state.sourcePath, alias, TextLength(alias))) {
+        ShowMessage(kMessagePathTooLong);
+        return Next::Fail;
+    }
+    return Next::Proceed;
 }
 
 // Closes the information file; message 9 when that fails.
@@ -321,19 +451,34 @@ bool CloseInfoFile()
     return true;
 }
 
-// Asks for the disk of the counter until a key other than a drive letter is pressed.
-void AskForDisk()
+// Asks for the disk of the counter until a key other than a drive letter is pressed; false at the
+// end of the input or when the drive cannot put the disk in.
+bool AskForDisk()
 {
     for (;;) {
+        const char drive = state.sourcePath[0];
+        if (state.system->insertMedium != nullptr &&
+            !state.system->insertMedium(drive, state.diskCounter)) {
+            Print("\n");
+            PrintFormatted(kMessageNoMedium, drive, static_cast<int>(state.diskCounter));
+            Print("\n\n");
+            Beep();
+            Beep();
+            return false;
+        }
         Beep();
         PrintFormatted(kDiskPrompt, state.sourcePath[0], static_cast<int>(state.diskCounter));
         Print(kDiskPromptReady);
         Print(kDiskPromptDrive);
-        const uint8_t key = ReadKey();
+        const int key = ReadKey();
+        if (key == kEndOfInput) {
+            return false;
+        }
         if (!IsDriveLetterKey(key)) {
-            return;
+            return true;
         }
         state.sourcePath[0] = static_cast<char>(key);
+        state.sourceDirectory[0] = static_cast<char>(key);
         state.infoPath[0] = static_cast<char>(key);
     }
 }
@@ -375,16 +520,38 @@ Next CheckDisk()
             ShowMessage(kMessageBadFileName);
             return Next::Fail;
         }
-        if (!JoinPath(state.sourcePath, name, nameLength) ||
-            !JoinPath(state.outputPath, name, nameLength)) {
+        for (int i = 0; i < nameLength; ++i) {
+            state.recordName[i] = name[i];
+        }
+        state.bytesLeft = RecordFileLength();
+        state.byShortAlias = system.findFirstFile != nullptr && !dos::IsShortName(name, nameLength);
+        const char* outputName = name;
+        int outputNameLength = nameLength;
+        if (state.byShortAlias) {
+            dos::MakeShortName(name, nameLength, state.dosName);
+            outputName = state.dosName;
+            outputNameLength = TextLength(state.dosName);
+        }
+        if ((!state.byShortAlias && !JoinPath(state.sourcePath, name, nameLength)) ||
+            !JoinPath(state.outputPath, outputName, outputNameLength)) {
             ShowMessage(kMessagePathTooLong);
             return Next::Fail;
         }
-        if (OutputIsSourcePiece()) {
-            ShowMessage(kMessageOutputIsPiece);
-            return Next::Fail;
+        state.outputNameStart = TextLength(state.outputPath) - outputNameLength;
+        if (state.byShortAlias) {
+            PrintFormatted(kDosNameNotice, state.recordName, state.dosName);
         }
         state.pathsBuilt = true;
+    }
+    if (state.byShortAlias) {
+        const Next found = FindPieceByAlias();
+        if (found != Next::Proceed) {
+            return found;
+        }
+    }
+    if (state.diskCounter == 1 && OutputIsSourcePiece()) {
+        ShowMessage(kMessageOutputIsPiece);
+        return Next::Fail;
     }
     return Next::Proceed;
 }
@@ -414,10 +581,9 @@ Next OpenPiece()
         system.closeFile(existing);
         ShowMessageWithPath(kMessage5OutputExists, state.outputPath);
         Print(kOverwriteQuestion);
-        if (!IsOverwriteYes(ReadKey())) {
+        if (!IsOverwriteYes(ReadKey()) || !DeleteExistingOutput()) {
             return Next::Fail;
         }
-        system.deleteFile(state.outputPath);
     }
     state.outputFile = system.createFile(state.outputPath);
     if (state.outputFile == kNoHandle) {
@@ -456,6 +622,8 @@ bool CopyPiece()
             CloseOutputAfterFailure();
             return false;
         }
+        const uint32_t written = static_cast<uint32_t>(count);
+        state.bytesLeft = written < state.bytesLeft ? state.bytesLeft - written : 0;
     }
     if (!system.closeFile(state.pieceFile)) {
         ShowMessage(kMessage10PieceCloseError);
@@ -474,6 +642,7 @@ bool Restore()
     }
     // The areas are the same size, so the copies always fit.
     CopyPath(state.startDirectory, state.sourcePath);
+    CopyPath(state.sourceDirectory, state.sourcePath);
     CopyPath(state.infoPath, state.sourcePath);
     if (!JoinPath(state.infoPath, kInfoFileName, TextLength(kInfoFileName))) {
         ShowMessage(kMessagePathTooLong);
@@ -481,7 +650,9 @@ bool Restore()
     }
     state.diskCounter = 1;
     for (;;) {
-        AskForDisk();
+        if (!AskForDisk()) {
+            return false;
+        }
         Print("\n");
         Next next = CheckDisk();
         if (next == Next::Proceed) {

@@ -21,6 +21,15 @@ inline constexpr int kPathArea = KVT_PATH_AREA;
 // What a failed open or create returns instead of a handle.
 inline constexpr int kNoHandle = -1;
 
+// What a key read returns when the input has ended and no key will ever come.
+inline constexpr int kEndOfInput = -1;
+
+// A file that a directory search found: its 8.3 name, as DOS gives it, and its size.
+struct FoundFile {
+    char name[13];
+    uint32_t size;
+};
+
 // The operations the tool needs from the system. Texts and paths are code page 932 bytes.
 struct KvtSystem {
     // Writes length bytes to standard output, in order with everything written before.
@@ -30,8 +39,9 @@ struct KvtSystem {
     bool (*getCurrentDirectory)(char* area, int size);
     // Drops any keys typed ahead, where the input is a keyboard.
     void (*discardTypedAhead)();
-    // One key, echoed: a single byte, 0 for a key that has none.
-    uint8_t (*readKeyWithEcho)();
+    // One key, echoed where the input is a keyboard: a single byte (0 for a key that has none), or
+    // kEndOfInput.
+    int (*readKeyWithEcho)();
     // A handle, or kNoHandle.
     int (*openForReading)(const char* path);
     int (*createFile)(const char* path);
@@ -43,6 +53,24 @@ struct KvtSystem {
     // DOS packed date and time of an open file.
     bool (*getFileTime)(int handle, uint16_t* date, uint16_t* time);
     bool (*setFileTime)(int handle, uint16_t date, uint16_t time);
+    // The path's canonical name as the system gives it (drive aliases and "." and ".." resolved,
+    // case folded), into area of size bytes; false when the system has none for it. Two paths of
+    // one file have the same canonical name. Null where the system has no such service.
+    bool (*canonicalName)(const char* path, char* area, int size);
+    // Gives a file a new name in its directory; false when that fails (the new name exists, the
+    // file is shared or the medium is read-only). Null where the system keeps the program from
+    // deleting a file it has open, so that no output can take the place of an open piece.
+    bool (*renameFile)(const char* from, const char* to);
+    // Where the file system keeps 8.3 names only (DOS): the ordinary files (no directories, hidden
+    // or system files) that a pattern such as "A:\*.*" matches, first and then one at a time; false
+    // when there is none more. Null where file names are whole, which makes the tool use the
+    // record's name as it is.
+    bool (*findFirstFile)(const char* pattern, FoundFile* found);
+    bool (*findNextFile)(FoundFile* found);
+    // The tool asks for disk number of the drive (a letter in either case): a drive that exchanges
+    // its own media then holds that one. False when the drive could not make it ready. Null where
+    // every drive's media are exchanged by hand.
+    bool (*insertMedium)(char drive, int number);
 };
 
 // Runs the tool on its arguments (argv[0] is the program, argv[1..argc) the arguments, code page

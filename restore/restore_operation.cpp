@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/program_values.h"
+#include "copy/asked_medium.h"
 #include "copy/copy_info.h"
 #include "copy/medium_guard.h"
 #include "dialogs/pump.h"
@@ -233,7 +234,7 @@ std::optional<RestoreRun::Outcome> RestoreRun::PromptForMedium()
         }
         // The drive picked here is the one the medium is read from, as in the copy's prompt.
         const char picked = sourceDialog_.m_strDrive[2];
-        if (RefuseSameDrive(picked, directory_)) {
+        if (RefuseSameDrive(picked, directory_) || InsertAskedMedium(picked, DiskNumber) == 0) {
             continue;
         }
         if (Upper(picked) != Upper(CurrentDrive)) {

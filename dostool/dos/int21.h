@@ -148,6 +148,80 @@ inline void FlushKeyboard()
     __asm__ volatile("int $0x21" : "=a"(result) : "a"(static_cast<uint16_t>(0x0C00)));
 }
 
+// Renames a file (AH=56h); DS:DX the old path, ES:DI the new one.
+inline bool Rename(const char* from, const char* to)
+{
+    bool failed;
+    uint16_t result;
+    __asm__ volatile("int $0x21"
+                     : "=@ccc"(failed), "=a"(result)
+                     : "a"(static_cast<uint16_t>(0x5600)), "d"(from), "D"(to)
+                     : "memory");
+    return !failed;
+}
+
+// The canonical form of a path (AH=60h, DOS 3 and later) into 128 bytes: drive aliases (SUBST,
+// JOIN, ASSIGN) and "." and ".." resolved, letters upper case.
+inline bool Canonicalize(const char* path, char* area)
+{
+    bool failed;
+    uint16_t result;
+    __asm__ volatile("int $0x21"
+                     : "=@ccc"(failed), "=a"(result)
+                     : "a"(static_cast<uint16_t>(0x6000)), "S"(path), "D"(area)
+                     : "memory");
+    return !failed;
+}
+
+// The disk transfer area of find-first and find-next: the found entry's attribute at 15h, its
+// size at 1Ah and its 8.3 name, ended by a zero byte, at 1Eh.
+struct __attribute__((packed)) FindArea {
+    uint8_t reserved[21];
+    uint8_t attribute;
+    uint16_t time;
+    uint16_t date;
+    uint32_t size;
+    char name[13];
+};
+static_assert(sizeof(FindArea) == 43, "DOS fills 43 bytes");
+
+inline void SetTransferArea(FindArea* area)
+{
+    uint16_t result;
+    __asm__ volatile("int $0x21"
+                     : "=a"(result)
+                     : "a"(static_cast<uint16_t>(0x1A00)), "d"(area)
+                     : "memory");
+}
+
+// Find first (AH=4Eh) with attribute 0: ordinary files only, no directories, hidden or system
+// files. Fills the transfer area set last; false when nothing matches.
+inline bool FindFirst(const char* pattern)
+{
+    bool failed;
+    uint16_t result;
+    __asm__ volatile("int $0x21"
+                     : "=@ccc"(failed), "=a"(result)
+                     : "a"(static_cast<uint16_t>(0x4E00)), "c"(static_cast<uint16_t>(0)), "d"(pattern)
+                     : "memory");
+    return !failed;
+}
+
+inline bool FindNext()
+{
+    bool failed;
+    uint16_t result;
+    __asm__ volatile("int $0x21" : "=@ccc"(failed), "=a"(result) : "a"(static_cast<uint16_t>(0x4F00)) : "memory");
+    return !failed;
+}
+
+// One byte from a handle, through a read of 1 (AH=3Fh); false at its end or on failure.
+inline bool ReadByte(uint16_t handle, uint8_t* byte)
+{
+    uint16_t read = 0;
+    return Read(handle, byte, 1, &read) && read == 1;
+}
+
 // One character from standard input, echoed to standard output (AH=01h).
 inline uint8_t ReadCharacterWithEcho()
 {

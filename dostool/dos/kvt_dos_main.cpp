@@ -16,6 +16,8 @@ namespace {
 
 // Directory area of the get-current-directory service.
 constexpr int kDirectoryArea = 64;
+// Area of the canonical-name service.
+constexpr int kCanonicalArea = 128;
 // IOCTL device information: the handle is a device, and that device is the console's input.
 constexpr uint16_t kIsDevice = 0x80;
 constexpr uint16_t kIsConsoleInput = 0x01;
@@ -53,20 +55,31 @@ bool GetCurrentDirectory(char* area, int size)
     return true;
 }
 
+bool InputIsConsole()
+{
+    uint16_t information;
+    return dosint::GetDeviceInformation(dosint::kStandardInput, &information) &&
+           (information & (kIsDevice | kIsConsoleInput)) == (kIsDevice | kIsConsoleInput);
+}
+
 // Flushing the keyboard buffer while standard input is redirected would wait for a key that never
 // comes, so only the console's type-ahead is discarded.
 void DiscardTypedAhead()
 {
-    uint16_t information;
-    if (dosint::GetDeviceInformation(dosint::kStandardInput, &information) &&
-        (information & (kIsDevice | kIsConsoleInput)) == (kIsDevice | kIsConsoleInput)) {
+    if (InputIsConsole()) {
         dosint::FlushKeyboard();
     }
 }
 
-uint8_t ReadKeyWithEcho()
+// Keys of the console come with echo; redirected input is read a byte at a time, since the console
+// service cannot tell its end (it returns any byte once the file is exhausted) and a read can.
+int ReadKeyWithEcho()
 {
-    return dosint::ReadCharacterWithEcho();
+    if (InputIsConsole()) {
+        return dosint::ReadCharacterWithEcho();
+    }
+    uint8_t key;
+    return dosint::ReadByte(dosint::kStandardInput, &key) ? key : kvt::kEndOfInput;
 }
 
 int OpenForReading(const char* path)
@@ -117,10 +130,59 @@ bool SetFileTime(int handle, uint16_t date, uint16_t time)
     return dosint::SetFileTime(static_cast<uint16_t>(handle), date, time);
 }
 
+// DOS before version 3 has no canonical names; the call then fails and the tool compares texts.
+bool CanonicalName(const char* path, char* area, int size)
+{
+    char canonical[kCanonicalArea];
+    if (!dosint::Canonicalize(path, canonical)) {
+        return false;
+    }
+    int length = 0;
+    while (length < kCanonicalArea && canonical[length] != 0) {
+        ++length;
+    }
+    if (length == kCanonicalArea || length >= size) {
+        return false;
+    }
+    for (int i = 0; i <= length; ++i) {
+        area[i] = canonical[i];
+    }
+    return true;
+}
+
+bool RenameFile(const char* from, const char* to)
+{
+    return dosint::Rename(from, to);
+}
+
+dosint::FindArea findArea;
+
+bool TakeFound(kvt::FoundFile* found)
+{
+    for (int i = 0; i < static_cast<int>(sizeof found->name); ++i) {
+        found->name[i] = findArea.name[i];
+    }
+    found->name[sizeof found->name - 1] = 0;
+    found->size = findArea.size;
+    return true;
+}
+
+bool FindFirstFile(const char* pattern, kvt::FoundFile* found)
+{
+    dosint::SetTransferArea(&findArea);
+    return dosint::FindFirst(pattern) && TakeFound(found);
+}
+
+bool FindNextFile(kvt::FoundFile* found)
+{
+    return dosint::FindNext() && TakeFound(found);
+}
+
 constexpr kvt::KvtSystem kDosSystem = {
-    WriteOutput, GetCurrentDirectory, DiscardTypedAhead, ReadKeyWithEcho, OpenForReading,
-    CreateFile,  ReadFile,            WriteFile,         CloseFile,       DeleteFile,
-    GetFileTime, SetFileTime,
+    WriteOutput,   GetCurrentDirectory, DiscardTypedAhead, ReadKeyWithEcho, OpenForReading,
+    CreateFile,    ReadFile,            WriteFile,         CloseFile,       DeleteFile,
+    GetFileTime,   SetFileTime,         CanonicalName,     RenameFile,      FindFirstFile,
+    FindNextFile,  nullptr,
 };
 
 bool IsBlank(char character)

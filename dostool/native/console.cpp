@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
-#include <cstdlib>
 #include <termios.h>
 #include <unistd.h>
 
+#include "dostool/kvt_core.h"
 #include "platform/dos/code_page.h"
 
 namespace kvt_native {
@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kInput = 0;
 constexpr int kOutput = 1;
-constexpr int kError = 2;
 
 // Longest character of any locale encoding, in bytes.
 constexpr int kLongestCharacter = 8;
@@ -72,18 +71,12 @@ void OnInterrupt(int signalNumber)
     std::raise(signalNumber);
 }
 
-// End of input: no key will ever come, so the run cannot go on.
-[[noreturn]] void EndOfInput()
-{
-    const char text[] = "\nKVT: no more input; the restore is abandoned.\n";
-    WriteAll(kError, text, sizeof text - 1);
-    RestoreTerminal();
-    std::_Exit(1);
-}
+} // namespace
 
-// One character in the locale encoding from the terminal, as code page 932; 0 when it has no such
-// form. Printable characters are echoed as typed.
-std::uint8_t ReadTerminalKey()
+// One character in the locale encoding, as code page 932: its first byte, 0 when it has no such
+// form, or kvt::kEndOfInput when the input has ended. On a terminal printable characters are
+// echoed as typed.
+int Console::ReadKeyWithEcho()
 {
     char typed[kLongestCharacter];
     int count = 0;
@@ -94,7 +87,7 @@ std::uint8_t ReadTerminalKey()
             continue;
         }
         if (got <= 0) {
-            EndOfInput();
+            return kvt::kEndOfInput;
         }
         typed[count++] = byte;
         bool incomplete = false;
@@ -102,14 +95,12 @@ std::uint8_t ReadTerminalKey()
         if (incomplete && count < kLongestCharacter) {
             continue;
         }
-        if (static_cast<unsigned char>(typed[0]) >= 0x20 && typed[0] != 0x7F) {
+        if (state.terminal && static_cast<unsigned char>(typed[0]) >= 0x20 && typed[0] != 0x7F) {
             WriteAll(kOutput, typed, static_cast<std::size_t>(count));
         }
-        return converted && !converted->empty() ? static_cast<std::uint8_t>((*converted)[0]) : 0;
+        return converted && !converted->empty() ? static_cast<unsigned char>((*converted)[0]) : 0;
     }
 }
-
-} // namespace
 
 Console::Console()
 {
@@ -171,24 +162,6 @@ void Console::DiscardTypedAhead()
 {
     if (state.terminal) {
         tcflush(kInput, TCIFLUSH);
-    }
-}
-
-std::uint8_t Console::ReadKeyWithEcho()
-{
-    if (state.terminal) {
-        return ReadTerminalKey();
-    }
-    for (;;) {
-        unsigned char byte;
-        const ssize_t got = read(kInput, &byte, 1);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            EndOfInput();
-        }
-        return byte;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
+#include "platform/dos/media_stack.h"
 
 namespace kvt_native {
 namespace {
@@ -71,10 +72,19 @@ bool SetFileTime(int handle, uint16_t date, uint16_t time)
     return dos::_dos_setftime(handle, date, time) == 0;
 }
 
+bool InsertMedium(char drive, int number)
+{
+    return dos::InsertMedium(drive, number);
+}
+
+// Host names are whole, so the record's name is used as it is; the own-piece guard compares the
+// path texts, and the file services refuse to delete or empty a file the tool has open.
 constexpr kvt::KvtSystem kNativeSystem = {
     Console::Write, GetCurrentDirectory, Console::DiscardTypedAhead, Console::ReadKeyWithEcho,
     OpenForReading, CreateFile,          ReadFile,                   WriteFile,
     CloseFile,      DeleteFile,          GetFileTime,                SetFileTime,
+    nullptr,        nullptr,             nullptr,                    nullptr,
+    InsertMedium,
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host_entry.h"
+#include "platform/dos/medium_geometry.h"
 
 namespace dos {
 
@@ -16,11 +17,12 @@ unsigned _dos_getdiskfree(unsigned drive, diskfree_t* space)
         return 1;
     }
     if (found->capacity) {
-        const std::uint64_t used = UsedBytesBelow(found->hostRoot);
-        space->bytes_per_sector = kVirtualClusterBytes;
-        space->sectors_per_cluster = 1;
-        space->total_clusters = *found->capacity / kVirtualClusterBytes;
-        space->avail_clusters = used < *found->capacity ? (*found->capacity - used) / kVirtualClusterBytes : 0;
+        const MediumGeometry geometry = GeometryOf(*found->capacity);
+        const std::uint64_t usedClusters = UsedBytesBelow(found->hostRoot, geometry.clusterBytes) / geometry.clusterBytes;
+        space->bytes_per_sector = 512;
+        space->sectors_per_cluster = geometry.clusterBytes / 512;
+        space->total_clusters = geometry.clusters;
+        space->avail_clusters = usedClusters < geometry.clusters ? geometry.clusters - usedClusters : 0;
         return 0;
     }
     // Blocks of the file system are its clusters; sectors are counted in 512 bytes.

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// Free space and drive type. A virtual medium reports its capacity as clusters of 512 bytes; a real
-// file system reports its own block counts.
+// Free space and drive type. A virtual medium reports its capacity in the clusters of its geometry
+// (a standard floppy's, or 512 bytes); a real file system reports its own block counts.
 
 namespace dos {
 

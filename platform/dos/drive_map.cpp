@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include "platform/dos/media_stack.h"
+#include "platform/dos/medium_geometry.h"
 #include "platform/dos/regular_file.h"
 #include "platform/dos/sjis.h"
 
@@ -88,7 +90,7 @@ bool ParseFault(const std::string& field, DriveFaults& faults)
 std::optional<Drive> ParseDriveLine(const std::vector<std::string>& fields, std::string& problem)
 {
     if (fields.size() < 3) {
-        problem = "expected: letter directory removable|fixed [capacity] [readonly] [fault...]";
+        problem = "expected: letter directory removable|fixed|images [stack] [capacity] [readonly] [fault...]";
         return std::nullopt;
     }
     Drive drive;
@@ -111,19 +113,37 @@ std::optional<Drive> ParseDriveLine(const std::vector<std::string>& fields, std:
         drive.type = DriveType::Removable;
     } else if (fields[2] == "fixed") {
         drive.type = DriveType::Fixed;
+    } else if (fields[2] == "images") {
+        drive.type = DriveType::Removable;
+        drive.media = MediaKind::Images;
     } else {
-        problem = "the type must be removable or fixed";
+        problem = "the type must be removable, fixed or images";
         return std::nullopt;
     }
-    for (std::size_t i = 3; i < fields.size(); ++i) {
+    std::size_t capacityField = 3;
+    if (fields.size() > 3 && fields[3] == "stack" && drive.media == MediaKind::Directory) {
+        drive.media = MediaKind::Stack;
+        capacityField = 4;
+    }
+    for (std::size_t i = capacityField; i < fields.size(); ++i) {
         if (fields[i] == "readonly" && !drive.writeProtected) {
             drive.writeProtected = true;
-        } else if (auto capacity = ParseNumber(fields[i]); capacity && i == 3) {
+        } else if (auto capacity = ParseNumber(fields[i]); capacity && i == capacityField) {
             drive.capacity = capacity;
         } else if (!ParseFault(fields[i], drive.faults)) {
             problem = "unknown field '" + fields[i] + "'";
             return std::nullopt;
         }
+    }
+    if (drive.media == MediaKind::Images) {
+        drive.capacity = drive.capacity.value_or(kVirtualFloppyBytes);
+        if (GeometryOf(*drive.capacity).floppyKilobytes == 0) {
+            problem = "an images drive's capacity must be 1457664, 1228800, 737280 or 368640";
+            return std::nullopt;
+        }
+    }
+    if (drive.media != MediaKind::Directory) {
+        drive.mediaRoot = drive.hostRoot;
     }
     return drive;
 }
@@ -183,20 +203,19 @@ std::string UserDataDirectory()
     return std::string(home && home[0] == '/' ? home : "/tmp") + "/.local/share/parvolin";
 }
 
-void MakeDirectories(const std::string& path)
+Drive MachineDrive(char letter, const std::string& hostRoot, DriveType type)
 {
-    for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-        mkdir(path.substr(0, slash).c_str(), 0755);
-        if (slash == std::string::npos) {
-            break;
-        }
-    }
+    Drive drive;
+    drive.letter = letter;
+    drive.hostRoot = hostRoot;
+    drive.type = type;
+    return drive;
 }
 
 std::vector<Drive> MachineDrives()
 {
     std::vector<Drive> drives;
-    drives.push_back(Drive{'C', "/", DriveType::Fixed, std::nullopt, false, {}});
+    drives.push_back(MachineDrive('C', "/", DriveType::Fixed));
     char next = 'A';
     auto nextLetter = [&]() {
         while (next == 'C') {
@@ -217,14 +236,17 @@ std::vector<Drive> MachineDrives()
             continue;
         }
         if (const char letter = nextLetter()) {
-            drives.push_back(Drive{letter, mountPoint, DriveType::Removable, std::nullopt, false, {}});
+            drives.push_back(MachineDrive(letter, mountPoint, DriveType::Removable));
         }
     }
     if (drives.size() == 1) {
         for (const char letter : {'A', 'B'}) {
             const std::string root = UserDataDirectory() + "/floppy-" + static_cast<char>(letter - 'A' + 'a');
-            MakeDirectories(root);
-            drives.push_back(Drive{letter, root, DriveType::Removable, kVirtualFloppyBytes, false, {}});
+            Drive floppies = MachineDrive(letter, root, DriveType::Removable);
+            floppies.capacity = kVirtualFloppyBytes;
+            floppies.media = MediaKind::Stack;
+            floppies.mediaRoot = root;
+            drives.push_back(std::move(floppies));
         }
     }
     std::sort(drives.begin(), drives.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
@@ -274,7 +296,9 @@ std::vector<Drive> CurrentDrives()
 {
     const char* mapPath = std::getenv("PARVOLIN_DRIVES");
     if (mapPath == nullptr || mapPath[0] == '\0') {
-        return MachineDrives();
+        std::vector<Drive> drives = MachineDrives();
+        HoldCurrentMedia(drives);
+        return drives;
     }
     // Every path resolution asks for the drives: the map is read again only when it changed.
     static RegularFileCache<ParsedMap> cache;
@@ -291,7 +315,9 @@ std::vector<Drive> CurrentDrives()
         }
         return {};
     }
-    return *map->drives;
+    std::vector<Drive> drives = *map->drives;
+    HoldCurrentMedia(drives);
+    return drives;
 }
 
 std::optional<Drive> FindDrive(char letter)

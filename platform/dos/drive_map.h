@@ -36,32 +36,48 @@ struct DriveFaults {
     std::optional<std::uint64_t> corruptReadAt;
 };
 
+// How a drive's directory holds its media (see media_stack.h): it is the medium itself, or it holds
+// one folder per medium (a stack), or one floppy image per medium.
+enum class MediaKind {
+    Directory,
+    Stack,
+    Images,
+};
+
 struct Drive {
     char letter = 0; // 'A' .. 'Z'
+    // The medium in the drive; for a stack or images drive, the folder of the medium it holds now.
     std::string hostRoot;
     DriveType type = DriveType::Fixed;
     std::optional<std::uint64_t> capacity;
     bool writeProtected = false;
     DriveFaults faults;
+    MediaKind media = MediaKind::Directory;
+    // A stack's or images drive's own directory, which holds its media.
+    std::string mediaRoot;
 };
 
 // Bytes of one of the two virtual floppies that stand in when the machine has no removable medium.
 inline constexpr std::uint64_t kVirtualFloppyBytes = 1'457'664;
 
-// Parses a drive map: one drive a line, "letter host-directory type [capacity] [readonly] [fault...]",
-// the letter with or without a colon, the type "removable" or "fixed", the capacity in bytes,
-// a directory with blanks in double quotes; blank lines and lines starting with '#' are skipped.
+// Parses a drive map: one drive a line, "letter host-directory type [stack] [capacity] [readonly]
+// [fault...]", the letter with or without a colon, the type "removable", "fixed" or "images", the
+// capacity in bytes, a directory with blanks in double quotes; blank lines and lines starting with
+// '#' are skipped. "stack" after the type makes the directory hold one folder per medium; "images"
+// is a removable drive whose directory holds one floppy image per medium, of a standard floppy's
+// capacity (1,457,664 unless given).
 // The faults are "fail-read-after=N", "fail-write-after=N", "fail-flush", "fail-close" and
 // "corrupt-read-at=N" (see DriveFaults), each at most once.
 // On a malformed line, returns nothing and sets error to a message naming the line.
 std::optional<std::vector<Drive>> ParseDriveMap(std::string_view text, std::string& error);
 
 // The drives in force now, sorted by letter: the map named by PARVOLIN_DRIVES, otherwise the
-// machine's own (C: the host root; mounted removable media from A:; two virtual floppies under the
-// user's data directory when there is none). Resolved afresh at each call, so an exchanged or newly
-// mounted medium is seen at the next access; a map file is read again only when stat shows it
-// changed. A map file that cannot be read or parsed, or is no regular file (a FIFO, a directory, a
-// device), yields no drives and reports the reason once on standard error.
+// machine's own (C: the host root; mounted removable media from A:; when there is none, two stacks
+// of virtual floppies under the user's data directory). Stack and images drives hold their current
+// medium. Resolved afresh at each call, so an exchanged or newly mounted medium is seen at the next
+// access; a map file is read again only when stat shows it changed. A map file that cannot be read
+// or parsed, or is no regular file (a FIFO, a directory, a device), yields no drives and reports the
+// reason once on standard error.
 std::vector<Drive> CurrentDrives();
 
 // The drive with this letter (either case), if it exists now.

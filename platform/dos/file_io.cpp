@@ -13,6 +13,8 @@
 #include "platform/dos/dos_time.h"
 #include "platform/dos/host_entry.h"
 #include "platform/dos/host_file.h"
+#include "platform/dos/media_stack.h"
+#include "platform/dos/medium_geometry.h"
 
 namespace dos {
 namespace {
@@ -36,9 +38,9 @@ struct OpenFile {
     ino_t inode = 0;
     std::string hostDirectory;
 
-    // A virtual medium's capacity, and the bytes the rest of the medium uses, as last counted. The
+    // A virtual medium's geometry, and the bytes the rest of the medium uses, as last counted. The
     // handle keeps its file's position and size itself, so a write costs no extra system call.
-    std::optional<std::uint64_t> capacity;
+    std::optional<MediumGeometry> geometry;
     std::int64_t position = 0;
     std::int64_t size = 0;
     std::uint64_t usedByOthers = 0;
@@ -104,7 +106,9 @@ HFILE OpenLocation(const HostLocation& location, int flags, bool readAhead)
     file.device = status.st_dev;
     file.inode = status.st_ino;
     file.hostDirectory = ParentDirectory(location.hostPath);
-    file.capacity = location.drive.capacity;
+    if (location.drive.capacity) {
+        file.geometry = GeometryOf(*location.drive.capacity);
+    }
     file.size = status.st_size;
     if (file.writable) {
         NoteMediumChanged(file.letter);
@@ -126,21 +130,35 @@ bool MayWriteEntry(const HostLocation& location, struct stat& status)
            (!IsReadOnlyEntry(status) && !IsOpenForReading(status.st_dev, status.st_ino));
 }
 
+// True when a new entry at location has room in its directory: a floppy's root holds a fixed number
+// of entries, and a long name takes several.
+bool RootHasRoomFor(const HostLocation& location)
+{
+    if (location.exists || !location.drive.capacity || ParentDirectory(location.hostPath) != location.drive.hostRoot) {
+        return true;
+    }
+    const unsigned limit = GeometryOf(*location.drive.capacity).rootEntries;
+    const std::string name = location.hostPath.substr(location.hostPath.rfind('/') + 1);
+    return limit == 0 || RootEntriesUsed(location.drive.hostRoot) + DirectoryEntriesFor(name.c_str()) <= limit;
+}
+
 // How many of count bytes written at the file's position fit on its virtual medium.
 std::int64_t BytesThatFit(OpenFile& file, std::int64_t count)
 {
     if (file.position + count <= file.size) {
         return count;
     }
+    const std::uint64_t clusterBytes = file.geometry->clusterBytes;
     if (file.countedGeneration != MediumGeneration(file.letter)) {
-        const std::uint64_t own = RoundUpToCluster(static_cast<std::uint64_t>(file.size));
+        const std::uint64_t own = RoundUpToCluster(static_cast<std::uint64_t>(file.size), clusterBytes);
         const std::optional<Drive> drive = FindDrive(file.letter);
-        const std::uint64_t all = drive ? UsedBytesBelow(drive->hostRoot) : 0;
+        const std::uint64_t all = drive ? UsedBytesBelow(drive->hostRoot, clusterBytes) : 0;
         file.usedByOthers = all > own ? all - own : 0;
         file.countedGeneration = MediumGeneration(file.letter);
     }
-    const std::uint64_t room = *file.capacity > file.usedByOthers ? *file.capacity - file.usedByOthers : 0;
-    const std::int64_t largestSize = static_cast<std::int64_t>(room / kVirtualClusterBytes * kVirtualClusterBytes);
+    const std::uint64_t capacity = file.geometry->clusters * clusterBytes;
+    const std::uint64_t room = capacity > file.usedByOthers ? capacity - file.usedByOthers : 0;
+    const std::int64_t largestSize = static_cast<std::int64_t>(room / clusterBytes * clusterBytes);
     return std::clamp<std::int64_t>(largestSize - file.position, 0, count);
 }
 
@@ -180,7 +198,7 @@ HFILE _lcreat(const char* path, int attribute)
 {
     const std::optional<HostLocation> location = ResolvePath(path);
     struct stat status {};
-    if (attribute != 0 || !location || !MayWriteEntry(*location, status)) {
+    if (attribute != 0 || !location || !MayWriteEntry(*location, status) || !RootHasRoomFor(*location)) {
         return HFILE_ERROR;
     }
     // A file that another name shares keeps its bytes under that name: this name gets a new file.
@@ -237,7 +255,7 @@ std::int64_t _lwrite(HFILE handle, const void* buffer, std::int64_t count)
     if (file == nullptr || !file->writable || count < 0) {
         return -1;
     }
-    const std::int64_t allowed = file->capacity ? BytesThatFit(*file, count) : count;
+    const std::int64_t allowed = file->geometry ? BytesThatFit(*file, count) : count;
     const char* in = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < allowed) {
@@ -298,6 +316,8 @@ int _lclose(HFILE handle)
     ok = file->host.Close() == 0 && ok;
     if (file->writable) {
         NoteMediumChanged(file->letter);
+        // An images drive's image takes what was written, before anyone may ask for the next medium.
+        ok = SaveMedium(file->letter) && ok;
     }
     Table()[static_cast<std::size_t>(handle - kFirstHandle)].reset();
     return ok ? 0 : -1;

@@ -1,6 +1,7 @@
 #include "platform/dos/host_entry.h"
 
 #include <array>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos/directory.h"
+#include "platform/dos/medium_geometry.h"
 
 namespace dos {
 namespace {
@@ -26,7 +28,7 @@ bool InSupplementaryGroup(gid_t group)
     return false;
 }
 
-std::uint64_t UsedBytesIn(int directoryFd, dev_t device)
+std::uint64_t UsedBytesIn(int directoryFd, dev_t device, std::uint64_t clusterBytes)
 {
     DIR* listing = fdopendir(directoryFd);
     if (listing == nullptr) {
@@ -44,13 +46,13 @@ std::uint64_t UsedBytesIn(int directoryFd, dev_t device)
             continue;
         }
         if (S_ISDIR(status.st_mode)) {
-            used += kVirtualClusterBytes;
+            used += clusterBytes;
             const int child = openat(dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) {
-                used += UsedBytesIn(child, device);
+                used += UsedBytesIn(child, device, clusterBytes);
             }
         } else {
-            used += RoundUpToCluster(static_cast<std::uint64_t>(status.st_size));
+            used += RoundUpToCluster(static_cast<std::uint64_t>(status.st_size), clusterBytes);
         }
     }
     closedir(listing);
@@ -102,7 +104,7 @@ std::uint8_t AttributesOf(const struct stat& status, const std::string& hostName
     return attributes;
 }
 
-std::uint64_t UsedBytesBelow(const std::string& root)
+std::uint64_t UsedBytesBelow(const std::string& root, std::uint64_t clusterBytes)
 {
     const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat status {};
@@ -112,7 +114,23 @@ std::uint64_t UsedBytesBelow(const std::string& root)
         }
         return 0;
     }
-    return UsedBytesIn(fd, status.st_dev);
+    return UsedBytesIn(fd, status.st_dev, clusterBytes);
+}
+
+unsigned RootEntriesUsed(const std::string& root)
+{
+    DIR* listing = opendir(root.c_str());
+    if (listing == nullptr) {
+        return 0;
+    }
+    unsigned used = 0;
+    while (const dirent* entry = readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            used += DirectoryEntriesFor(entry->d_name);
+        }
+    }
+    closedir(listing);
+    return used;
 }
 
 std::uint64_t MediumGeneration(char letter)

@@ -21,17 +21,13 @@ bool IsWriteProtected(const Drive& drive);
 // The attribute byte of an entry: directory, read-only, hidden for names starting with '.'.
 std::uint8_t AttributesOf(const struct stat& status, const std::string& hostName, bool writeProtected);
 
-// Virtual media count space in clusters of this size.
-inline constexpr std::uint64_t kVirtualClusterBytes = 512;
+// Bytes a virtual medium has in use below root: every file rounded up to whole clusters of the
+// medium's size, one cluster for every directory below the root. Links are not followed, other file
+// systems not entered.
+std::uint64_t UsedBytesBelow(const std::string& root, std::uint64_t clusterBytes);
 
-constexpr std::uint64_t RoundUpToCluster(std::uint64_t bytes)
-{
-    return (bytes + kVirtualClusterBytes - 1) / kVirtualClusterBytes * kVirtualClusterBytes;
-}
-
-// Bytes a virtual medium has in use below root: every file rounded up to whole clusters, one
-// cluster for every directory below the root. Links are not followed, other file systems not entered.
-std::uint64_t UsedBytesBelow(const std::string& root);
+// Directory entries the names directly in root take on a FAT file system (see DirectoryEntriesFor).
+unsigned RootEntriesUsed(const std::string& root);
 
 // A counter per drive letter that moves whenever an entry on the drive is created, grown, closed or
 // removed, so that a handle knows when its view of the medium's free space is stale.

@@ -51,6 +51,10 @@ protected:
         h.user.OpenFile("C:\\DATA\\" + name_);
         h.user.Click(ui::IDOK).In("ｺﾋﾟｰ先の指定");
         h.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+        if (name_.size() > 12) {
+            // A name that is no 8.3 name: the copy says which name DOS's KVT.EXE will restore.
+            h.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("として復元されます。");
+        }
         h.user.Click(ui::IDOK).In("コピーするディスクのセット");
         for (const char* entry : {"[-b-]", "[-e-]"}) {
             h.user.Select(CDiskSetDlg::IDC_DRIVE, entry).In("コピーするディスクのセット");

@@ -67,10 +67,9 @@ const kvt::KvtSystem kFakeSystem = {
         return true;
     },
     [] {},
-    []() -> std::uint8_t {
+    []() -> int {
         if (fake.keys.empty()) {
-            ADD_FAILURE() << "the tool asked for more keys than the test gives; console:\n" << fake.console;
-            std::abort();
+            return kvt::kEndOfInput;
         }
         const std::uint8_t key = static_cast<std::uint8_t>(fake.keys[0]);
         fake.keys.erase(0, 1);
@@ -120,7 +119,52 @@ const kvt::KvtSystem kFakeSystem = {
         fake.outputTime = time;
         return !fake.setTimeFails;
     },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
+
+// The fake files of one directory, as a directory search of DOS lists them.
+struct FakeSearch {
+    std::vector<kvt::FoundFile> found;
+    std::size_t next = 0;
+};
+FakeSearch search;
+
+bool NextFound(kvt::FoundFile* found)
+{
+    if (search.next == search.found.size()) {
+        return false;
+    }
+    *found = search.found[search.next++];
+    return true;
+}
+
+// The fake system where names are 8.3 only: a search of "X:\DIR\*.*" lists the files directly in
+// that directory whose names are 8.3 names already (the tests give the pieces such aliases).
+kvt::KvtSystem ShortNameSystem()
+{
+    kvt::KvtSystem system = kFakeSystem;
+    system.findFirstFile = [](const char* pattern, kvt::FoundFile* found) {
+        const std::string directory(pattern, std::string_view(pattern).size() - 3);
+        search = {};
+        for (const auto& [path, file] : fake.files) {
+            const std::string name = path.substr(directory.size());
+            if (path.compare(0, directory.size(), directory) == 0 && name.find('\\') == std::string::npos &&
+                name.size() < sizeof found->name) {
+                kvt::FoundFile entry{};
+                name.copy(entry.name, name.size());
+                entry.size = static_cast<std::uint32_t>(file.bytes.size());
+                search.found.push_back(entry);
+            }
+        }
+        return NextFound(found);
+    };
+    system.findNextFile = NextFound;
+    return system;
+}
 
 const std::string kPiece = TestBytes(20000, 7);
 
@@ -182,6 +226,14 @@ const CoreCase kCoreCases[] = {
      kDiskOne + Message(kPathTooLong) + std::string(kFailureEnd), 1, std::nullopt},
     {"InformationFilePathTooLong", [](Fake& f) { f.currentDirectory = "A:\\" + std::string(68, 'W'); },
      "D:\\", Message(kPathTooLong) + std::string(kFailureEnd), 1, std::nullopt},
+    {"InputEndsAtTheDiskPrompt", [](Fake& f) { f.keys.clear(); }, "D:\\",
+     DiskPrompt('A', 1) + Message(kEndOfInput) + std::string(kFailureEnd), 1, std::nullopt},
+    {"InputEndsAtTheOverwriteQuestion", [](Fake& f) { f.files["D:\\DATA.BIN"].bytes = "old"; }, "D:\\",
+     kDiskOne + OverwriteQuestion("D:\\DATA.BIN") + Message(kEndOfInput) + std::string(kFailureEnd), 1,
+     "old"},
+    {"InputEndsAtTheVersionQuestion",
+     [](Fake& f) { f.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, true, 112); }, "D:\\",
+     kDiskOne + VersionQuestion() + Message(kEndOfInput) + std::string(kFailureEnd), 1, std::nullopt},
     {"CurrentDirectoryWithoutDosForm", [](Fake& f) { f.currentDirectory = std::string(80, 'W'); }, "D:\\",
      Message("カレントディレクトリを復元元にできません。") + std::string(kFailureEnd), 1, std::nullopt},
 };
@@ -237,6 +289,86 @@ TEST(KvtCoreDate, TheOutputGetsDiskOnesDateOrZeroWhenItCouldNotBeRead)
         EXPECT_EQ(fake.outputDate, getTimeFails ? 0 : 0x4EB1);
         EXPECT_EQ(fake.outputTime, getTimeFails ? 0 : 0x528F);
     }
+}
+
+// Where names are 8.3 only, a record name DOS cannot open is restored from the piece's alias under
+// an 8.3 name made from it; a name DOS opens as it is (lower case too) is used unchanged.
+struct DosNameCase {
+    const char* recordName;
+    const char* outputName; // the 8.3 name, or the record's name when it is one
+    bool announced;
+};
+
+const DosNameCase kDosNameCases[] = {
+    {"my long file.name.dat", "MY_LONG_.DAT", true},
+    {"report.html", "REPORT.HTM", true},
+    {".profile", "_PROFILE", true},
+    {"name.", "NAME", true},
+    {"con.txt", "_ON.TXT", true},
+    {"データファイル.txt", "データフ.TXT", true},
+    {"a+b=c.txt", "A_B_C.TXT", true},
+    {"data.bin", "data.bin", false},
+    {"ｶﾅ-1.$$A", "ｶﾅ-1.$$A", false},
+};
+
+TEST(KvtCoreDosNames, RestoresFromTheAliasUnderTheAnnouncedName)
+{
+    const kvt::KvtSystem system = ShortNameSystem();
+    for (const DosNameCase& testCase : kDosNameCases) {
+        fake = Fake{};
+        fake.keys = " ";
+        fake.files["A:\\VARNO.$$$"].bytes = Record(testCase.recordName, 1, true);
+        fake.files["A:\\KVT.EXE"].bytes = "MZ";
+        const std::string piecePath = testCase.announced ? "A:\\PIECE~1.DAT" : std::string("A:\\") + testCase.recordName;
+        fake.files[piecePath].bytes = kPiece;
+        const char* argv[] = {"KVT", "D:\\"};
+
+        EXPECT_EQ(kvt::RunKvt(system, 2, argv), 0) << testCase.recordName;
+
+        const std::string notice = testCase.announced ? DosNameNotice(testCase.recordName, testCase.outputName) : "";
+        EXPECT_EQ(fake.console, Banner() + kDiskOne + notice + Restoring(piecePath) + std::string(kSuccessEnd))
+            << testCase.recordName;
+        EXPECT_EQ(fake.files[std::string("D:\\") + testCase.outputName].bytes, kPiece) << testCase.recordName;
+    }
+}
+
+// Only a file beside the record and the tool whose size fits in the file's length is the piece; none
+// brings the disk up again, more than one ends the run.
+TEST(KvtCoreDosNames, TakesTheOneFileThatCanBeThePiece)
+{
+    const kvt::KvtSystem system = ShortNameSystem();
+    const std::string name = "long name.dat";
+    std::string record = Record(name, 1, true);
+    record[66] = static_cast<char>(kPiece.size() & 0xFF);
+    record[67] = static_cast<char>(kPiece.size() >> 8);
+    record[68] = record[69] = 0;
+
+    fake = Fake{};
+    fake.keys = " ";
+    fake.files["A:\\VARNO.$$$"].bytes = record;
+    fake.files["A:\\LONGNA~1.DAT"].bytes = kPiece;
+    fake.files["A:\\BIGGER.DAT"].bytes = kPiece + "x";
+    const char* argv[] = {"KVT", "D:\\"};
+    EXPECT_EQ(kvt::RunKvt(system, 2, argv), 0);
+    EXPECT_EQ(fake.files["D:\\LONG_NAM.DAT"].bytes, kPiece);
+
+    fake = Fake{};
+    fake.keys = "  ";
+    fake.files["A:\\VARNO.$$$"].bytes = record;
+    EXPECT_EQ(kvt::RunKvt(system, 2, argv), 1);
+    EXPECT_EQ(fake.console, Banner() + kDiskOne + DosNameNotice(name, "LONG_NAM.DAT") +
+                                MessageWithPath(kMessage4, name) + kDiskOne + MessageWithPath(kMessage4, name) +
+                                DiskPrompt('A', 1) + Message(kEndOfInput) + std::string(kFailureEnd));
+
+    fake = Fake{};
+    fake.keys = " ";
+    fake.files["A:\\VARNO.$$$"].bytes = record;
+    fake.files["A:\\LONGNA~1.DAT"].bytes = kPiece;
+    fake.files["A:\\OTHER.TXT"].bytes = "other";
+    EXPECT_EQ(kvt::RunKvt(system, 2, argv), 1);
+    EXPECT_EQ(fake.console, Banner() + kDiskOne + DosNameNotice(name, "LONG_NAM.DAT") +
+                                MessageWithPath(kSeveralAliases, name) + std::string(kFailureEnd));
+    EXPECT_EQ(fake.files.count("D:\\LONG_NAM.DAT"), 0u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,101 @@ TEST_F(KvtDosboxTest, TakesTheSourceFromTheCurrentDirectory)
     EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + Restoring("A:\\WORK\\DATA.BIN") +
                                   std::string(kSuccessEnd));
     EXPECT_EQ(ReadWholeFile(destination() / "DATA.BIN"), piece);
+}
+
+TEST_F(KvtDosboxTest, EndsWhenTheRedirectedInputEnds)
+{
+    fs::create_directories(media("disk1"));
+
+    const DosboxResult result = Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", "");
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + Message(kEndOfInput) + std::string(kFailureEnd));
+}
+
+// D: names the directory that A: names, so "D:\" is disk 1's own directory under another letter,
+// which neither DOS's canonical names nor the texts show: the test after the overwrite question
+// does, and leaves the piece whole under its name.
+TEST_F(KvtDosboxTest, RefusesTheOwnPieceReachedThroughAnotherDrive)
+{
+    const std::string piece = TestBytes(20000, 1);
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, true), "DATA.BIN", piece);
+    const std::string disk1 = "\"" + media("disk1").string() + "\"";
+
+    const DosboxResult result = Run({"mount a " + disk1, "mount -u d", "mount d " + disk1}, "d:\\", " y");
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + OverwriteQuestion("d:\\DATA.BIN") +
+                                  Message(kOutputIsPiece) + std::string(kFailureEnd));
+    EXPECT_EQ(ReadWholeFile(media("disk1") / "DATA.BIN"), piece);
+    EXPECT_EQ(std::distance(fs::directory_iterator(media("disk1")), fs::directory_iterator()), 2);
+}
+
+// An existing output that is another file is overwritten, and nothing is left beside it.
+TEST_F(KvtDosboxTest, OverwritesAnExistingOutputThatIsAnotherFile)
+{
+    const std::string piece = TestBytes(20000, 1);
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, true), "DATA.BIN", piece);
+    WriteWholeFile(destination() / "DATA.BIN", "old");
+
+    const DosboxResult result = Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", " y");
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + OverwriteQuestion("d:\\DATA.BIN") +
+                                  Restoring("A:\\DATA.BIN") + std::string(kSuccessEnd));
+    EXPECT_EQ(ReadWholeFile(destination() / "DATA.BIN"), piece);
+    EXPECT_EQ(std::distance(fs::directory_iterator(destination()), fs::directory_iterator()), 1);
+}
+
+// Paths that DOS resolves to the piece: through "." and ".." and relative to A:'s directory.
+TEST_F(KvtDosboxTest, RefusesTheOwnPieceThroughDotsAndRelativePaths)
+{
+    const std::string piece = TestBytes(20000, 1);
+    WriteDisk(media("disk1") / "WORK", Record("DATA.BIN", 1, true), "DATA.BIN", piece);
+
+    for (const std::string tail : {"a:\\WORK\\..\\WORK\\.", "a:", "A:.\\"}) {
+        const DosboxResult result =
+            Run({"mount a \"" + media("disk1").string() + "\""}, tail, "  y ", "\\WORK");
+        EXPECT_EQ(result.status, 1) << tail;
+        EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + Message(kOutputIsPiece) +
+                                      std::string(kFailureEnd))
+            << tail;
+        EXPECT_EQ(ReadWholeFile(media("disk1") / "WORK" / "DATA.BIN"), piece) << tail;
+    }
+}
+
+// DOS sees a long name only as its short alias; the output gets the 8.3 name made from the record's.
+TEST_F(KvtDosboxTest, RestoresALongNameFromItsShortAliases)
+{
+    const TwoDiskSet set;
+    const std::string name = "my long file.name.dat";
+    WriteDisk(media("disk1"), Record(name, 1, false), name, set.first);
+    WriteDisk(media("disk2"), Record(name, 2, true), name, set.second);
+    const fs::path first = MakeFloppyImage("disk1", media("disk1"));
+
+    const DosboxResult result = Run({"imgmount a \"" + first.string() + "\" -t floppy",
+                                     "mount b \"" + media("disk2").string() + "\""},
+                                    "d:\\", " b   ");
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + DosNameNotice(name, "MY_LONG_.DAT") +
+                                  Restoring("A:\\MYLONG~1.DAT") + DiskPrompt('A', 2) + DiskPrompt('b', 2) +
+                                  "\n" + Restoring("b:\\MYLONG~1.DAT") + std::string(kSuccessEnd));
+    EXPECT_EQ(ReadWholeFile(destination() / "MY_LONG_.DAT"), set.first + set.second);
+}
+
+TEST_F(KvtDosboxTest, RefusesALongNameWithTwoFilesThatMayBeItsPiece)
+{
+    const std::string name = "long name.dat";
+    WriteDisk(media("disk1"), Record(name, 1, true), name, TestBytes(2000, 1));
+    WriteWholeFile(media("disk1") / "OTHER.TXT", "another file");
+
+    const DosboxResult result = Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", "  ");
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + DosNameNotice(name, "LONG_NAM.DAT") +
+                                  MessageWithPath(kSeveralAliases, name) + std::string(kFailureEnd));
+    EXPECT_TRUE(fs::is_empty(destination()));
 }
 
 TEST_F(KvtDosboxTest, RefusesADestinationWithoutDriveName)

@@ -27,7 +27,9 @@ namespace {
 using namespace kvt_test;
 namespace fs = std::filesystem;
 
-constexpr char kYesKana = '\xDD';
+// The key ﾝ (0xDD in code page 932) as a pipe in the tests' UTF-8 locale carries it: keys are read in
+// the locale's character set, on a pipe as on a terminal.
+const std::string kYesKana = "\xEF\xBE\x9D";
 
 std::string Usage()
 {
@@ -186,7 +188,8 @@ const Case kCases[] = {
          Restoring("b:\\DATA.BIN") + DiskPrompt('b', 2) + DiskPrompt('a', 2) + "\n" +
          Restoring("a:\\DATA.BIN") + std::string(kSuccessEnd),
      0, [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
-    {"InputEndsAtAPrompt", TwoDiskSet, {"D:\\"}, "", DiskPrompt('A', 1), 1, ExpectNoOutput},
+    {"InputEndsAtAPrompt", TwoDiskSet, {"D:\\"}, "",
+     DiskPrompt('A', 1) + Message(kEndOfInput) + std::string(kFailureEnd), 1, ExpectNoOutput},
     {"NoInformationFile", Nothing, {"D:\\"}, " ",
      DiskPrompt('A', 1) + "\n" + Message(kMessage15) + std::string(kFailureEnd), 1, ExpectNoOutput},
     {"InformationFileMissingAfterDiskOne",
@@ -218,7 +221,7 @@ const Case kCases[] = {
          media.Put(media.a, Record("DATA.BIN", 1, false, 112), kFirst);
          media.Put(media.b, Record("DATA.BIN", 2, true, 112), kSecond);
      },
-     {"D:\\"}, std::string(" ") + kYesKana + "b " + kYesKana,
+     {"D:\\"}, " " + kYesKana + "b " + kYesKana,
      DiskPrompt('A', 1) + "\n" + VersionQuestion() + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) +
          DiskPrompt('b', 2) + "\n" + VersionQuestion() + Restoring("b:\\DATA.BIN") +
          std::string(kSuccessEnd),
@@ -244,7 +247,7 @@ const Case kCases[] = {
          media.Put(media.a, Record("DATA.BIN", 1, true), kFirst);
          WriteWholeFile(media.d / "DATA.BIN", "old");
      },
-     {"D:\\"}, std::string(" ") + kYesKana,
+     {"D:\\"}, " " + kYesKana,
      DiskPrompt('A', 1) + "\n" + OverwriteQuestion("D:\\DATA.BIN") + std::string(kFailureEnd), 1,
      [](const Media& media) { ExpectOutput(media, "old"); }},
     {"OutputExistsAnsweredYes",

@@ -52,6 +52,12 @@ std::string VersionQuestion()
            "\nこのまま続行すると正しく復元できない可能性があります。" + "\n処理を続けますか？ (Y/N) :";
 }
 
+std::string DosNameNotice(std::string_view recordName, std::string_view dosName)
+{
+    return "\nファイル名 [" + std::string(recordName) + "] は DOS で使えないため [" + std::string(dosName) +
+           "] として復元します。\n";
+}
+
 std::string OverwriteQuestion(std::string_view outputPath)
 {
     return MessageWithPath("ファイル [%s] はすでに存在しています。", outputPath) + "上書きしますか？ (Y/N) :";
@@ -72,7 +78,7 @@ std::string Record(std::string_view name, std::int16_t diskNo, bool last, std::i
     put(60, static_cast<std::uint16_t>(diskNo), 2);
     put(62, last ? 1 : 0, 2);
     put(64, static_cast<std::uint16_t>(version), 2);
-    // The whole file's length, which the tool does not read.
+    // The whole file's length: more than any piece of the tests, so every piece fits in it.
     put(66, 0x12345678, 4);
     return record;
 }

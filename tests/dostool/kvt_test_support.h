@@ -19,6 +19,8 @@ std::string Message(std::string_view text);                // "\n%s\n\n" and two
 std::string MessageWithPath(std::string_view format, std::string_view path); // format holds %s
 std::string VersionQuestion();                             // message 20 and the three lines
 std::string OverwriteQuestion(std::string_view outputPath); // message 5 and the question
+// The DOS build's word on the 8.3 name it restores a name DOS cannot open as.
+std::string DosNameNotice(std::string_view recordName, std::string_view dosName);
 inline constexpr std::string_view kSuccessEnd = "\n\a";
 inline constexpr std::string_view kFailureEnd = "\a";
 
@@ -35,6 +37,8 @@ inline constexpr std::string_view kBadFileName = "ﾌｧｲﾙ情報ﾌｧｲﾙ
 inline constexpr std::string_view kPathTooLong = "パス名が長すぎます。";
 inline constexpr std::string_view kOutputIsPiece = "復元先が復元もとのファイルと同じです。";
 inline constexpr std::string_view kPieceReadError = "読み込みﾌｧｲﾙﾘｰﾄﾞｴﾗｰ";
+inline constexpr std::string_view kEndOfInput = "入力が終わったため復元を中止します。";
+inline constexpr std::string_view kSeveralAliases = "ファイル [%s] にあたるファイルが複数あります。";
 
 // The 80-byte copy-information record.
 std::string Record(std::string_view name, std::int16_t diskNo, bool last, std::int16_t version = 111);

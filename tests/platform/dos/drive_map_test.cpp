@@ -169,9 +169,11 @@ TEST(DriveMap, MachineDrivesHaveTheRootAsCAndRemovableMediaFromA)
     ASSERT_NE(a, drives.end());
     EXPECT_EQ(a->type, dos::DriveType::Removable);
     if (a->capacity) {
-        // No removable medium is mounted: two virtual floppies stand in.
+        // No removable medium is mounted: two stacks of virtual floppies stand in, holding disk 1.
         EXPECT_EQ(*a->capacity, dos::kVirtualFloppyBytes);
-        EXPECT_EQ(a->hostRoot, (data / "parvolin" / "floppy-a").string());
+        EXPECT_EQ(a->media, dos::MediaKind::Stack);
+        EXPECT_EQ(a->mediaRoot, (data / "parvolin" / "floppy-a").string());
+        EXPECT_EQ(a->hostRoot, (data / "parvolin" / "floppy-a" / "DISK01").string());
         EXPECT_TRUE(std::filesystem::is_directory(a->hostRoot));
         EXPECT_EQ(drives.size(), 3u);
     }

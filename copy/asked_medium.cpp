@@ -1,0 +1,20 @@
+#include "copy/asked_medium.h"
+
+#include <cstdio>
+
+#include "platform/dos/media_stack.h"
+#include "platform/dos/sjis.h"
+#include "platform/ui/services.h"
+
+int InsertAskedMedium(char drive, int number)
+{
+    if (dos::InsertMedium(drive, number)) {
+        return 1;
+    }
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "ﾄﾞﾗｲﾌﾞ[%c:]に %d 枚目のﾒﾃﾞｨｱを用意できません。ﾄﾞﾗｲﾌﾞのﾌｫﾙﾀﾞに書き込めるか確かめてください。",
+                  dos::ToUpperAscii(drive), number);
+    ui::AfxMessageBox(message, ui::MB_OK);
+    return 0;
+}

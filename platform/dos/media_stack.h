@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/dos/drive_map.h"
+
+// Drives that exchange their own media. A stack drive's directory holds one folder per medium
+// (DISK01, DISK02, ...); an images drive's directory one FAT12 floppy image per medium (DISK01.IMG,
+// ...), which the drive presents through a working folder of this process, loaded from the image
+// when the medium is put in and written back, as a whole new image that replaces the old one, when
+// a file written on it is closed. Every other service sees the medium in the drive as an ordinary
+// directory. Ordinary drives are not affected by anything here.
+
+namespace dos {
+
+// The program asks for medium number (1, 2, ...) of the drive with this letter (either case): a
+// stack or images drive then holds that medium, created empty (a new formatted image) when it does
+// not exist yet, after the medium it held before was written back. Until the first call a drive
+// holds medium 1; between calls it keeps the medium last put in. True for an ordinary drive, which
+// the user exchanges by hand; false when the medium could not be made ready (the folder or image
+// cannot be created, read or written), which the caller explains.
+bool InsertMedium(char letter, int number);
+
+// Points each stack and images drive of a freshly built drive list at the medium it holds now,
+// making that medium ready the first time. Called by the drive map.
+void HoldCurrentMedia(std::vector<Drive>& drives);
+
+// Writes an images drive's medium back into its image when it changed since it was put in or last
+// written; true at once for every other drive. Called when a file written on the drive is closed, so
+// the image is complete before the user is asked for the next medium.
+bool SaveMedium(char letter);
+
+} // namespace dos
