@@ -19,7 +19,7 @@
 #include "res/program_resources.h"
 
 #ifdef PARVOLIN_WITH_QT
-#include "platform/qt/qt_screen.h"
+#include "platform/qt/qt_screen_factory.h"
 #endif
 
 // PARVOLIN.EXE: the program on the scripted screen when PARVOLIN_SCRIPT names a script file (the

@@ -14,7 +14,7 @@ bool CProcessingDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     // The platform puts the focus on the first control.
-    ui::WindowSystem::Current().GetScreen().SetFocusToDlgItem(m_hWnd, ui::IDCANCEL);
+    ui::WindowSystem::Current().SetFocusToDlgItem(m_hWnd, ui::IDCANCEL);
     return true;
 }
 

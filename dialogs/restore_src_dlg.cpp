@@ -30,7 +30,7 @@ bool CRestoreSrcDlg::OnInitDialog()
     ReadSetting(kSectionRest, kKeySourceDrive, kNoSavedDrive, saved);
     SelectDriveEntry(*this, IDC_DRIVE_LIST, ResolveSavedDrive(saved));
     // The platform puts the focus on the first control.
-    ui::WindowSystem::Current().GetScreen().SetFocusToDlgItem(m_hWnd, ui::IDOK);
+    ui::WindowSystem::Current().SetFocusToDlgItem(m_hWnd, ui::IDOK);
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/qt/dialog_controls.h"
 
-#include <QByteArray>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
@@ -31,20 +30,6 @@ protected:
     void nextCheckState() override {}
 };
 
-QByteArray Bytes(std::string_view text) {
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string FromBytes(const QVariant& data) {
-    const QByteArray bytes = data.toByteArray();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-bool IsSorted(const Control& control) {
-    return control.controlClass == ui::ControlClass::ComboBox ? (control.style & ui::CBS_SORT) != 0
-                                                               : (control.style & ui::LBS_SORT) != 0;
-}
-
 bool IsEditableCombo(const Control& control) {
     return control.controlClass == ui::ControlClass::ComboBox &&
            (control.style & 0x3) == ui::CBS_DROPDOWN;
@@ -60,7 +45,15 @@ QPixmap IconPixmap(std::span<const ui::IconResource> icons, int iconId) {
     return {};
 }
 
-QWidget* MakeButton(QWidget* page, const ui::ControlTemplate& item, const ControlNotify& notify) {
+// A typed text with a character that code page 932 lacks reports as empty: the program could not
+// use it as a name or a value.
+void ReportTyping(QLineEdit* edit, int id, const ControlReports& reports) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [typed = reports.typed, id](const QString& text) {
+        typed(id, ToCp932(text).value_or(std::string()));
+    });
+}
+
+QWidget* MakeButton(QWidget* page, const ui::ControlTemplate& item, const ControlReports& reports) {
     const int id = item.id;
     switch (item.style & ui::BS_TYPEMASK) {
     case ui::BS_AUTOCHECKBOX:
@@ -68,48 +61,49 @@ QWidget* MakeButton(QWidget* page, const ui::ControlTemplate& item, const Contro
         QCheckBox* box = (item.style & ui::BS_TYPEMASK) == ui::BS_AUTOCHECKBOX
                              ? new QCheckBox(page)
                              : new ManualCheckBox(page);
-        QObject::connect(box, &QCheckBox::clicked, box, [notify, id] { notify(id, ui::BN_CLICKED); });
+        QObject::connect(box, &QCheckBox::clicked, box, [clicked = reports.clicked, id] { clicked(id); });
         return box;
     }
     default: {
         auto* button = new QPushButton(page);
         button->setDefault((item.style & ui::BS_TYPEMASK) == ui::BS_DEFPUSHBUTTON);
-        QObject::connect(button, &QPushButton::clicked, button,
-                         [notify, id] { notify(id, ui::BN_CLICKED); });
+        QObject::connect(button, &QPushButton::clicked, button, [clicked = reports.clicked, id] { clicked(id); });
         return button;
     }
     }
 }
 
-QWidget* MakeCombo(QWidget* page, const ui::ControlTemplate& item, const ControlNotify& notify) {
+QWidget* MakeCombo(QWidget* page, const ui::ControlTemplate& item, const ControlReports& reports) {
     auto* combo = new QComboBox(page);
     combo->setEditable((item.style & 0x3) == ui::CBS_DROPDOWN);
     const int id = item.id;
-    // Only the user's choice notifies, as on the platform; the program's own selection does not.
+    // Only the user's choice reports, as on the platform; the program's own selection does not.
     QObject::connect(combo, &QComboBox::activated, combo,
-                     [notify, id] { notify(id, ui::CBN_SELCHANGE); });
+                     [selected = reports.selected, id](int index) { selected(id, index); });
+    if (QLineEdit* edit = combo->lineEdit()) ReportTyping(edit, id, reports);
     return combo;
 }
 
-QWidget* MakeList(QWidget* page, const ui::ControlTemplate& item, const ControlNotify& notify) {
+QWidget* MakeList(QWidget* page, const ui::ControlTemplate& item, const ControlReports& reports) {
     auto* list = new QListWidget(page);
     list->setFrameShape((item.style & ui::WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+    // The program's own changes block the list's signals, so these are the user's.
+    const int id = item.id;
+    QObject::connect(list, &QListWidget::currentRowChanged, list, [selected = reports.selected, id](int row) {
+        if (row >= 0) selected(id, row);
+    });
     if (item.style & ui::LBS_NOTIFY) {
-        // The program's own changes block the list's signals, so these are the user's.
-        const int id = item.id;
-        QObject::connect(list, &QListWidget::currentRowChanged, list,
-                         [notify, id] { notify(id, ui::LBN_SELCHANGE); });
         QObject::connect(list, &QListWidget::itemActivated, list,
-                         [notify, id] { notify(id, ui::LBN_DBLCLK); });
+                         [doubleClicked = reports.doubleClicked, id] { doubleClicked(id); });
     }
     return list;
 }
 
 QWidget* MakeWidget(QWidget* page, const ui::ControlTemplate& item,
-                    std::span<const ui::IconResource> icons, const ControlNotify& notify) {
+                    std::span<const ui::IconResource> icons, const ControlReports& reports) {
     switch (item.controlClass) {
     case ui::ControlClass::Button:
-        return MakeButton(page, item, notify);
+        return MakeButton(page, item, reports);
     case ui::ControlClass::Static: {
         auto* label = new QLabel(page);
         if ((item.style & ui::SS_TYPEMASK) == ui::SS_ICON) {
@@ -122,15 +116,13 @@ QWidget* MakeWidget(QWidget* page, const ui::ControlTemplate& item,
     }
     case ui::ControlClass::Edit: {
         auto* edit = new QLineEdit(page);
-        const int id = item.id;
-        QObject::connect(edit, &QLineEdit::textEdited, edit,
-                         [notify, id] { notify(id, ui::EN_CHANGE); });
+        ReportTyping(edit, item.id, reports);
         return edit;
     }
     case ui::ControlClass::ListBox:
-        return MakeList(page, item, notify);
+        return MakeList(page, item, reports);
     case ui::ControlClass::ComboBox:
-        return MakeCombo(page, item, notify);
+        return MakeCombo(page, item, reports);
     }
     return new QWidget(page);
 }
@@ -158,14 +150,14 @@ void Place(Control& control, const ui::ControlTemplate& item, const DialogUnits&
 
 DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog,
                                const DialogUnits& units, std::span<const ui::IconResource> icons,
-                               ControlNotify notify) {
+                               const ControlReports& reports) {
     controls_.reserve(dialog.controls.size());
     for (const ui::ControlTemplate& item : dialog.controls) {
         Control control;
         control.id = item.id;
         control.controlClass = item.controlClass;
         control.style = item.style;
-        control.widget = MakeWidget(page, item, icons, notify);
+        control.widget = MakeWidget(page, item, icons, reports);
         control.mnemonics = item.controlClass == ui::ControlClass::Button ||
                             (item.controlClass == ui::ControlClass::Static &&
                              (item.style & ui::SS_NOPREFIX) == 0);
@@ -202,14 +194,7 @@ Control* DialogControls::Find(int id) {
     return nullptr;
 }
 
-const Control* DialogControls::Find(int id) const {
-    for (const Control& control : controls_)
-        if (control.id == id) return &control;
-    return nullptr;
-}
-
 void DialogControls::SetText(Control& control, std::string_view text) {
-    control.text.assign(text);
     QWidget* widget = control.widget;
     switch (control.controlClass) {
     case ui::ControlClass::Button:
@@ -231,60 +216,20 @@ void DialogControls::SetText(Control& control, std::string_view text) {
     }
 }
 
-std::string DialogControls::Text(const Control& control) {
-    // A typed text with a character that code page 932 lacks reads as empty: the program could
-    // not use it as a name or a value.
-    switch (control.controlClass) {
-    case ui::ControlClass::Edit:
-        return ToCp932(static_cast<QLineEdit*>(control.widget)->text()).value_or(std::string());
-    case ui::ControlClass::ComboBox: {
-        const auto* combo = static_cast<QComboBox*>(control.widget);
-        if (IsEditableCombo(control))
-            return ToCp932(combo->currentText()).value_or(std::string());
-        return ItemText(control, combo->currentIndex()).value_or(std::string());
-    }
-    default:
-        return control.text;
-    }
-}
-
 void DialogControls::SetCheck(Control& control, int state) {
     if (auto* box = qobject_cast<QCheckBox*>(control.widget)) box->setChecked(state != 0);
 }
 
-int DialogControls::Check(const Control& control) {
-    const auto* box = qobject_cast<const QCheckBox*>(control.widget);
-    return box && box->isChecked() ? 1 : 0;
-}
-
-int DialogControls::AddItem(Control& control, std::string_view text) {
-    // Sorted lists place the item after every item that does not sort after it, in byte order.
-    auto position = [&](int count, auto itemAt) {
-        if (!IsSorted(control)) return count;
-        int index = 0;
-        while (index < count && itemAt(index) <= text) ++index;
-        return index;
-    };
+void DialogControls::InsertItem(Control& control, int index, std::string_view text) {
     if (auto* combo = qobject_cast<QComboBox*>(control.widget)) {
-        const int index = position(combo->count(), [combo](int i) {
-            return FromBytes(combo->itemData(i));
-        });
-        combo->insertItem(index, ToQString(text), Bytes(text));
+        combo->insertItem(index, ToQString(text));
         // Inserting into an empty list must not select: the platform's lists start with none.
         if (combo->count() == 1) combo->setCurrentIndex(-1);
-        return index;
     }
     if (auto* list = qobject_cast<QListWidget*>(control.widget)) {
         const QSignalBlocker quiet(list);
-        const int index = position(list->count(), [list](int i) {
-            return FromBytes(list->item(i)->data(Qt::UserRole));
-        });
-        auto* item = new QListWidgetItem(ToQString(text));
-        item->setData(Qt::UserRole, Bytes(text));
-        list->insertItem(index, item);
-        return index;
+        list->insertItem(index, ToQString(text));
     }
-    return -1;
 }
 
 void DialogControls::ClearItems(Control& control) {
@@ -295,36 +240,12 @@ void DialogControls::ClearItems(Control& control) {
     }
 }
 
-int DialogControls::ItemCount(const Control& control) {
-    if (const auto* combo = qobject_cast<const QComboBox*>(control.widget)) return combo->count();
-    if (const auto* list = qobject_cast<const QListWidget*>(control.widget)) return list->count();
-    return 0;
-}
-
-std::optional<std::string> DialogControls::ItemText(const Control& control, int index) {
-    if (index < 0 || index >= ItemCount(control)) return std::nullopt;
-    if (const auto* combo = qobject_cast<const QComboBox*>(control.widget))
-        return FromBytes(combo->itemData(index));
-    const auto* list = static_cast<const QListWidget*>(control.widget);
-    return FromBytes(list->item(index)->data(Qt::UserRole));
-}
-
-bool DialogControls::SetSelection(Control& control, int index) {
-    if (index < -1 || index >= ItemCount(control)) return false;
+void DialogControls::SetSelection(Control& control, int index) {
     if (auto* combo = qobject_cast<QComboBox*>(control.widget)) combo->setCurrentIndex(index);
     if (auto* list = qobject_cast<QListWidget*>(control.widget)) {
         const QSignalBlocker quiet(list);
         list->setCurrentRow(index);
     }
-    return true;
-}
-
-int DialogControls::Selection(const Control& control) {
-    if (const auto* combo = qobject_cast<const QComboBox*>(control.widget))
-        return combo->currentIndex();
-    if (const auto* list = qobject_cast<const QListWidget*>(control.widget))
-        return list->currentRow();
-    return -1;
 }
 
 } // namespace qtscreen

@@ -15,16 +15,22 @@
 #include "platform/ui/win_types.h"
 
 // The controls of one dialog template, built as Qt widgets on a page (a dialog window or the form
-// in the main window), and the per-control operations the program reaches them by: texts, check
-// states, list and combo items with their selection. It knows the template's classes and styles and
-// nothing of the program; what the user does comes back through one notification callback.
+// in the main window), and how each change the window system makes to a control is drawn: texts,
+// check states, list and combo entries with their selection. It keeps no state of its own (the
+// window system holds it) and knows the template's classes and styles, nothing of the program.
+// What the user does comes back through the reports given; what the program does reports nothing.
 
 namespace qtscreen {
 
-// Reports what the user did to a control: its id and the notification code (BN_CLICKED,
-// CBN_SELCHANGE, LBN_SELCHANGE, LBN_DBLCLK, EN_CHANGE). What the program does to a control
-// reports nothing.
-using ControlNotify = std::function<void(int id, ui::LPARAM code)>;
+// What the user did to a control, by its id: a click on a button or check box (an auto check box
+// has already toggled on screen), an entry chosen in a list or combo, a text typed (its code page
+// 932 form, empty when it has none), a double click in a list that notifies.
+struct ControlReports {
+    std::function<void(int id)> clicked;
+    std::function<void(int id, int index)> selected;
+    std::function<void(int id, std::string_view text)> typed;
+    std::function<void(int id)> doubleClicked;
+};
 
 struct Control {
     int id = 0;
@@ -33,36 +39,25 @@ struct Control {
     QWidget* widget = nullptr;
     // Whether '&' and 0x1E mark access keys in this control's label.
     bool mnemonics = false;
-    // The text as the program set it, so reading it back yields the same bytes.
-    std::string text;
 };
 
 class DialogControls {
 public:
     // Builds every control of the template on page, in template order (which is the tab order).
     DialogControls(QWidget* page, const ui::DialogTemplate& dialog, const DialogUnits& units,
-                   std::span<const ui::IconResource> icons, ControlNotify notify);
+                   std::span<const ui::IconResource> icons, const ControlReports& reports);
 
     // The control with this id, or null. Ids are not unique for statics (-1); the first one wins.
     Control* Find(int id);
-    const Control* Find(int id) const;
     const std::vector<Control>& All() const { return controls_; }
 
     static void SetText(Control& control, std::string_view text);
-    static std::string Text(const Control& control);
-
     // Check boxes: 0 off, 1 on.
     static void SetCheck(Control& control, int state);
-    static int Check(const Control& control);
-
-    // List and combo boxes. Indexes count from 0; -1 means none. A sorted list inserts in byte
-    // order of the texts.
-    static int AddItem(Control& control, std::string_view text);
+    // List and combo boxes. Indexes count from 0; -1 selects nothing.
+    static void InsertItem(Control& control, int index, std::string_view text);
     static void ClearItems(Control& control);
-    static int ItemCount(const Control& control);
-    static std::optional<std::string> ItemText(const Control& control, int index);
-    static bool SetSelection(Control& control, int index);
-    static int Selection(const Control& control);
+    static void SetSelection(Control& control, int index);
 
 private:
     std::vector<Control> controls_;

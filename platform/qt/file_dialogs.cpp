@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include "platform/dos/dos_path.h"
-#include "platform/dos/sjis.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/screen_text.h"
 
@@ -47,42 +46,9 @@ std::optional<std::string> ToDosOrRefuse(QWidget* owner, const QString& hostPath
     return std::nullopt;
 }
 
-int NameOffset(const std::string& path) {
-    return dos::FindLastSeparator(path.data(), static_cast<int>(path.size())) + 1;
-}
-
-QString DirectoryTitle(const ui::FileDialogRequest& request) {
-    if (!request.title.empty()) return ToQString(request.title);
-    return ToQString(request.customTemplate->caption);
-}
-
 } // namespace
 
-bool IsDirectoryChooserTemplate(const ui::DialogTemplate& dialog) {
-    bool hasEdit = false;
-    for (const ui::ControlTemplate& control : dialog.controls) {
-        if (control.controlClass != ui::ControlClass::Edit) continue;
-        hasEdit = true;
-        if (control.style & ui::WS_VISIBLE) return false;
-    }
-    return hasEdit;
-}
-
-std::optional<ui::FileDialogResult> RunFileDialog(QWidget* owner, const ui::FileDialogRequest& request) {
-    if (request.customTemplate != nullptr && IsDirectoryChooserTemplate(*request.customTemplate)) {
-        // The result is the file name in the chosen directory, as the platform's dialog gives it.
-        const auto directory =
-            RunDirectoryChooser(owner, DirectoryTitle(request), request.initialDirectory);
-        if (!directory) return std::nullopt;
-        ui::FileDialogResult result;
-        result.path = *directory;
-        if (!dos::EndsWithCharacter(result.path.data(), static_cast<int>(result.path.size()), '\\'))
-            result.path += '\\';
-        result.fileOffset = static_cast<int>(result.path.size());
-        result.path += request.initialFileName;
-        return result;
-    }
-
+std::optional<std::string> RunFileDialog(QWidget* owner, const ui::FileDialogRequest& request) {
     QFileDialog dialog(owner);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -97,12 +63,7 @@ std::optional<ui::FileDialogResult> RunFileDialog(QWidget* owner, const ui::File
     while (dialog.exec() == QDialog::Accepted) {
         const QStringList chosen = dialog.selectedFiles();
         if (chosen.isEmpty()) return std::nullopt;
-        if (auto path = ToDosOrRefuse(&dialog, chosen.front(), dialog.windowTitle())) {
-            ui::FileDialogResult result;
-            result.fileOffset = NameOffset(*path);
-            result.path = std::move(*path);
-            return result;
-        }
+        if (auto path = ToDosOrRefuse(&dialog, chosen.front(), dialog.windowTitle())) return path;
     }
     return std::nullopt;
 }

@@ -16,14 +16,11 @@
 
 namespace qtscreen {
 
-std::optional<ui::FileDialogResult> RunFileDialog(QWidget* owner, const ui::FileDialogRequest& request);
+// The full DOS path of the file chosen.
+std::optional<std::string> RunFileDialog(QWidget* owner, const ui::FileDialogRequest& request);
 
 // A directory as a DOS path: "X:\" for a drive's root, "X:\DIR" otherwise.
 std::optional<std::string> RunDirectoryChooser(QWidget* owner, const QString& title,
                                                std::string_view initialDirectory);
-
-// Whether a file dialog's own template asks for a directory chooser: it has file-name edits and
-// every one of them is hidden.
-bool IsDirectoryChooserTemplate(const ui::DialogTemplate& dialog);
 
 } // namespace qtscreen

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/qt/screen_text.h"
+#include "platform/ui/services.h"
 
 namespace qtscreen {
 
@@ -17,30 +18,21 @@ struct MessageButton {
     QMessageBox::ButtonRole role;
 };
 
-constexpr MessageButton kOk{ui::IDOK, u"OK", QMessageBox::AcceptRole};
-constexpr MessageButton kCancel{ui::IDCANCEL, u"キャンセル", QMessageBox::RejectRole};
-constexpr MessageButton kYes{ui::IDYES, u"はい", QMessageBox::YesRole};
-constexpr MessageButton kNo{ui::IDNO, u"いいえ", QMessageBox::NoRole};
-constexpr MessageButton kRetry{ui::IDRETRY, u"再試行", QMessageBox::AcceptRole};
-constexpr MessageButton kAbort{ui::IDABORT, u"中止", QMessageBox::RejectRole};
-constexpr MessageButton kIgnore{ui::IDIGNORE, u"無視", QMessageBox::AcceptRole};
+// The label and role of each button a box can have.
+constexpr MessageButton kButtons[] = {
+    {ui::IDOK, u"OK", QMessageBox::AcceptRole},
+    {ui::IDCANCEL, u"キャンセル", QMessageBox::RejectRole},
+    {ui::IDYES, u"はい", QMessageBox::YesRole},
+    {ui::IDNO, u"いいえ", QMessageBox::NoRole},
+    {ui::IDRETRY, u"再試行", QMessageBox::AcceptRole},
+    {ui::IDABORT, u"中止", QMessageBox::RejectRole},
+    {ui::IDIGNORE, u"無視", QMessageBox::AcceptRole},
+};
 
-constexpr MessageButton kOkButtons[] = {kOk};
-constexpr MessageButton kOkCancelButtons[] = {kOk, kCancel};
-constexpr MessageButton kAbortRetryIgnoreButtons[] = {kAbort, kRetry, kIgnore};
-constexpr MessageButton kYesNoCancelButtons[] = {kYes, kNo, kCancel};
-constexpr MessageButton kYesNoButtons[] = {kYes, kNo};
-constexpr MessageButton kRetryCancelButtons[] = {kRetry, kCancel};
-
-std::span<const MessageButton> ButtonsOf(ui::UINT type) {
-    switch (type & ui::MB_TYPEMASK) {
-    case ui::MB_OKCANCEL: return kOkCancelButtons;
-    case ui::MB_ABORTRETRYIGNORE: return kAbortRetryIgnoreButtons;
-    case ui::MB_YESNOCANCEL: return kYesNoCancelButtons;
-    case ui::MB_YESNO: return kYesNoButtons;
-    case ui::MB_RETRYCANCEL: return kRetryCancelButtons;
-    default: return kOkButtons;
-    }
+const MessageButton& ButtonOf(int id) {
+    for (const MessageButton& button : kButtons)
+        if (button.id == id) return button;
+    return kButtons[0];
 }
 
 QMessageBox::Icon IconOf(ui::UINT type) {
@@ -69,13 +61,14 @@ int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, u
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setIcon(IconOf(type));
-    const std::span<const MessageButton> buttons = ButtonsOf(type);
+    const std::span<const int> buttons = ui::MessageBoxButtons(type);
     QAbstractButton* escape = nullptr;
-    for (const MessageButton& choice : buttons) {
+    for (const int id : buttons) {
+        const MessageButton& choice = ButtonOf(id);
         QPushButton* button = box.addButton(QString::fromUtf16(choice.label), choice.role);
-        button->setProperty("commandId", choice.id);
-        if (choice.id == ui::IDCANCEL) escape = button;
-        if (&choice == &buttons.front()) box.setDefaultButton(button);
+        button->setProperty("commandId", id);
+        if (id == ui::IDCANCEL) escape = button;
+        if (id == buttons.front()) box.setDefaultButton(button);
     }
     // Escape answers Cancel where there is one, and OK in a box with OK alone; a Yes/No question
     // must be answered.
@@ -85,7 +78,7 @@ int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, u
     if (QAbstractButton* clicked = box.clickedButton())
         return clicked->property("commandId").toInt();
     // Closed without a button (the title bar): the escape answer, as the platform gives it.
-    return escape != nullptr ? escape->property("commandId").toInt() : buttons.front().id;
+    return escape != nullptr ? escape->property("commandId").toInt() : buttons.front();
 }
 
 } // namespace qtscreen

@@ -15,7 +15,7 @@
 
 #include "platform/qt/file_dialogs.h"
 #include "platform/qt/message_box.h"
-#include "platform/qt/qt_window_screen.h"
+#include "platform/qt/qt_screen_factory.h"
 #include "platform/qt/screen_text.h"
 
 namespace qtscreen {
@@ -157,11 +157,6 @@ Control* QtScreen::FindControl(ui::HWND dialog, int id) {
     return window != nullptr && window->controls ? window->controls->Find(id) : nullptr;
 }
 
-const Control* QtScreen::FindControl(ui::HWND dialog, int id) const {
-    const Window* window = Find(dialog);
-    return window != nullptr && window->controls ? window->controls->Find(id) : nullptr;
-}
-
 QWidget* QtScreen::Widget(ui::HWND hwnd) const {
     const Window* window = Find(hwnd);
     return window != nullptr ? window->widget : nullptr;
@@ -196,7 +191,6 @@ void QtScreen::CreateFrameWindow(ui::HWND hwnd, const ui::FrameDescription& fram
     if (frame.menu != nullptr) BuildMenuBar(window->menuBar(), *frame.menu, command);
     Window entry;
     entry.widget = window;
-    entry.text.assign(frame.caption);
     if (frame.accelerators != nullptr) {
         for (const ui::AcceleratorEntry& key : frame.accelerators->entries) {
             auto* action = new QAction(window);
@@ -218,12 +212,15 @@ void QtScreen::CreateFrameWindow(ui::HWND hwnd, const ui::FrameDescription& fram
 void QtScreen::CreateDialogWindow(ui::HWND hwnd, const ui::DialogTemplate& dialog, ui::HWND owner) {
     const QFont font = DialogFont(dialog.fontSize);
     const DialogUnits units(font);
-    const auto notify = [this, hwnd](int id, ui::LPARAM code) {
-        Post(hwnd, ui::WM_COMMAND, static_cast<ui::WPARAM>(id), code);
+    ControlReports reports;
+    reports.clicked = [this, hwnd](int id) { ReportClick(hwnd, id); };
+    reports.selected = [this, hwnd](int id, int index) { ReportSelection(hwnd, id, index); };
+    reports.typed = [this, hwnd](int id, std::string_view text) { ReportTyping(hwnd, id, text); };
+    reports.doubleClicked = [this, hwnd](int id) {
+        Post(hwnd, ui::WM_COMMAND, static_cast<ui::WPARAM>(id), ui::LBN_DBLCLK);
     };
     Window entry;
     entry.parent = owner;
-    entry.text.assign(dialog.caption);
     QWidget* widget = nullptr;
     if (dialog.style & ui::WS_CHILD) {
         // A page inside its parent: the form view fills the frame's client area.
@@ -251,7 +248,7 @@ void QtScreen::CreateDialogWindow(ui::HWND hwnd, const ui::DialogTemplate& dialo
     }
     widget->setFont(font);
     if (colours_) UseDialogColours(widget, *colours_);
-    entry.controls = std::make_unique<DialogControls>(widget, dialog, units, icons_, notify);
+    entry.controls = std::make_unique<DialogControls>(widget, dialog, units, icons_, reports);
     entry.widget = widget;
     windows_[hwnd] = std::move(entry);
     if (dialog.style & ui::WS_VISIBLE) widget->show();
@@ -260,7 +257,8 @@ void QtScreen::CreateDialogWindow(ui::HWND hwnd, const ui::DialogTemplate& dialo
 void QtScreen::DestroyWindow(ui::HWND hwnd) {
     Window* window = Find(hwnd);
     if (window == nullptr) return;
-    // The windows inside go with it; their widgets are Qt children of this one.
+    // Pages inside go with it, if the window system has not destroyed them first: their widgets
+    // are Qt children of this one.
     std::vector<ui::HWND> children;
     for (const auto& [child, entry] : windows_)
         if (entry.parent == hwnd && entry.widget->parentWidget() != nullptr) children.push_back(child);
@@ -287,15 +285,8 @@ void QtScreen::EnableWindow(ui::HWND hwnd, bool enable) {
 }
 
 void QtScreen::SetWindowText(ui::HWND hwnd, std::string_view text) {
-    Window* window = Find(hwnd);
-    if (window == nullptr) return;
-    window->text.assign(text);
-    if (window->widget->isWindow()) window->widget->setWindowTitle(ToQString(text));
-}
-
-std::string QtScreen::GetWindowText(ui::HWND hwnd) const {
-    const Window* window = Find(hwnd);
-    return window != nullptr ? window->text : std::string();
+    QWidget* widget = Widget(hwnd);
+    if (widget != nullptr && widget->isWindow()) widget->setWindowTitle(ToQString(text));
 }
 
 ui::HWND QtScreen::GetActiveWindow() const {
@@ -310,11 +301,6 @@ void QtScreen::SetDlgItemText(ui::HWND dialog, int id, std::string_view text) {
     if (Control* control = FindControl(dialog, id)) DialogControls::SetText(*control, text);
 }
 
-std::string QtScreen::GetDlgItemText(ui::HWND dialog, int id) const {
-    const Control* control = FindControl(dialog, id);
-    return control != nullptr ? DialogControls::Text(*control) : std::string();
-}
-
 void QtScreen::EnableDlgItem(ui::HWND dialog, int id, bool enable) {
     if (Control* control = FindControl(dialog, id)) control->widget->setEnabled(enable);
 }
@@ -327,39 +313,16 @@ void QtScreen::CheckDlgButton(ui::HWND dialog, int id, int state) {
     if (Control* control = FindControl(dialog, id)) DialogControls::SetCheck(*control, state);
 }
 
-int QtScreen::IsDlgButtonChecked(ui::HWND dialog, int id) const {
-    const Control* control = FindControl(dialog, id);
-    return control != nullptr ? DialogControls::Check(*control) : ui::BST_UNCHECKED;
-}
-
 void QtScreen::ResetContent(ui::HWND dialog, int id) {
     if (Control* control = FindControl(dialog, id)) DialogControls::ClearItems(*control);
 }
 
-int QtScreen::AddString(ui::HWND dialog, int id, std::string_view text) {
-    Control* control = FindControl(dialog, id);
-    return control != nullptr ? DialogControls::AddItem(*control, text) : ui::CB_ERR;
+void QtScreen::InsertString(ui::HWND dialog, int id, int index, std::string_view text) {
+    if (Control* control = FindControl(dialog, id)) DialogControls::InsertItem(*control, index, text);
 }
 
-int QtScreen::GetCount(ui::HWND dialog, int id) const {
-    const Control* control = FindControl(dialog, id);
-    return control != nullptr ? DialogControls::ItemCount(*control) : ui::CB_ERR;
-}
-
-std::optional<std::string> QtScreen::GetItemText(ui::HWND dialog, int id, int index) const {
-    const Control* control = FindControl(dialog, id);
-    return control != nullptr ? DialogControls::ItemText(*control, index) : std::nullopt;
-}
-
-int QtScreen::GetCurSel(ui::HWND dialog, int id) const {
-    const Control* control = FindControl(dialog, id);
-    return control != nullptr ? DialogControls::Selection(*control) : ui::CB_ERR;
-}
-
-int QtScreen::SetCurSel(ui::HWND dialog, int id, int index) {
-    Control* control = FindControl(dialog, id);
-    if (control == nullptr || !DialogControls::SetSelection(*control, index)) return ui::CB_ERR;
-    return index;
+void QtScreen::SetCurSel(ui::HWND dialog, int id, int index) {
+    if (Control* control = FindControl(dialog, id)) DialogControls::SetSelection(*control, index);
 }
 
 int QtScreen::MessageBox(ui::HWND owner, std::string_view text, std::string_view caption,
@@ -367,7 +330,7 @@ int QtScreen::MessageBox(ui::HWND owner, std::string_view text, std::string_view
     return RunMessageBox(OwnerWidget(owner), text, caption, type, colours_);
 }
 
-void QtScreen::SetDialogColors(std::uint32_t background, std::uint32_t text) {
+void QtScreen::SetDialogColours(std::uint32_t background, std::uint32_t text) {
     // The platform writes a colour as 0x00BBGGRR.
     const auto colour = [](std::uint32_t bgr) {
         return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
@@ -378,13 +341,13 @@ void QtScreen::SetDialogColors(std::uint32_t background, std::uint32_t text) {
 
 void QtScreen::MessageBeep(ui::UINT) { QApplication::beep(); }
 
-std::optional<ui::FileDialogResult> QtScreen::GetFileName(const ui::FileDialogRequest& request) {
+std::optional<std::string> QtScreen::GetFileName(const ui::FileDialogRequest& request) {
     return RunFileDialog(OwnerWidget(request.owner), request);
 }
 
-std::optional<std::string> QtScreen::ChooseDirectory(ui::HWND owner, std::string_view title,
-                                                     std::string_view initialDirectory) {
-    return RunDirectoryChooser(OwnerWidget(owner), ToQString(title), initialDirectory);
+std::optional<std::string> QtScreen::ChooseDirectory(const ui::DirectoryRequest& request) {
+    return RunDirectoryChooser(OwnerWidget(request.owner), ToQString(request.title),
+                               request.initialDirectory);
 }
 
 void QtScreen::ShowHelp(ui::HWND, std::string_view title, std::string_view contents) {
@@ -412,7 +375,9 @@ void QtScreen::ProcessPendingEvents() {
 
 void QtScreen::SetModality(QWidget* widget, Qt::WindowModality modality) {
     if (widget->windowModality() == modality) return;
-    // Qt takes a new modality only while the window is hidden.
+    // Qt takes a new modality only while the window is hidden. The framework makes a dialog modal
+    // before it first shows and destroys it before its modality ends, so a visible window is rare
+    // here; hiding and showing one again can leave it unmapped under a window manager.
     const bool visible = widget->isVisible();
     if (visible) widget->hide();
     widget->setWindowModality(modality);

@@ -7,32 +7,32 @@ namespace ui {
 
 void DDX_Check(CDataExchange* pDX, int id, int& value)
 {
-    Screen& screen = WindowSystem::Current().GetScreen();
+    WindowSystem& windows = WindowSystem::Current();
     HWND dialog = pDX->m_pDlgWnd->GetSafeHwnd();
     if (pDX->m_bSaveAndValidate) {
-        value = screen.IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
+        value = windows.IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
     } else {
-        screen.CheckDlgButton(dialog, id, value != 0 ? BST_CHECKED : BST_UNCHECKED);
+        windows.CheckDlgButton(dialog, id, value != 0 ? BST_CHECKED : BST_UNCHECKED);
     }
 }
 
 void DDX_CBString(CDataExchange* pDX, int id, std::string& value)
 {
-    Screen& screen = WindowSystem::Current().GetScreen();
+    WindowSystem& windows = WindowSystem::Current();
     HWND dialog = pDX->m_pDlgWnd->GetSafeHwnd();
     if (pDX->m_bSaveAndValidate) {
-        int selected = screen.GetCurSel(dialog, id);
-        value = selected == CB_ERR ? std::string() : screen.GetItemText(dialog, id, selected).value_or(std::string());
+        int selected = windows.GetCurSel(dialog, id);
+        value = selected == CB_ERR ? std::string() : windows.GetItemText(dialog, id, selected).value_or(std::string());
         return;
     }
     if (value.empty()) {
         return;
     }
-    int count = screen.GetCount(dialog, id);
+    int count = windows.GetCount(dialog, id);
     for (int index = 0; index < count; ++index) {
-        std::string item = screen.GetItemText(dialog, id, index).value_or(std::string());
+        std::string item = windows.GetItemText(dialog, id, index).value_or(std::string());
         if (item.size() >= value.size() && dos::EqualsIgnoringCase(std::string_view(item).substr(0, value.size()), value)) {
-            screen.SetCurSel(dialog, id, index);
+            windows.SetCurSel(dialog, id, index);
             return;
         }
     }

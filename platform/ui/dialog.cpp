@@ -40,9 +40,8 @@ bool CDialog::CreateFromTemplate(int templateId, CWnd* parent, bool forceHidden)
     // without the texts its initialisation puts in.
     DialogTemplate dialog = *found;
     dialog.style &= ~WS_VISIBLE;
-    HWND owner = ChooseOwner(parent, m_bModal);
-    HWND hwnd = AttachNewHandle(owner);
-    system.GetScreen().CreateDialogWindow(hwnd, dialog, owner);
+    CreateDialogWindow(dialog, ChooseOwner(parent, m_bModal));
+    HWND hwnd = m_hWnd;
     OnInitDialog();
     if (m_hWnd == hwnd && !forceHidden && (found->style & WS_VISIBLE) != 0) {
         ShowWindow(true);
@@ -65,32 +64,34 @@ int CDialog::DoModal()
         return -1;
     }
     WindowSystem& system = WindowSystem::Current();
-    Screen& screen = system.GetScreen();
     HWND hwnd = m_hWnd;
 
     // Whichever way the loop is left, a failure of the screen included, the dialog's modality
     // and its window end with it.
     struct ModalScope {
         CDialog& dialog;
-        Screen& screen;
+        WindowSystem& system;
         HWND hwnd;
         ~ModalScope()
         {
-            screen.EndModal(hwnd);
+            // The window goes first, so that the screen never shows it again without modality.
             dialog.DestroyWindow();
+            system.EndModal(hwnd);
             dialog.m_bModal = false;
         }
-    } scope{*this, screen, hwnd};
+    } scope{*this, system, hwnd};
 
     if (!m_bEnded) {
-        screen.ShowWindow(hwnd, true);
-        screen.BeginModal(hwnd);
+        // Modal before it first shows: a window shown and then made modal is hidden and shown
+        // again, and a window manager can leave it unmapped.
+        system.BeginModal(hwnd);
+        system.ShowWindow(hwnd, true);
         MSG msg;
         while (!m_bEnded && m_hWnd == hwnd && !system.QuitRequested()) {
             if (system.TakeMessage(msg)) {
                 system.Dispatch(msg);
             } else {
-                screen.WaitForEvents();
+                system.GetScreen().WaitForEvents();
             }
         }
     }

@@ -10,6 +10,37 @@
 
 namespace ui {
 
+namespace {
+
+// A template of the program's own for the file dialog that hides every file-name edit asks for a
+// directory: the user picks a drive and a directory, and the name stays the one given.
+bool AsksForDirectory(const DialogTemplate& dialog)
+{
+    bool hasEdit = false;
+    for (const ControlTemplate& control : dialog.controls) {
+        if (control.controlClass != ControlClass::Edit) {
+            continue;
+        }
+        hasEdit = true;
+        if ((control.style & WS_VISIBLE) != 0) {
+            return false;
+        }
+    }
+    return hasEdit;
+}
+
+// The offset of the name part of a DOS path: after the last separator, or after "X:".
+int NameOffset(std::string_view path)
+{
+    int separator = dos::FindLastSeparator(path.data(), static_cast<int>(path.size()));
+    if (separator >= 0) {
+        return separator + 1;
+    }
+    return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
+} // namespace
+
 std::vector<FileFilter> ParseFileFilter(std::string_view filter)
 {
     std::vector<std::string> parts;
@@ -39,6 +70,15 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter)
     return filters;
 }
 
+std::string PathInDirectory(std::string_view directory, std::string_view name)
+{
+    std::string path(directory);
+    if (!dos::EndsWithCharacter(path.data(), static_cast<int>(path.size()), '\\')) {
+        path += '\\';
+    }
+    return path + std::string(name);
+}
+
 CFileDialog::CFileDialog(bool openFileDialog, const std::string& defaultExtension, const std::string& fileName,
                          std::uint32_t flags, const std::string& filter, CWnd* parent)
     : CDialog(0, parent), m_bOpenFileDialog(openFileDialog), m_pOwner(parent)
@@ -52,35 +92,58 @@ CFileDialog::CFileDialog(bool openFileDialog, const std::string& defaultExtensio
 int CFileDialog::DoModal()
 {
     WindowSystem& system = WindowSystem::Current();
-    FileDialogRequest request;
-    request.save = !m_bOpenFileDialog;
+    HWND owner = kNoWindow;
     if (m_pOwner != nullptr) {
-        request.owner = m_pOwner->GetSafeHwnd();
+        owner = m_pOwner->GetSafeHwnd();
     } else if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd != nullptr) {
-        request.owner = app->m_pMainWnd->GetSafeHwnd();
+        owner = app->m_pMainWnd->GetSafeHwnd();
     }
-    request.title = m_ofn.lpstrTitle;
-    request.initialFileName = m_szFileName;
-    request.initialDirectory = m_ofn.lpstrInitialDir;
-    request.filters = m_ofn.filters;
-    request.defaultExtension = m_ofn.lpstrDefExt;
-    request.flags = m_ofn.Flags;
+    const DialogTemplate* custom = nullptr;
     if ((m_ofn.Flags & OFN_ENABLETEMPLATE) != 0) {
-        request.customTemplate = FindDialogTemplate(system.Resources(), m_ofn.lpTemplateName);
+        custom = FindDialogTemplate(system.Resources(), m_ofn.lpTemplateName);
     }
-    std::optional<FileDialogResult> result = system.GetScreen().GetFileName(request);
-    if (!result) {
+    // The program's title for the dialog, else its template's caption.
+    std::string title = m_ofn.lpstrTitle.empty() && custom != nullptr ? std::string(custom->caption) : m_ofn.lpstrTitle;
+    std::optional<std::string> path;
+    if (custom != nullptr && AsksForDirectory(*custom)) {
+        path = ChooseDirectory(owner, title);
+    } else {
+        FileDialogRequest request;
+        request.save = !m_bOpenFileDialog;
+        request.owner = owner;
+        request.title = title;
+        request.initialFileName = m_szFileName;
+        request.initialDirectory = m_ofn.lpstrInitialDir;
+        request.filters = m_ofn.filters;
+        request.defaultExtension = m_ofn.lpstrDefExt;
+        path = system.GetScreen().GetFileName(request);
+    }
+    if (!path) {
         return IDCANCEL;
     }
-    if (result->path.size() >= static_cast<std::size_t>(kFileNameArea) || result->fileOffset < 0 ||
-        static_cast<std::size_t>(result->fileOffset) > result->path.size()) {
+    if (path->size() >= static_cast<std::size_t>(kFileNameArea)) {
         AfxMessageBox("ﾌｧｲﾙ名が長すぎます。", MB_OK | MB_ICONEXCLAMATION);
         return IDCANCEL;
     }
-    std::memcpy(m_szFileName, result->path.c_str(), result->path.size() + 1);
-    m_nFileOffset = result->fileOffset;
+    std::memcpy(m_szFileName, path->c_str(), path->size() + 1);
+    m_nFileOffset = NameOffset(*path);
     OnOK();
     return IDOK;
+}
+
+std::optional<std::string> CFileDialog::ChooseDirectory(HWND owner, const std::string& title) const
+{
+    DirectoryRequest request;
+    request.owner = owner;
+    request.title = title;
+    request.initialDirectory = m_ofn.lpstrInitialDir;
+    request.fileName = m_szFileName;
+    std::optional<std::string> directory = WindowSystem::Current().GetScreen().ChooseDirectory(request);
+    // The dialog's answer is the name it holds, in the directory chosen.
+    if (!directory) {
+        return std::nullopt;
+    }
+    return PathInDirectory(*directory, m_szFileName);
 }
 
 } // namespace ui

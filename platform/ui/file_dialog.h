@@ -1,15 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/screen.h"
 
-// The platform's common open-file and save-file dialogs. DoModal asks the screen; on OK the
-// chosen full path is in the 260-byte result area with the offset of its name part, and OnOK runs
-// so that a derived dialog can rework the result before DoModal returns IDOK.
+// The platform's common open-file and save-file dialogs. DoModal asks the screen for a file, or
+// for a directory when the dialog's own template hides every file-name edit; on OK the chosen full
+// path is in the 260-byte result area with the offset of its name part, and OnOK runs so that a
+// derived dialog can rework the result before DoModal returns IDOK.
 
 namespace ui {
 
@@ -39,6 +41,10 @@ struct OPENFILENAME {
 // character is not a separator.
 std::vector<FileFilter> ParseFileFilter(std::string_view filter);
 
+// The name in the directory, with a backslash between them unless the directory ends with one
+// ("C:\" for a root): what the file dialog gives when the user has chosen a directory.
+std::string PathInDirectory(std::string_view directory, std::string_view name);
+
 class CFileDialog : public CDialog {
 public:
     CFileDialog(bool openFileDialog, const std::string& defaultExtension = {}, const std::string& fileName = {},
@@ -60,6 +66,10 @@ protected:
     void OnOK() override {}
 
 private:
+    // The screen's directory chooser for a template that asks for one: the name held, in the
+    // directory chosen.
+    std::optional<std::string> ChooseDirectory(HWND owner, const std::string& title) const;
+
     bool m_bOpenFileDialog;
     CWnd* m_pOwner;
 };

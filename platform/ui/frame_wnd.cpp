@@ -33,8 +33,7 @@ bool CFrameWnd::LoadFrame(int resourceId)
     frame.menu = FindMenu(resources, resourceId);
     frame.accelerators = FindAccelerators(resources, resourceId);
     frame.icon = FindIcon(resources, resourceId);
-    HWND hwnd = AttachNewHandle(kNoWindow);
-    system.GetScreen().CreateFrameWindow(hwnd, frame);
+    CreateFrameWindow(frame);
     return true;
 }
 

@@ -9,9 +9,14 @@ namespace ui {
 
 namespace {
 
+WindowSystem& System()
+{
+    return WindowSystem::Current();
+}
+
 Screen& TheScreen()
 {
-    return WindowSystem::Current().GetScreen();
+    return System().GetScreen();
 }
 
 bool Exists(HWND hwnd)
@@ -38,6 +43,11 @@ bool EnableWindow(HWND hwnd, bool enable)
     return window != nullptr && window->EnableWindow(enable);
 }
 
+bool IsWindowVisible(HWND hwnd)
+{
+    return Exists(hwnd) && System().IsWindowVisible(hwnd);
+}
+
 HWND GetActiveWindow()
 {
     HWND active = TheScreen().GetActiveWindow();
@@ -47,37 +57,37 @@ HWND GetActiveWindow()
 void SetWindowText(HWND hwnd, std::string_view text)
 {
     if (Exists(hwnd)) {
-        TheScreen().SetWindowText(hwnd, text);
+        System().SetWindowText(hwnd, text);
     }
 }
 
 std::string GetWindowText(HWND hwnd)
 {
-    return Exists(hwnd) ? TheScreen().GetWindowText(hwnd) : std::string();
+    return Exists(hwnd) ? System().GetWindowText(hwnd) : std::string();
 }
 
 void SetDlgItemText(HWND dialog, int id, std::string_view text)
 {
     if (Exists(dialog)) {
-        TheScreen().SetDlgItemText(dialog, id, text);
+        System().SetDlgItemText(dialog, id, text);
     }
 }
 
 std::string GetDlgItemText(HWND dialog, int id)
 {
-    return Exists(dialog) ? TheScreen().GetDlgItemText(dialog, id) : std::string();
+    return Exists(dialog) ? System().GetDlgItemText(dialog, id) : std::string();
 }
 
 void CheckDlgButton(HWND dialog, int id, int state)
 {
     if (Exists(dialog)) {
-        TheScreen().CheckDlgButton(dialog, id, state);
+        System().CheckDlgButton(dialog, id, state);
     }
 }
 
 int IsDlgButtonChecked(HWND dialog, int id)
 {
-    return Exists(dialog) ? TheScreen().IsDlgButtonChecked(dialog, id) : BST_UNCHECKED;
+    return Exists(dialog) ? System().IsDlgButtonChecked(dialog, id) : BST_UNCHECKED;
 }
 
 bool EndDialog(HWND dialog, int result)
@@ -134,6 +144,24 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
     return TheScreen().MessageBox(Exists(owner) ? owner : kNoWindow, text, caption, type);
 }
 
+std::span<const int> MessageBoxButtons(UINT type)
+{
+    static constexpr int ok[] = {IDOK};
+    static constexpr int okCancel[] = {IDOK, IDCANCEL};
+    static constexpr int abortRetryIgnore[] = {IDABORT, IDRETRY, IDIGNORE};
+    static constexpr int yesNoCancel[] = {IDYES, IDNO, IDCANCEL};
+    static constexpr int yesNo[] = {IDYES, IDNO};
+    static constexpr int retryCancel[] = {IDRETRY, IDCANCEL};
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return okCancel;
+    case MB_ABORTRETRYIGNORE: return abortRetryIgnore;
+    case MB_YESNOCANCEL: return yesNoCancel;
+    case MB_YESNO: return yesNo;
+    case MB_RETRYCANCEL: return retryCancel;
+    default: return ok;
+    }
+}
+
 int AfxMessageBox(std::string_view text, UINT type)
 {
     HWND owner = GetActiveWindow();
@@ -151,34 +179,34 @@ void MessageBeep(UINT type)
 
 int ComboBoxGetCount(HWND dialog, int id)
 {
-    return Exists(dialog) ? TheScreen().GetCount(dialog, id) : CB_ERR;
+    return Exists(dialog) ? System().GetCount(dialog, id) : CB_ERR;
 }
 
 std::optional<std::string> ComboBoxGetLBText(HWND dialog, int id, int index)
 {
-    return Exists(dialog) ? TheScreen().GetItemText(dialog, id, index) : std::nullopt;
+    return Exists(dialog) ? System().GetItemText(dialog, id, index) : std::nullopt;
 }
 
 int ComboBoxGetCurSel(HWND dialog, int id)
 {
-    return Exists(dialog) ? TheScreen().GetCurSel(dialog, id) : CB_ERR;
+    return Exists(dialog) ? System().GetCurSel(dialog, id) : CB_ERR;
 }
 
 int ComboBoxSetCurSel(HWND dialog, int id, int index)
 {
-    return Exists(dialog) ? TheScreen().SetCurSel(dialog, id, index) : CB_ERR;
+    return Exists(dialog) ? System().SetCurSel(dialog, id, index) : CB_ERR;
 }
 
 void ComboBoxResetContent(HWND dialog, int id)
 {
     if (Exists(dialog)) {
-        TheScreen().ResetContent(dialog, id);
+        System().ResetContent(dialog, id);
     }
 }
 
 int ComboBoxAddString(HWND dialog, int id, std::string_view text)
 {
-    return Exists(dialog) ? TheScreen().AddString(dialog, id, text) : CB_ERR;
+    return Exists(dialog) ? System().AddString(dialog, id, text) : CB_ERR;
 }
 
 } // namespace ui

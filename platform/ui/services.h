@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@ namespace ui {
 bool IsWindow(HWND hwnd);
 bool DestroyWindow(HWND hwnd);
 bool EnableWindow(HWND hwnd, bool enable);
+bool IsWindowVisible(HWND hwnd);
 HWND GetActiveWindow();
 void SetWindowText(HWND hwnd, std::string_view text);
 std::string GetWindowText(HWND hwnd);
@@ -46,6 +48,8 @@ LRESULT DispatchMessage(const MSG& msg);
 
 // Message boxes: the result of the button pressed (IDOK, IDCANCEL, IDYES, IDNO, ...).
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type);
+// The buttons of a message box of the type, in the order shown, the first the default.
+std::span<const int> MessageBoxButtons(UINT type);
 // A message box with the program's title as caption, owned by the active window.
 int AfxMessageBox(std::string_view text, UINT type = MB_OK);
 void MessageBeep(UINT type);

@@ -25,8 +25,7 @@ bool CFormView::CreateInFrame(CFrameWnd& frame)
     DialogTemplate page = *found;
     page.style = (page.style & ~WS_POPUP) | WS_CHILD | WS_VISIBLE;
     m_pFrame = &frame;
-    HWND hwnd = AttachNewHandle(frame.GetSafeHwnd());
-    system.GetScreen().CreateDialogWindow(hwnd, page, frame.GetSafeHwnd());
+    CreateDialogWindow(page, frame.GetSafeHwnd());
     return true;
 }
 

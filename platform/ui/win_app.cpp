@@ -58,7 +58,7 @@ void CWinApp::SetDialogBkColor(std::uint32_t background, std::uint32_t text)
 {
     m_dialogBackground = background;
     m_dialogText = text;
-    WindowSystem::Current().GetScreen().SetDialogColors(background, text);
+    WindowSystem::Current().GetScreen().SetDialogColours(background, text);
 }
 
 void CWinApp::LoadStdProfileSettings(unsigned maxRecentFiles)

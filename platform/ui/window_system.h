@@ -1,27 +1,33 @@
 #pragma once
 
 #include <deque>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/ui/resource_types.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/win_types.h"
+#include "platform/ui/window_state.h"
 
 // The process's window system: the screen in use, the program's resources, the window handles
-// and the objects behind them, and the message queue that the screen posts into. Exactly one is
-// in force at a time (the application's, or a test's); the framework's services reach it through
-// WindowSystem::Current(). It does not own the window objects: a CWnd registers its handle while it
-// has a window and unregisters it when the window goes.
+// with the objects behind them and the state of every window and control, and the message queue.
+// Exactly one is in force at a time (the application's, or a test's); the framework's services
+// reach it through WindowSystem::Current(). Every change of a window's state goes through here: it
+// applies the controls' rules, keeps the state and tells the screen to draw what changed (a change
+// to what is already so is not drawn). What the screen hears from the user comes back here too. It
+// does not own the window objects: a CWnd has a handle while it has a window and is told when the
+// window goes.
 
 namespace ui {
 
 class CWnd;
 
-class WindowSystem final : public MessageSink {
+class WindowSystem final : public ScreenInput {
 public:
-    // Installs this window system as the current one and connects the screen to its queue.
+    // Installs this window system as the current one and connects the screen to it.
     WindowSystem(Screen& screen, const ResourceSet& resources);
     ~WindowSystem();
     WindowSystem(const WindowSystem&) = delete;
@@ -29,6 +35,8 @@ public:
 
     // The window system in force; a program error (std::logic_error) when there is none.
     static WindowSystem& Current();
+    // The window system in force, or null when there is none.
+    static WindowSystem* CurrentOrNull();
 
     Screen& GetScreen() const { return screen_; }
     const ResourceSet& Resources() const { return resources_; }
@@ -37,17 +45,57 @@ public:
     const std::string& Title() const { return title_; }
     void SetTitle(std::string_view title) { title_ = title; }
 
-    // Window handles. owner is the parent or owner window (0 for none); destroying a window also
-    // destroys every window it owns.
-    HWND Register(CWnd& window, HWND owner);
+    // Windows. Creating gives the object a new handle and the screen a window under it; owner is
+    // the parent or owner window (0 for none).
+    HWND CreateFrameWindow(CWnd& window, const FrameDescription& frame);
+    HWND CreateDialogWindow(CWnd& window, const DialogTemplate& dialog, HWND owner);
     CWnd* FromHandle(HWND hwnd) const;
-    // Forgets the window and every window it owns, deepest first, telling each object that its
-    // window is gone; the screen is not told (the caller destroys the screen's window).
-    void Unregister(HWND hwnd);
+    const WindowState* FindState(HWND hwnd) const;
+    // Destroys the window and every window it owns, deepest first: the screen's windows, then the
+    // objects are told, each in the same order.
+    void DestroyWindow(HWND hwnd);
+    void ShowWindow(HWND hwnd, bool show);
+    void EnableWindow(HWND hwnd, bool enable);
+    void SetWindowText(HWND hwnd, std::string_view text);
+    std::string GetWindowText(HWND hwnd) const;
+    bool IsWindowVisible(HWND hwnd) const;
+    bool IsWindowEnabled(HWND hwnd) const;
+    // Top-level windows, bottom first: a window goes on top when it is created or shown.
+    const std::vector<HWND>& ZOrder() const { return zOrder_; }
+    // The window and then the pages inside it (the form view in the main frame).
+    std::vector<HWND> WindowAndPages(HWND hwnd) const;
+    // The topmost visible top-level window with this caption, or 0.
+    HWND FindWindow(std::string_view caption) const;
 
-    // The queue.
+    // Controls of a dialog window, by id. Lists: indexes count from 0, out of range gives CB_ERR.
+    void SetDlgItemText(HWND dialog, int id, std::string_view text);
+    std::string GetDlgItemText(HWND dialog, int id) const;
+    void EnableDlgItem(HWND dialog, int id, bool enable);
+    void SetFocusToDlgItem(HWND dialog, int id);
+    void CheckDlgButton(HWND dialog, int id, int state);
+    int IsDlgButtonChecked(HWND dialog, int id) const;
+    void ResetContent(HWND dialog, int id);
+    // The new entry's index; CB_ERR for a control that is no list.
+    int AddString(HWND dialog, int id, std::string_view text);
+    int GetCount(HWND dialog, int id) const;
+    std::optional<std::string> GetItemText(HWND dialog, int id, int index) const;
+    int GetCurSel(HWND dialog, int id) const;
+    // Selects the entry (-1 clears the selection); the index, or CB_ERR when out of range or -1.
+    int SetCurSel(HWND dialog, int id, int index);
+
+    // A modal dialog's loop: the dialog takes the user's input, its owner none.
+    void BeginModal(HWND dialog);
+    void EndModal(HWND dialog);
+    // The innermost modal dialog, or 0.
+    HWND ModalDialog() const { return modal_.empty() ? kNoWindow : modal_.back(); }
+
+    // What the screen reports (screen.h).
     void PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
-    // Removes the first waiting message into msg; false when none waits.
+    void ButtonClicked(HWND dialog, int id) override;
+    void ItemSelected(HWND dialog, int id, int index) override;
+    void TextTyped(HWND dialog, int id, std::string_view text) override;
+
+    // The queue. Removes the first waiting message into msg; false when none waits.
     bool TakeMessage(MSG& msg);
     bool HasMessages() const { return !queue_.empty(); }
     // Hands a message to its window's object; a message for a window that is gone is dropped.
@@ -61,15 +109,26 @@ public:
 private:
     struct Entry {
         CWnd* window;
-        HWND owner;
+        WindowState state;
     };
+
+    HWND Register(CWnd& window, WindowState state);
+    WindowState* FindState(HWND hwnd);
+    ControlState* FindControl(HWND dialog, int id);
+    const ControlState* FindControl(HWND dialog, int id) const;
+    void Raise(HWND hwnd);
+    // The window and those it owns, deepest first.
+    void CollectOwned(HWND hwnd, std::vector<HWND>& out) const;
 
     Screen& screen_;
     const ResourceSet& resources_;
     WindowSystem* previous_;
     std::string title_;
-    std::unordered_map<HWND, Entry> windows_;
+    // Ordered by handle, so that windows owned by one window go in the order they came.
+    std::map<HWND, Entry> windows_;
     HWND nextHandle_ = 1;
+    std::vector<HWND> zOrder_;
+    std::vector<HWND> modal_;
     std::deque<MSG> queue_;
     bool quitRequested_ = false;
     int exitCode_ = 0;

@@ -14,10 +14,14 @@ CWnd* CWnd::FromHandle(HWND hwnd)
     return WindowSystem::Current().FromHandle(hwnd);
 }
 
-HWND CWnd::AttachNewHandle(HWND owner)
+void CWnd::CreateFrameWindow(const FrameDescription& frame)
 {
-    m_hWnd = WindowSystem::Current().Register(*this, owner);
-    return m_hWnd;
+    m_hWnd = WindowSystem::Current().CreateFrameWindow(*this, frame);
+}
+
+void CWnd::CreateDialogWindow(const DialogTemplate& dialog, HWND owner)
+{
+    m_hWnd = WindowSystem::Current().CreateDialogWindow(*this, dialog, owner);
 }
 
 bool CWnd::DestroyWindow()
@@ -25,10 +29,7 @@ bool CWnd::DestroyWindow()
     if (m_hWnd == kNoWindow) {
         return false;
     }
-    HWND hwnd = m_hWnd;
-    WindowSystem& system = WindowSystem::Current();
-    system.GetScreen().DestroyWindow(hwnd);
-    system.Unregister(hwnd);
+    WindowSystem::Current().DestroyWindow(m_hWnd);
     return true;
 }
 
@@ -41,7 +42,7 @@ void CWnd::OnWindowGone()
 void CWnd::ShowWindow(bool show)
 {
     if (m_hWnd != kNoWindow) {
-        WindowSystem::Current().GetScreen().ShowWindow(m_hWnd, show);
+        WindowSystem::Current().ShowWindow(m_hWnd, show);
     }
 }
 
@@ -50,14 +51,14 @@ bool CWnd::EnableWindow(bool enable)
     if (m_hWnd == kNoWindow) {
         return false;
     }
-    WindowSystem::Current().GetScreen().EnableWindow(m_hWnd, enable);
+    WindowSystem::Current().EnableWindow(m_hWnd, enable);
     return true;
 }
 
 void CWnd::SetWindowText(std::string_view text)
 {
     if (m_hWnd != kNoWindow) {
-        WindowSystem::Current().GetScreen().SetWindowText(m_hWnd, text);
+        WindowSystem::Current().SetWindowText(m_hWnd, text);
     }
 }
 
@@ -66,13 +67,13 @@ std::string CWnd::GetWindowText() const
     if (m_hWnd == kNoWindow) {
         return {};
     }
-    return WindowSystem::Current().GetScreen().GetWindowText(m_hWnd);
+    return WindowSystem::Current().GetWindowText(m_hWnd);
 }
 
 void CWnd::SetDlgItemText(int id, std::string_view text)
 {
     if (m_hWnd != kNoWindow) {
-        WindowSystem::Current().GetScreen().SetDlgItemText(m_hWnd, id, text);
+        WindowSystem::Current().SetDlgItemText(m_hWnd, id, text);
     }
 }
 
@@ -81,7 +82,7 @@ std::string CWnd::GetDlgItemText(int id) const
     if (m_hWnd == kNoWindow) {
         return {};
     }
-    return WindowSystem::Current().GetScreen().GetDlgItemText(m_hWnd, id);
+    return WindowSystem::Current().GetDlgItemText(m_hWnd, id);
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)

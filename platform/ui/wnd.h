@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/ui/cmd_target.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/win_types.h"
 
 // A window object: the framework's side of one screen window, reached by its handle. The object
@@ -53,9 +54,10 @@ protected:
     // The window has gone; the object may still be used.
     virtual void OnDestroy() {}
 
-    // Takes a new handle for a window owned by `owner` (0 for none); the caller then creates the
-    // screen's window under it.
-    HWND AttachNewHandle(HWND owner);
+    // Gives the object its window: the main frame, or a window from a dialog template owned by
+    // `owner` (0 for none).
+    void CreateFrameWindow(const FrameDescription& frame);
+    void CreateDialogWindow(const DialogTemplate& dialog, HWND owner);
 };
 
 } // namespace ui

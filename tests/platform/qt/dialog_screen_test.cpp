@@ -1,7 +1,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
@@ -10,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/qt_harness.h"
 
-// Dialogs on the Qt screen: what a click, a key or the close button posts, the controls the
-// program reads and writes by id, modal and modeless windows, and destroying a window.
+// Dialogs on the Qt screen: what a click, a key or the close button reports, how the controls draw
+// what the program sets by id, modal and modeless windows, and destroying a window.
 
 namespace qtscreen::test {
 namespace {
@@ -49,7 +51,7 @@ TEST_F(DialogScreen, ButtonsChecksAndListsPostWhatTheUserDid) {
     ASSERT_TRUE(ShowAndActivate(dialog));
 
     Click(Control<QCheckBox>(kDialog, 104));
-    EXPECT_EQ(screen_.IsDlgButtonChecked(kDialog, 104), 1) << "an auto check box toggles itself";
+    EXPECT_TRUE(Control<QCheckBox>(kDialog, 104)->isChecked()) << "an auto check box toggles itself";
     // Return with the focus on a check box presses the default button; once a push button has
     // the focus it is the one Return presses, as on the platform.
     PressKey(dialog, Qt::Key_Return);
@@ -69,44 +71,37 @@ TEST_F(DialogScreen, ButtonsChecksAndListsPostWhatTheUserDid) {
     EXPECT_EQ(sink_.messages, expected);
 
     sink_.messages.clear();
-    screen_.AddString(kDialog, 107, "[-c-]");
-    screen_.AddString(kDialog, 107, "[-a-]");
+    screen_.InsertString(kDialog, 107, 0, "[-c-]");
+    screen_.InsertString(kDialog, 107, 0, "[-a-]");
     auto* combo = Control<QComboBox>(kDialog, 107);
     combo->activated(1);
     EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kDialog, ui::WM_COMMAND, 107, ui::CBN_SELCHANGE}}));
+    EXPECT_EQ(sink_.chosen, std::vector<int>{1});
     // The program's own selection is no user action.
     sink_.messages.clear();
     screen_.SetCurSel(kDialog, 107, 0);
     EXPECT_TRUE(sink_.messages.empty());
 }
 
-TEST_F(DialogScreen, ListsSortByBytesStartWithoutSelectionAndGiveBackTheProgramsBytes) {
+TEST_F(DialogScreen, ListsShowTheEntriesWhereTheProgramPutsThemAndReportTheUsersChoice) {
     screen_.CreateDialogWindow(kDialog, ProgramDialog(103), kFrame);
-    for (const char* entry : {"[-c-]", "[-a-]", "[-b-]"}) screen_.AddString(kDialog, 107, entry);
-    EXPECT_EQ(screen_.GetCount(kDialog, 107), 3);
-    EXPECT_EQ(screen_.GetCurSel(kDialog, 107), -1);
-    EXPECT_EQ(screen_.GetItemText(kDialog, 107, 0), "[-a-]");
-    EXPECT_EQ(screen_.GetItemText(kDialog, 107, 2), "[-c-]");
-    EXPECT_EQ(screen_.GetItemText(kDialog, 107, 3), std::nullopt);
-    EXPECT_EQ(screen_.SetCurSel(kDialog, 107, 3), ui::CB_ERR);
-    EXPECT_EQ(screen_.GetCurSel(kDialog, 107), -1);
-    EXPECT_EQ(screen_.SetCurSel(kDialog, 107, 1), 1);
-    EXPECT_EQ(screen_.GetDlgItemText(kDialog, 107), "[-b-]");
-    EXPECT_EQ(Control<QComboBox>(kDialog, 107)->currentText(), QStringLiteral("[-b-]"));
+    auto* combo = Control<QComboBox>(kDialog, 107);
+    screen_.InsertString(kDialog, 107, 0, "[-c-]");
+    screen_.InsertString(kDialog, 107, 1, "[-a-]");
+    screen_.InsertString(kDialog, 107, 1, "[-b-]");
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->currentIndex(), -1) << "a list starts with no selection";
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("[-c-]"));
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("[-b-]"));
+    screen_.SetCurSel(kDialog, 107, 2);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("[-a-]"));
     screen_.ResetContent(kDialog, 107);
-    EXPECT_EQ(screen_.GetCount(kDialog, 107), 0);
+    EXPECT_EQ(combo->count(), 0);
 
-    // A list box of the directory chooser's template: sorted too; an item that is not valid code
-    // page 932 still comes back byte for byte.
+    // The program's selection reports nothing; the user's click in the list does, with the entry.
     constexpr ui::HWND kChooser = 4;
     screen_.CreateDialogWindow(kChooser, ProgramDialog(1536), kFrame);
-    screen_.AddString(kChooser, 1121, "zeta");
-    screen_.AddString(kChooser, 1121, "\x81\x20odd");
-    screen_.AddString(kChooser, 1121, "alpha");
-    EXPECT_EQ(screen_.GetItemText(kChooser, 1121, 0), "alpha");
-    EXPECT_EQ(screen_.GetItemText(kChooser, 1121, 2), "\x81\x20odd");
-
-    // The program's selection notifies nothing; the user's click in the list does.
+    for (const char* entry : {"alpha", "zeta"}) screen_.InsertString(kChooser, 1121, 0, entry);
     QWidget* chooser = screen_.Widget(kChooser);
     ASSERT_TRUE(ShowAndActivate(chooser));
     sink_.messages.clear();
@@ -116,32 +111,45 @@ TEST_F(DialogScreen, ListsSortByBytesStartWithoutSelectionAndGiveBackThePrograms
     const QPoint itemCentre = list->visualItemRect(list->item(1)).center();
     QTest::mouseClick(chooser->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       list->viewport()->mapTo(chooser, itemCentre));
-    EXPECT_EQ(screen_.GetCurSel(kChooser, 1121), 1);
     EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kChooser, ui::WM_COMMAND, 1121, ui::LBN_SELCHANGE}}));
+    EXPECT_EQ(sink_.chosen, std::vector<int>{1});
 }
 
-TEST_F(DialogScreen, TextsAndChecksReadBackAsTheProgramSetThem) {
+TEST_F(DialogScreen, TypingReportsTheWholeTextInCodePage932OrNoneWithoutAForm) {
+    screen_.CreateDialogWindow(kDialog, ProgramDialog(1536), kFrame);
+    auto* edit = Control<QLineEdit>(kDialog, 1152);
+    edit->show();
+    // 한 has no code page 932 form: the program could not use the text, so it reads as empty.
+    for (const QChar character : QString::fromUtf16(u"A\u6587\uD55C")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(edit, &key);
+    }
+    EXPECT_EQ(sink_.typed, (std::vector<std::string>{"A", "A\x95\xb6", ""}));
+    EXPECT_EQ(sink_.messages.back(), (ui::MSG{kDialog, ui::WM_COMMAND, 1152, ui::EN_CHANGE}));
+    // What the program writes there reports nothing.
+    sink_.messages.clear();
+    screen_.SetDlgItemText(kDialog, 1152, "B");
+    EXPECT_EQ(edit->text(), QStringLiteral("B"));
+    EXPECT_TRUE(sink_.messages.empty());
+}
+
+TEST_F(DialogScreen, TextsAndChecksShowAsTheProgramSetThem) {
     screen_.CreateDialogWindow(kDialog, ProgramDialog(102), kFrame);
-    // A path with '&' shows as it is, and reads back unchanged.
-    const std::string path = "C:\\A&B\\\x95\x9c\x8c\xb3.TXT"; // C:\A&B\復元.TXT
-    screen_.SetDlgItemText(kDialog, 131, path);
-    EXPECT_EQ(screen_.GetDlgItemText(kDialog, 131), path);
+    // A path with '&' shows as it is.
+    screen_.SetDlgItemText(kDialog, 131, "C:\\A&B\\\x95\x9c\x8c\xb3.TXT"); // C:\A&B\復元.TXT
     EXPECT_EQ(Control<QLabel>(kDialog, 131)->text(), QString::fromUtf16(u"C:\\A&B\\復元.TXT"));
     screen_.SetWindowText(kDialog, "\x8f\x88\x97\x9d"); // 処理
     EXPECT_EQ(screen_.Widget(kDialog)->windowTitle(), QString::fromUtf16(u"処理"));
-    EXPECT_EQ(screen_.GetWindowText(kDialog), "\x8f\x88\x97\x9d");
 
     constexpr ui::HWND kOptions = 4;
     screen_.CreateDialogWindow(kOptions, ProgramDialog(103), kFrame);
-    EXPECT_EQ(screen_.IsDlgButtonChecked(kOptions, 103), 0) << "a new window starts unchecked";
+    EXPECT_FALSE(Control<QCheckBox>(kOptions, 103)->isChecked()) << "a new window starts unchecked";
     screen_.CheckDlgButton(kOptions, 103, 1);
-    EXPECT_EQ(screen_.IsDlgButtonChecked(kOptions, 103), 1);
     EXPECT_TRUE(Control<QCheckBox>(kOptions, 103)->isChecked());
     screen_.EnableDlgItem(kOptions, 104, false);
     EXPECT_FALSE(Control<QCheckBox>(kOptions, 104)->isEnabled());
     // A control a template does not have is no crash.
     screen_.SetDlgItemText(kOptions, 999, "x");
-    EXPECT_EQ(screen_.GetDlgItemText(kOptions, 999), "");
 }
 
 TEST_F(DialogScreen, StaticAccessKeysMoveTheFocusToTheControlAfterThem) {
@@ -208,7 +216,7 @@ TEST_F(DialogScreen, DestroyHidesAtOnceForgetsTheHandleAndDeletesTheWidgetLater)
     EXPECT_TRUE(dialog.isNull());
     // The same handle can have a new window, with the template's empty texts.
     screen_.CreateDialogWindow(kDialog, ProgramDialog(102), kFrame);
-    EXPECT_EQ(screen_.GetDlgItemText(kDialog, 131), "");
+    EXPECT_TRUE(Control<QLabel>(kDialog, 131)->text().isEmpty());
     // Destroying the frame takes the form inside it along.
     QPointer<QWidget> form = screen_.Widget(kForm);
     screen_.DestroyWindow(kFrame);
@@ -232,13 +240,13 @@ TEST_F(DialogScreen, ThePumpStepReturnsAtOnceWhenNothingWaits) {
 
 TEST_F(DialogScreen, PicturesOfEveryDialog) {
     // The program's colours: white dialogs with black text.
-    screen_.SetDialogColors(0xFFFFFF, 0x000000);
+    screen_.SetDialogColours(0xFFFFFF, 0x000000);
     for (const ui::DialogTemplate& dialog : {ProgramDialog(100), ProgramDialog(102), ProgramDialog(103),
                                              ProgramDialog(104), ProgramDialog(105), ProgramDialog(1536),
                                              ProgramDialog(1537), ProgramDialog(1538)}) {
         screen_.CreateDialogWindow(kDialog, dialog, kFrame);
         for (const int combo : {107, 109, 112, 117, 1137}) {
-            screen_.AddString(kDialog, combo, "[-a-]");
+            screen_.InsertString(kDialog, combo, 0, "[-a-]");
             screen_.SetCurSel(kDialog, combo, 0);
         }
         screen_.SetDlgItemText(kDialog, 131, "A:\\DATA\\\x95\x9c\x8c\xb3.DAT");

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/qt_harness.h"
 
 // The main frame on the Qt screen: its outer size and frame style, its caption, the menu with its
 // access keys, and the keys and clicks that reach the framework as commands.
@@ -47,7 +47,6 @@ TEST_F(MainFrame, Is230By270WithItsFrameHasNoMaximizeBoxAndShowsTheProgramTitle)
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_EQ(frame_->windowTitle(), QStringLiteral("Parvolin"));
-    EXPECT_EQ(screen_.GetWindowText(kFrame), "Parvolin");
     EXPECT_EQ(screen_.GetActiveWindow(), kFrame);
     // The three buttons of the form show whole inside the window.
     const std::pair<int, const char16_t*> buttons[] = {{101, u"コピー"}, {102, u"復元"}, {120, u"終了"}};

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/qt_harness.h"
 #include "tests/support/temp_drives.h"
 
 // The Qt screen's modal answers: message boxes with the program's caption and the Japanese button
@@ -118,7 +118,7 @@ TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheB
     }
 }
 
-TEST_F(ModalServices, FileDialogsGiveTheDosPathOfTheChoiceAndItsNameOffset) {
+TEST_F(ModalServices, FileDialogsGiveTheDosPathOfTheChoice) {
     ::test::TempDrives drives({{'A'}, {'C', "fixed"}});
     drives.Write('A', "DATA/BIG.DAT", "x");
     ui::FileDialogRequest request;
@@ -133,8 +133,7 @@ TEST_F(ModalServices, FileDialogsGiveTheDosPathOfTheChoiceAndItsNameOffset) {
     });
     const auto chosen = screen_.GetFileName(request);
     ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(chosen->path, "A:\\DATA\\BIG.DAT");
-    EXPECT_EQ(chosen->fileOffset, 8);
+    EXPECT_EQ(*chosen, "A:\\DATA\\BIG.DAT");
     EXPECT_EQ(startedIn, QString::fromStdString(std::filesystem::canonical(drives.Root('A') / "DATA").string()));
 
     WhenVisible(FindFileDialog, [](QWidget* widget) { static_cast<QFileDialog*>(widget)->reject(); });
@@ -166,25 +165,23 @@ TEST_F(ModalServices, AHostNameWithNoCodePage932FormIsRefusedWithAMessage) {
     const auto chosen = screen_.GetFileName(request);
     EXPECT_TRUE(refusal.contains(QString::fromUtf8("\xF0\x9F\x98\x80")));
     ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(chosen->path, "A:\\PLAIN.TXT");
+    EXPECT_EQ(*chosen, "A:\\PLAIN.TXT");
 }
 
-TEST_F(ModalServices, TheDirectoryChooserTemplateGivesTheInitialNameInTheChosenDirectory) {
+TEST_F(ModalServices, TheDirectoryChooserGivesTheDosDirectoryChosen) {
     ::test::TempDrives drives({{'D', "fixed"}});
     std::filesystem::create_directories(drives.Root('D') / "DATA" / "OLD");
-    ui::FileDialogRequest request;
-    request.save = true;
+    ui::DirectoryRequest request;
     request.owner = kFrame;
-    request.initialFileName = "zelq.dmy";
-    request.customTemplate = &ProgramDialog(1536);
+    request.title = "\x95\x9c\x8c\xb3\x90\xe6\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a"; // 復元先ディレクトリ
+    request.fileName = "zelq.dmy";
     struct Case {
         std::filesystem::path host;
-        std::string path;
-        int offset;
+        std::string directory;
     };
     const Case cases[] = {
-        {drives.Root('D'), "D:\\zelq.dmy", 3},
-        {drives.Root('D') / "DATA" / "OLD", "D:\\DATA\\OLD\\zelq.dmy", 12},
+        {drives.Root('D'), "D:\\"},
+        {drives.Root('D') / "DATA" / "OLD", "D:\\DATA\\OLD"},
     };
     for (const Case& c : cases) {
         QString title;
@@ -197,10 +194,9 @@ TEST_F(ModalServices, TheDirectoryChooserTemplateGivesTheInitialNameInTheChosenD
             dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->clear();
             Accept(dialog);
         });
-        const auto chosen = screen_.GetFileName(request);
+        const auto chosen = screen_.ChooseDirectory(request);
         ASSERT_TRUE(chosen.has_value());
-        EXPECT_EQ(chosen->path, c.path);
-        EXPECT_EQ(chosen->fileOffset, c.offset);
+        EXPECT_EQ(*chosen, c.directory);
         EXPECT_EQ(title, QString::fromUtf16(u"復元先ディレクトリ"));
     }
 }

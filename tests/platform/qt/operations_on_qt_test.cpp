@@ -29,7 +29,7 @@
 #include "platform/dos/dos_time.h"
 #include "platform/ui/win_app.h"
 #include "res/program_resources.h"
-#include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/qt_harness.h"
 #include "tests/support/temp_drives.h"
 
 // The whole program on the Qt screen with a copy and a restore clicked through as a user does them,

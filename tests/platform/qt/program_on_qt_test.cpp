@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,13 +21,13 @@
 #include "dialogs/pump.h"
 #include "platform/ui/win_app.h"
 #include "res/program_resources.h"
-#include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/qt_harness.h"
 #include "tests/support/temp_drives.h"
 
 // The whole program on the Qt screen, driven like a user from timers: the Exit button and the
-// menu's exit end it, Ctrl+S writes an empty file under the caption "Parvolin", the About box, and
-// the processing dialog's Cancel and its window menu's Close reaching the view as the cancel while
-// the main window is disabled, as it is during an operation.
+// menu's exit end it, Ctrl+S writes an empty file under the caption "Parvolin", the About box,
+// modal from its first showing, and the processing dialog's Cancel and its window menu's Close
+// reaching the view as the cancel while the main window is disabled, as it is during an operation.
 
 namespace qtscreen::test {
 namespace {
@@ -112,7 +114,30 @@ TEST_F(ProgramOnQt, CtrlSWritesAnEmptyFileAndTheCaptionStaysParvolin) {
     EXPECT_EQ(captionAfter, QStringLiteral("Parvolin"));
 }
 
+// Counts the showings of dialog windows and those of them that came before the window was modal:
+// a window made modal after it shows is hidden and shown again, which a window manager can leave
+// unmapped.
+class DialogShowings : public QObject {
+public:
+    DialogShowings() { qApp->installEventFilter(this); }
+    ~DialogShowings() override { qApp->removeEventFilter(this); }
+
+    int shown = 0;
+    int shownBeforeModal = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* dialog = qobject_cast<QDialog*>(object);
+        if (event->type() == QEvent::Show && dialog != nullptr && dialog->isWindow()) {
+            ++shown;
+            if (dialog->windowModality() == Qt::NonModal) ++shownBeforeModal;
+        }
+        return false;
+    }
+};
+
 TEST_F(ProgramOnQt, TheAboutBoxShowsTheProgramAndClosesWithOk) {
+    DialogShowings showings;
     QString caption;
     QStringList texts;
     bool hasIcon = false;
@@ -131,6 +156,8 @@ TEST_F(ProgramOnQt, TheAboutBoxShowsTheProgramAndClosesWithOk) {
         MenuItem(frame, u"バージョン情報(&A)...")->trigger();
     });
     EXPECT_EQ(caption, QString::fromUtf16(u"Parvolin のバージョン情報"));
+    EXPECT_EQ(showings.shown, 1) << "the box showed more than once";
+    EXPECT_EQ(showings.shownBeforeModal, 0);
     EXPECT_TRUE(hasIcon);
     EXPECT_EQ(texts, (QStringList{QString::fromUtf16(u"分割コピープログラム Parvolin"), QStringLiteral("Version 1.0")}));
 }

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/qt_harness.h"
 
 // Every dialog template of the program, built by the Qt screen: the kinds, ids, places, sizes and
 // visibility of the controls in template order (which is also the tab order), as the program's

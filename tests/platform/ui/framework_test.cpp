@@ -274,13 +274,13 @@ TEST(ModelessDialog, HasHandleZeroWithoutWindowAndStartsAfreshEachTime)
     ASSERT_TRUE(dialog.Create(kModeless));
     ui::HWND first = dialog.GetSafeHwnd();
     EXPECT_NE(first, ui::kNoWindow);
-    EXPECT_TRUE(s.screen.IsWindowVisible(first));
+    EXPECT_TRUE(ui::IsWindowVisible(first));
     dialog.SetDlgItemText(kStatic, "C:\\BIG.DAT");
     EXPECT_EQ(ui::GetDlgItemText(first, kStatic), "C:\\BIG.DAT");
 
     EXPECT_TRUE(dialog.DestroyWindow());
     EXPECT_EQ(dialog.GetSafeHwnd(), ui::kNoWindow);
-    EXPECT_FALSE(s.screen.Exists(first));
+    EXPECT_EQ(s.screen.Transcript().back(), "destroy \"Busy\"");
     EXPECT_FALSE(ui::IsWindow(first));
 
     ASSERT_TRUE(dialog.Create(kModeless));
@@ -296,7 +296,7 @@ TEST(ModelessDialog, EndingItHidesTheWindowButKeepsIt)
     ASSERT_TRUE(dialog.Create(kModeless));
     EXPECT_TRUE(ui::EndDialog(dialog.GetSafeHwnd(), ui::IDCANCEL));
     EXPECT_NE(dialog.GetSafeHwnd(), ui::kNoWindow);
-    EXPECT_FALSE(s.screen.IsWindowVisible(dialog.GetSafeHwnd()));
+    EXPECT_FALSE(ui::IsWindowVisible(dialog.GetSafeHwnd()));
 }
 
 TEST(Windows, EnablingIsShownAndADisabledWindowIsNeverTheActiveOne)
@@ -382,7 +382,7 @@ TEST(MessagePump, AScriptedClickArrivesAtTheAskedPumpStep)
     EXPECT_EQ(msg.wParam, static_cast<ui::WPARAM>(ui::IDCANCEL));
     // The framework's cancel ends a modeless dialog by hiding it.
     ui::DispatchMessage(msg);
-    EXPECT_FALSE(s.screen.IsWindowVisible(dialog.GetSafeHwnd()));
+    EXPECT_FALSE(ui::IsWindowVisible(dialog.GetSafeHwnd()));
     EXPECT_TRUE(user.Finished());
 }
 

@@ -20,6 +20,7 @@ constexpr ui::ControlTemplate kModalControls[] = {
     {ControlClass::Button, ui::IDCANCEL, "Cancel", kButton, 100, 25, 40, 14},
     {ControlClass::Button, kCheck, "Option", ui::WS_CHILD | ui::WS_VISIBLE | ui::BS_AUTOCHECKBOX, 5, 5, 80, 10},
     {ControlClass::ComboBox, kCombo, "", ui::WS_CHILD | ui::WS_VISIBLE | ui::CBS_DROPDOWNLIST | ui::CBS_SORT, 5, 20, 40, 50},
+    {ControlClass::ComboBox, kEditCombo, "", ui::WS_CHILD | ui::WS_VISIBLE | ui::CBS_DROPDOWN, 50, 20, 40, 50},
 };
 
 constexpr ui::ControlTemplate kModelessControls[] = {

@@ -3,8 +3,8 @@
 #include "platform/ui/resource_types.h"
 
 // A small resource set for the framework's tests: a frame (menu, accelerators and the template
-// string of id 1), a form page 10 with two buttons, a modal dialog 20 with a check box and a sorted
-// drive list, and a modeless dialog 30 that shows on creation with a static and a Cancel button.
+// string of id 1), a form page 10 with two buttons, a modal dialog 20 with a check box, a sorted
+// drive list and a combo box with an edit field, and a modeless dialog 30 that shows on creation with a static and a Cancel button.
 
 namespace test {
 
@@ -30,6 +30,7 @@ inline constexpr int kPageOther = 210;
 // Controls of the dialogs.
 inline constexpr int kCheck = 21;
 inline constexpr int kCombo = 22;
+inline constexpr int kEditCombo = 23;
 inline constexpr int kStatic = 31;
 
 const ui::ResourceSet& TestResources();

@@ -5,12 +5,14 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/qt/qt_window_screen.h"
+#include "platform/qt/qt_screen.h"
 #include "platform/ui/screen.h"
 
-// What the Qt screen's tests share: a queue that records what the screen posts, the main frame
+// What the Qt screen's tests share: a queue that records what the screen reports, the main frame
 // as the framework describes it, clicks and keys that go through the window system (so that Qt's
 // modality applies, as it does to a user), running code from a timer while a modal Qt dialog is up,
 // and pictures of windows written into the build tree.
@@ -25,12 +27,32 @@ void PrintTo(const MSG& message, std::ostream* out);
 
 namespace qtscreen::test {
 
-class RecordingSink : public ui::MessageSink {
+// Records what the screen reports, each report as the command message it stands for: a click
+// BN_CLICKED, a choice CBN_SELCHANGE (LBN_SELCHANGE), typing EN_CHANGE; with the index chosen and
+// the text typed beside.
+class RecordingSink : public ui::ScreenInput {
 public:
     void PostMessage(ui::HWND hwnd, ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override {
         messages.push_back({hwnd, message, wParam, lParam});
     }
+    void ButtonClicked(ui::HWND dialog, int id) override { Command(dialog, id, ui::BN_CLICKED); }
+    void ItemSelected(ui::HWND dialog, int id, int index) override {
+        Command(dialog, id, ui::CBN_SELCHANGE);
+        chosen.push_back(index);
+    }
+    void TextTyped(ui::HWND dialog, int id, std::string_view text) override {
+        Command(dialog, id, ui::EN_CHANGE);
+        typed.emplace_back(text);
+    }
+
     std::vector<ui::MSG> messages;
+    std::vector<int> chosen;
+    std::vector<std::string> typed;
+
+private:
+    void Command(ui::HWND dialog, int id, ui::LPARAM code) {
+        messages.push_back({dialog, ui::WM_COMMAND, static_cast<ui::WPARAM>(id), code});
+    }
 };
 
 // The template with this id among the program's resources; fails the test when missing.

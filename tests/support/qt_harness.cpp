@@ -1,4 +1,4 @@
-#include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/qt_harness.h"
 
 #include <QDialog>
 #include <QDir>
