@@ -20,6 +20,7 @@
 #include "platform/dos/disk.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/medium_lock.h"
+#include "platform/dos/removable_media.h"
 #include "platform/dos/short_name.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
@@ -33,6 +34,8 @@ constexpr ui::UINT kAlert = 0x20;
 
 constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。";
 constexpr char kReadFailed[] = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。";
+// The desktop notice of a copy that did not reach the file's end.
+constexpr char kStoppedNotice[] = "ｺﾋﾟｰを中断しました。";
 
 // A percentage as the progress text shows it: truncated toward zero, and 100 for anything above
 // 100 and for a whole of 0 bytes, which would otherwise divide by zero.
@@ -411,6 +414,8 @@ CopyRun::Outcome CopyRun::FinishMedium()
     if (!closed) {
         return Outcome::WriteFailed;
     }
+    // Everything on the medium is on it now: it may be taken out before the next prompt.
+    dos::ReleaseMedium(piecePath_[0]);
     ++DiskNumber;
     return Outcome::NextMedium;
 }
@@ -458,15 +463,23 @@ void CopyRun::EndCommon(bool stopped)
     ui::EnableWindow(disabledWindow_, true);
     DestroyProcessingWindow();
     dos::_lclose(source_);
+    char notice[100];
+    std::snprintf(notice, sizeof notice, "%s", stopped ? kStoppedNotice : "");
     // The last piece must be on its medium before the medium is marked as the last one.
     if (!ClosePiece() && !stopped) {
         ui::MessageBeep(kAlert);
         ui::AfxMessageBox(kWriteFailed, ui::MB_OK);
+        std::snprintf(notice, sizeof notice, "%s", kWriteFailed);
         stopped = true;
     }
     if (!stopped) {
-        RewriteCopyInfoFile(piecePath_[0]);
+        std::snprintf(notice, sizeof notice, "%d枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。", DiskNumber);
+        if (RewriteCopyInfoFile(piecePath_[0]) == 1) {
+            medium_.Release();
+            dos::ReleaseMedium(piecePath_[0]);
+        }
     }
+    ui::ShowNotice(notice);
     ui::MessageBeep(kAlert);
     const char drive[2] = {static_cast<char>(CurrentDrive), '\0'};
     WriteSetting(kSectionCopy, kKeyDestDrive, drive);
@@ -479,6 +492,7 @@ void CopyRun::EndCreateFailed()
     ui::MessageBeep(kAlert);
     char message[400];
     std::snprintf(message, sizeof message, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]が作成できません。", piecePath_);
+    ui::ShowNotice(message);
     ui::AfxMessageBox(message, ui::MB_OK);
 }
 
@@ -488,6 +502,7 @@ void CopyRun::EndBlockFailed(const char* message)
     dos::_lclose(source_);
     ClosePiece();
     ui::EnableWindow(disabledWindow_, true);
+    ui::ShowNotice(message);
     ui::MessageBeep(kAlert);
     ui::AfxMessageBox(message, ui::MB_OK);
 }

@@ -16,6 +16,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/medium_lock.h"
+#include "platform/dos/removable_media.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "platform/ui/win_app.h"
@@ -104,7 +105,8 @@ private:
     Outcome Refuse(const char* text);
     Outcome Refuse(const char* format, const char* path);
     void CloseFile(dos::HFILE& file);
-    void End();
+    // The ending; finished when the whole set was restored.
+    void End(bool finished);
     void Fail();
 
     CProcessingDlg* processingDialog_;
@@ -152,10 +154,10 @@ void RestoreRun::Run()
             break;
         case Outcome::Finished:
             DiskNumber = 0;
-            End();
+            End(true);
             return;
         case Outcome::End:
-            End();
+            End(false);
             return;
         case Outcome::Fail:
             Fail();
@@ -347,6 +349,8 @@ RestoreRun::Outcome RestoreRun::CopyPiece()
             }
         }
         CloseFile(piece_);
+        // The medium has been read: it may be taken out before the next prompt.
+        dos::ReleaseMedium(static_cast<char>(CurrentDrive));
         return last ? Outcome::Finished : Outcome::NextMedium;
     }
 }
@@ -402,7 +406,7 @@ void RestoreRun::CloseFile(dos::HFILE& file)
     }
 }
 
-void RestoreRun::End()
+void RestoreRun::End(bool finished)
 {
     CloseFile(piece_);
     CloseFile(output_);
@@ -410,6 +414,13 @@ void RestoreRun::End()
     if (processingDialog_ != nullptr) {
         processingDialog_->DestroyWindow();
     }
+    char notice[dos::kMaxPath + 64];
+    if (finished) {
+        std::snprintf(notice, sizeof notice, "ﾌｧｲﾙ[%s]を復元しました。", outputPath_);
+    } else {
+        std::snprintf(notice, sizeof notice, "復元を中断しました。");
+    }
+    ui::ShowNotice(notice);
     ui::MessageBeep(ui::MB_ICONQUESTION);
 }
 
@@ -421,6 +432,7 @@ void RestoreRun::Fail()
     }
     CloseFile(piece_);
     CloseFile(output_);
+    ui::ShowNotice(failText_);
     ui::MessageBeep(ui::MB_ICONQUESTION);
     ui::AfxMessageBox(failText_, ui::MB_OK);
 }

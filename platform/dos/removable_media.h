@@ -40,6 +40,21 @@ public:
 
 // The service the file services use from now on; nullptr for none. The caller keeps it alive.
 void InstallRemovableMediaService(RemovableMediaService* service);
-RemovableMediaService* InstalledRemovableMediaService();
+
+// The service's media, or nothing without a service or an answer. Every path the program resolves
+// asks for the drives, so an answer is kept for a second; mounting and releasing through the
+// services below ask afresh.
+std::optional<std::vector<RemovableMedium>> CurrentRemovableMedia();
+
+// Called when the user has answered a prompt for the drive with this letter (either case): a
+// medium of the service that is in the drive but not mounted is mounted now. True when the drive
+// can be used (its medium is mounted, or the drive is none of the service's); false when the
+// mount failed.
+bool MountMedium(char letter);
+
+// Called when the program is done with the medium in the drive, after every file on it is closed
+// and flushed: the medium is unmounted and its drive powered off where it can be, so that it may be
+// taken out. A busy medium stays mounted. Failed for a drive that is none of the service's.
+ReleaseResult ReleaseMedium(char letter);
 
 } // namespace dos

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/media/udisks_media.h"
+
 namespace media {
 
 std::optional<std::vector<dos::RemovableMedium>> UDisksMediaService::Media()
@@ -47,6 +49,15 @@ dos::ReleaseResult UDisksMediaService::Release(const std::string& id)
         client_.PowerOff(volume->driveObject);
     }
     return dos::ReleaseResult::Released;
+}
+
+} // namespace media
+
+namespace media {
+
+std::unique_ptr<dos::RemovableMediaService> CreateUDisksMediaService()
+{
+    return std::make_unique<UDisksMediaService>();
 }
 
 } // namespace media

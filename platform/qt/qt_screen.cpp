@@ -13,6 +13,7 @@
 #include <QTranslator>
 #include <QWindow>
 
+#include "platform/media/desktop_notice.h"
 #include "platform/qt/file_dialogs.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qt_screen_factory.h"
@@ -340,6 +341,10 @@ void QtScreen::SetDialogColours(std::uint32_t background, std::uint32_t text) {
 }
 
 void QtScreen::MessageBeep(ui::UINT) { QApplication::beep(); }
+
+void QtScreen::ShowNotice(std::string_view title, std::string_view text) {
+    media::SendDesktopNotice(ToQString(title).toStdString(), ToQString(text).toStdString());
+}
 
 std::optional<std::string> QtScreen::GetFileName(const ui::FileDialogRequest& request) {
     return RunFileDialog(OwnerWidget(request.owner), request);

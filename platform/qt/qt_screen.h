@@ -52,6 +52,7 @@ public:
     std::optional<std::string> GetFileName(const ui::FileDialogRequest& request) override;
     std::optional<std::string> ChooseDirectory(const ui::DirectoryRequest& request) override;
     void ShowHelp(ui::HWND owner, std::string_view title, std::string_view contents) override;
+    void ShowNotice(std::string_view title, std::string_view text) override;
 
     void WaitForEvents() override;
     void ProcessPendingEvents() override;

@@ -252,6 +252,11 @@ void ScriptScreen::MessageBeep(ui::UINT type)
     Record("beep " + Hex(type, 2));
 }
 
+void ScriptScreen::ShowNotice(std::string_view title, std::string_view text)
+{
+    Record("notice " + Quote(title) + " " + Quote(text));
+}
+
 std::optional<std::string> ScriptScreen::AnswerFileDialog(Step::Kind kind, const std::string& kindName,
                                                           const std::string& title, const std::string& name)
 {

@@ -148,6 +148,9 @@ public:
     // Shows a help text (code page 932, lines separated by "\n" or "\r\n") in a window of its own
     // with the title given; the help service has read the file already.
     virtual void ShowHelp(HWND owner, std::string_view title, std::string_view contents) = 0;
+    // A desktop notification: one line under the program's title, for a user who is not looking
+    // at the program's windows. Nothing waits for it; without a notification service nothing shows.
+    virtual void ShowNotice(std::string_view title, std::string_view text) = 0;
 
     // Waiting for the user (see above).
     virtual void WaitForEvents() = 0;

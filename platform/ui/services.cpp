@@ -177,6 +177,11 @@ void MessageBeep(UINT type)
     TheScreen().MessageBeep(type);
 }
 
+void ShowNotice(std::string_view text)
+{
+    TheScreen().ShowNotice(WindowSystem::Current().Title(), text);
+}
+
 int ComboBoxGetCount(HWND dialog, int id)
 {
     return Exists(dialog) ? System().GetCount(dialog, id) : CB_ERR;
