@@ -195,6 +195,18 @@ struct CopyRun {
     bool Has(char letter, const std::string& name) const { return std::filesystem::exists(drives.Root(letter) / name); }
 
     long Count(const std::string& line) const { return std::ranges::count(h->screen.Transcript(), line); }
+    // The desktop notices sent, their texts in order.
+    std::vector<std::string> Notices() const
+    {
+        const std::string prefix = "notice \"Parvolin\" \"";
+        std::vector<std::string> texts;
+        for (const std::string& line : h->screen.Transcript()) {
+            if (line.starts_with(prefix)) {
+                texts.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+            }
+        }
+        return texts;
+    }
     bool Shown(const std::string& line) const { return Count(line) > 0; }
 
     std::string Setting(const char* key) const
@@ -257,6 +269,7 @@ TEST(CopyOperation, SplitsTheFileOverAsManyMediaAsItTakes)
         run.Run();
         run.ExpectSet(c.media, c.pieces);
         EXPECT_EQ(run.ProgressTexts(), c.progress);
+        EXPECT_EQ(run.Notices(), std::vector<std::string>{std::to_string(c.media.size()) + "枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"});
         EXPECT_TRUE(run.Shown(std::string("text \"") + kProcessing + "\" 131 \"" + kSource + "\""));
         // The alert before every prompt and at the end.
         EXPECT_EQ(run.Count("beep 0x20"), static_cast<long>(c.media.size() + 1));
@@ -321,6 +334,7 @@ TEST(CopyOperation, AStoppedRunKeepsWhatItWroteAndMarksNothing)
             EXPECT_FALSE(run.Has('B', kPieceName));
         }
         EXPECT_EQ(run.Setting(kKeyDestDrive), std::string(1, c.destDrive));
+        EXPECT_EQ(run.Notices(), std::vector<std::string>{"ｺﾋﾟｰを中断しました。"});
         // The common ending sounds the alert.
         EXPECT_EQ(run.h->screen.Transcript().back(), "beep 0x20");
     }
@@ -528,6 +542,7 @@ TEST(CopyOperation, EndingBeforeTheFirstPromptWritesNothingButTheChosenOptions)
         EXPECT_EQ(run.Setting(kKeyDeleteFile), c.deleteFileStored);
         EXPECT_EQ(run.Count("disable \"Parvolin\""), 0);
         EXPECT_EQ(run.Count("beep 0x20"), 0);
+        EXPECT_EQ(run.Notices(), std::vector<std::string>{}) << "no copy ran";
     }
 }
 
@@ -543,6 +558,7 @@ TEST(CopyOperation, APieceThatCannotBeCreatedEndsTheCopyWithoutSavingTheDrive)
     EXPECT_EQ(run.Record('A').nLastDisk, 0);
     EXPECT_EQ(run.Setting(kKeyDestDrive), "none");
     EXPECT_EQ(run.h->screen.Transcript().back().rfind("message 0x00", 0), 0U);
+    EXPECT_EQ(run.Notices(), std::vector<std::string>{"ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]が作成できません。"});
 }
 
 TEST(CopyOperation, WithoutProgressDialogsTheCopyStopsAsCancelled)
@@ -901,6 +917,7 @@ TEST(CopyOperation, AFailingDeviceEndsTheCopyWithItsMessageAndMarksNothing)
         run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
         run.Run();
         EXPECT_TRUE(run.Shown("message 0x00 \"Parvolin\" \"" + c.message + "\" -> 1"));
+        EXPECT_EQ(run.Notices(), std::vector<std::string>{c.message});
         run.ExpectUnmarked('A', 1, 0, c.piece);
         EXPECT_FALSE(run.Has('B', "VARNO.$$$"));
         // A failed block ends the copy without saving the drive.
