@@ -322,6 +322,10 @@ void QtScreen::InsertString(ui::HWND dialog, int id, int index, std::string_view
     if (Control* control = FindControl(dialog, id)) DialogControls::InsertItem(*control, index, text);
 }
 
+void QtScreen::SetItemTip(ui::HWND dialog, int id, int index, std::string_view tip) {
+    if (Control* control = FindControl(dialog, id)) DialogControls::SetItemTip(*control, index, tip);
+}
+
 void QtScreen::SetCurSel(ui::HWND dialog, int id, int index) {
     if (Control* control = FindControl(dialog, id)) DialogControls::SetSelection(*control, index);
 }

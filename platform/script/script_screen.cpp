@@ -203,6 +203,11 @@ void ScriptScreen::InsertString(HWND dialog, int id, int /*index*/, std::string_
     Record("add " + Describe(dialog) + Id(id) + " " + Quote(text));
 }
 
+void ScriptScreen::SetItemTip(HWND dialog, int id, int index, std::string_view tip)
+{
+    Record("tip " + Describe(dialog) + Id(id) + " " + std::to_string(index) + " " + Quote(tip));
+}
+
 void ScriptScreen::SetCurSel(HWND dialog, int id, int index)
 {
     const ui::ControlState* control = StateOf(dialog).FindControl(id);

@@ -132,6 +132,8 @@ public:
     virtual void CheckDlgButton(HWND dialog, int id, int state) = 0;
     virtual void ResetContent(HWND dialog, int id) = 0;
     virtual void InsertString(HWND dialog, int id, int index, std::string_view text) = 0;
+    // The help text shown while the pointer rests on an item of a combo or list box.
+    virtual void SetItemTip(HWND dialog, int id, int index, std::string_view tip) = 0;
     virtual void SetCurSel(HWND dialog, int id, int index) = 0;
 
     // Background and text colour (0x00BBGGRR) of every dialog and message box from now on.

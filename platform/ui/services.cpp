@@ -214,4 +214,11 @@ int ComboBoxAddString(HWND dialog, int id, std::string_view text)
     return Exists(dialog) ? System().AddString(dialog, id, text) : CB_ERR;
 }
 
+void ComboBoxSetItemTip(HWND dialog, int id, int index, std::string_view tip)
+{
+    if (Exists(dialog)) {
+        System().SetItemTip(dialog, id, index, tip);
+    }
+}
+
 } // namespace ui
