@@ -23,6 +23,7 @@
 #include "settings/settings.h"
 #include "tests/app/app_harness.h"
 #include "tests/support/locking_process.h"
+#include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -196,17 +197,7 @@ struct CopyRun {
 
     long Count(const std::string& line) const { return std::ranges::count(h->screen.Transcript(), line); }
     // The desktop notices sent, their texts in order.
-    std::vector<std::string> Notices() const
-    {
-        const std::string prefix = "notice \"Parvolin\" \"";
-        std::vector<std::string> texts;
-        for (const std::string& line : h->screen.Transcript()) {
-            if (line.starts_with(prefix)) {
-                texts.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
-            }
-        }
-        return texts;
-    }
+    std::vector<std::string> Notices() const { return test::TextsAfter(h->screen.Transcript(), "notice \"Parvolin\" \""); }
     bool Shown(const std::string& line) const { return Count(line) > 0; }
 
     std::string Setting(const char* key) const

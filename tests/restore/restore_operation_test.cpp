@@ -24,6 +24,7 @@
 #include "platform/ui/window_system.h"
 #include "res/program_resources.h"
 #include "tests/support/locking_process.h"
+#include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -206,17 +207,7 @@ struct RestoreHarness {
     }
 
     // The desktop notices sent, their texts in order.
-    std::vector<std::string> Notices() const
-    {
-        const std::string prefix = "notice \"Parvolin\" \"";
-        std::vector<std::string> texts;
-        for (const std::string& line : screen_.Transcript()) {
-            if (line.starts_with(prefix)) {
-                texts.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
-            }
-        }
-        return texts;
-    }
+    std::vector<std::string> Notices() const { return test::TextsAfter(screen_.Transcript(), "notice \"Parvolin\" \""); }
 
     bool Shown(const std::string& line) const
     {
