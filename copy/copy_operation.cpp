@@ -463,17 +463,19 @@ void CopyRun::EndCommon(bool stopped)
     ui::EnableWindow(disabledWindow_, true);
     DestroyProcessingWindow();
     dos::_lclose(source_);
-    char notice[100];
-    std::snprintf(notice, sizeof notice, "%s", stopped ? kStoppedNotice : "");
+    const char* notice = kStoppedNotice;
     // The last piece must be on its medium before the medium is marked as the last one.
     if (!ClosePiece() && !stopped) {
         ui::MessageBeep(kAlert);
         ui::AfxMessageBox(kWriteFailed, ui::MB_OK);
-        std::snprintf(notice, sizeof notice, "%s", kWriteFailed);
+        notice = kWriteFailed;
         stopped = true;
     }
+    char completed[100];
     if (!stopped) {
-        std::snprintf(notice, sizeof notice, "%d枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。", DiskNumber);
+        std::snprintf(completed, sizeof completed, "%d枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。", DiskNumber);
+        notice = completed;
+        // Marked and flushed, the last medium may be taken out too.
         if (RewriteCopyInfoFile(piecePath_[0]) == 1) {
             medium_.Release();
             dos::ReleaseMedium(piecePath_[0]);
@@ -489,10 +491,10 @@ void CopyRun::EndCreateFailed()
 {
     dos::_lclose(source_);
     ui::EnableWindow(disabledWindow_, true);
-    ui::MessageBeep(kAlert);
     char message[400];
     std::snprintf(message, sizeof message, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]が作成できません。", piecePath_);
     ui::ShowNotice(message);
+    ui::MessageBeep(kAlert);
     ui::AfxMessageBox(message, ui::MB_OK);
 }
 
