@@ -24,7 +24,8 @@
 //   piece only under its short alias: the piece is the one file beside VARNO.$$$ and KVT.EXE whose
 //   size fits in what is left of the file (more than one such file is refused, as the tool cannot
 //   tell which is the piece), and the output is created under an 8.3 name made from the record's,
-//   which the tool announces before disk 1's piece is opened.
+//   which the tool announces before disk 1's piece is opened. A DOS name whose piece a disk does
+//   not hold under that name is looked for the same way, and the output keeps the name.
 // - The end of redirected input ends the run with a message and status 1, as no key can come.
 
 namespace kvt {
@@ -127,8 +128,9 @@ struct RunState {
     int pieceFile;
     int outputFile;
     bool pathsBuilt;
-    // The record's name is not a DOS name: pieces are found by their short alias, and the output
-    // has the 8.3 name made from the record's.
+    // Pieces are found by their short alias: the record's name is no DOS name (the output then has
+    // the 8.3 name made from it), or a disk does not hold the piece under it (a floppy image written
+    // with a long name for a Japanese name, which DOS would take as it is).
     bool byShortAlias;
     // Disk 1's record name, ended by a zero byte.
     char recordName[kNameField + 1];
@@ -401,8 +403,9 @@ bool DeleteExistingOutput()
 }
 
 // Sets the source path to the disk's piece found by its short alias: the one ordinary file beside
-// the information file and the tool whose size fits in what is left of the file.
-Next FindPieceByAlias()
+// the information file and the tool whose size fits in what is left of the file. When there is none,
+// message 4 names the piece as missingName.
+Next FindPieceByAlias(const char* missingName)
 {
     const KvtSystem& system = *state.system;
     char pattern[kPathArea];
@@ -430,7 +433,7 @@ Next FindPieceByAlias()
         return Next::Fail;
     }
     if (candidates == 0) {
-        ShowMessageWithPath(kMessage4PieceMissing, state.recordName);
+        ShowMessageWithPath(kMessage4PieceMissing, missingName);
         return Next::AskAgain;
     }
     CopyPath(state.sourcePath, state.sourceDirectory);
@@ -544,7 +547,7 @@ Next CheckDisk()
         state.pathsBuilt = true;
     }
     if (state.byShortAlias) {
-        const Next found = FindPieceByAlias();
+        const Next found = FindPieceByAlias(state.recordName);
         if (found != Next::Proceed) {
             return found;
         }
@@ -561,6 +564,15 @@ Next OpenPiece()
 {
     const KvtSystem& system = *state.system;
     state.pieceFile = system.openForReading(state.sourcePath);
+    if (state.pieceFile == kNoHandle && !state.byShortAlias && system.findFirstFile != nullptr) {
+        state.byShortAlias = true;
+        const Next found = FindPieceByAlias(state.sourcePath);
+        if (found != Next::Proceed) {
+            state.byShortAlias = false;
+            return found;
+        }
+        state.pieceFile = system.openForReading(state.sourcePath);
+    }
     if (state.pieceFile == kNoHandle) {
         ShowMessageWithPath(kMessage4PieceMissing, state.sourcePath);
         return Next::AskAgain;

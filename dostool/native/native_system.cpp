@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "dostool/native/console.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/drive_map.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/media_stack.h"
 
@@ -15,13 +17,29 @@ namespace {
 
 static_assert(kvt::kPathArea == dos::kMaxPath + 1, "the tool's paths are the platform's paths");
 
+// The directory of a stack or images drive stands for the drive, so that the tool started there reads
+// the medium in the drive: its folders and images are not themselves media.
+std::optional<std::string> DriveOfMediaDirectory(const std::string& host)
+{
+    for (const dos::Drive& drive : dos::CurrentDrives()) {
+        std::error_code error;
+        if (drive.media != dos::MediaKind::Directory && std::filesystem::equivalent(drive.mediaRoot, host, error)) {
+            return std::string{drive.letter, ':', '\\'};
+        }
+    }
+    return std::nullopt;
+}
+
 bool GetCurrentDirectory(char* area, int size)
 {
     char host[4096];
     if (getcwd(host, sizeof host) == nullptr) {
         return false;
     }
-    const std::optional<std::string> path = dos::HostPathToDos(host);
+    std::optional<std::string> path = DriveOfMediaDirectory(host);
+    if (!path) {
+        path = dos::HostPathToDos(host);
+    }
     if (!path || static_cast<int>(path->size()) >= size) {
         return false;
     }

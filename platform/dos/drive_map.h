@@ -79,7 +79,8 @@ std::optional<std::vector<Drive>> ParseDriveMap(std::string_view text, std::stri
 
 // The drives in force now, sorted by letter: the map named by PARVOLIN_DRIVES, otherwise the
 // machine's own (C: the host root; from A:, the removable media of the media service in its order,
-// mounted or not, or without one the mounted removable media of the mount table; when there is none, two stacks
+// mounted or not, or without a service the mounted removable media of the mount table; when there
+// is none, two stacks
 // of virtual floppies under the user's data directory). Stack and images drives hold their current
 // medium. Resolved afresh at each call, so an exchanged or newly mounted medium is seen at the next
 // access; a map file is read again only when stat shows it changed. A map file that cannot be read

@@ -332,6 +332,30 @@ TEST(KvtCoreDosNames, RestoresFromTheAliasUnderTheAnnouncedName)
     }
 }
 
+// A DOS name that an image holds only as a long name beside a generated alias, as mtools write
+// Japanese names: disk 1's piece is its one alias, and the output keeps the record's name.
+TEST(KvtCoreDosNames, FindsAPieceOfADosNameByItsAliasWhenTheNameIsNotThere)
+{
+    const kvt::KvtSystem system = ShortNameSystem();
+    fake = Fake{};
+    fake.keys = " ";
+    fake.files["A:\\VARNO.$$$"].bytes = Record("データ.TXT", 1, true);
+    fake.files["A:\\___.TXT"].bytes = kPiece;
+    const char* argv[] = {"KVT", "D:\\"};
+
+    EXPECT_EQ(kvt::RunKvt(system, 2, argv), 0);
+    EXPECT_EQ(fake.console, Banner() + kDiskOne + Restoring("A:\\___.TXT") + std::string(kSuccessEnd));
+    EXPECT_EQ(fake.files["D:\\データ.TXT"].bytes, kPiece);
+
+    // With no file that can be the piece, message 4 names the path as ever.
+    fake = Fake{};
+    fake.keys = " ";
+    fake.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, true);
+    EXPECT_EQ(kvt::RunKvt(system, 2, argv), 1);
+    EXPECT_EQ(fake.console, Banner() + kDiskOne + MessageWithPath(kMessage4, "A:\\DATA.BIN") + DiskPrompt('A', 1) +
+                                Message(kEndOfInput) + std::string(kFailureEnd));
+}
+
 // Only a file beside the record and the tool whose size fits in the file's length is the piece; none
 // brings the disk up again, more than one ends the run.
 TEST(KvtCoreDosNames, TakesTheOneFileThatCanBeThePiece)
@@ -369,6 +393,38 @@ TEST(KvtCoreDosNames, TakesTheOneFileThatCanBeThePiece)
     EXPECT_EQ(fake.console, Banner() + kDiskOne + DosNameNotice(name, "LONG_NAM.DAT") +
                                 MessageWithPath(kSeveralAliases, name) + std::string(kFailureEnd));
     EXPECT_EQ(fake.files.count("D:\\LONG_NAM.DAT"), 0u);
+}
+
+// A drive that exchanges its own media is asked for every disk at its prompt, on the drive the prompt
+// names; one that cannot put the disk in ends the run.
+std::vector<std::pair<char, int>> insertions;
+
+TEST(KvtCoreMedia, EveryPromptAsksTheDriveForItsDisk)
+{
+    kvt::KvtSystem system = kFakeSystem;
+    system.insertMedium = [](char drive, int number) {
+        insertions.emplace_back(drive, number);
+        return true;
+    };
+    fake = Fake{};
+    insertions.clear();
+    fake.keys = " b ";
+    fake.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, false);
+    fake.files["A:\\DATA.BIN"].bytes = kPiece;
+    fake.files["b:\\VARNO.$$$"].bytes = Record("DATA.BIN", 2, true);
+    fake.files["b:\\DATA.BIN"].bytes = "end";
+    const char* argv[] = {"KVT", "D:\\"};
+
+    EXPECT_EQ(kvt::RunKvt(system, 2, argv), 0) << fake.console;
+    EXPECT_EQ(insertions, (std::vector<std::pair<char, int>>{{'A', 1}, {'A', 2}, {'b', 2}}));
+    EXPECT_EQ(fake.files["D:\\DATA.BIN"].bytes, kPiece + "end");
+
+    system.insertMedium = [](char, int) { return false; };
+    fake = Fake{};
+    fake.keys = " ";
+    EXPECT_EQ(kvt::RunKvt(system, 2, argv), 1);
+    EXPECT_EQ(fake.console, Banner() + Message("A:ドライブに 1 枚目のディスクを用意できません。") +
+                                std::string(kFailureEnd));
 }
 
 } // namespace
