@@ -118,8 +118,7 @@ bool NextEntry(find_t& record)
                 attributes = AttributesFromFat(*bits, search.writeProtected);
             }
         }
-        const unsigned special = attributes & (_A_HIDDEN | _A_SYSTEM | kFatVolumeLabel | _A_SUBDIR);
-        if ((special & ~search.attributes) != 0 || !MatchesPattern(search.namePattern, ToUpperCp932(*name))) {
+        if (!FoundBySearch(attributes, search.attributes) || !MatchesPattern(search.namePattern, ToUpperCp932(*name))) {
             continue;
         }
         const DosDateTime stamp = DosDateTimeFromUnix(status.st_mtime);
