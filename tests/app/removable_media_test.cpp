@@ -18,6 +18,7 @@
 #include "platform/media/udisks_media.h"
 #include "tests/app/app_harness.h"
 #include "tests/support/mock_desktop.h"
+#include "tests/support/temp_drives.h"
 
 // The copy and the restore on the machine's own drives (no drive map), with the removable media
 // served by a UDisks2 stand-in: what is mounted, unmounted and powered off, and when.
@@ -32,13 +33,7 @@ constexpr std::uint64_t kMediumBytes = 64 * 1024;
 
 std::string Content(std::size_t size)
 {
-    std::string bytes(size, '\0');
-    std::uint32_t state = 4711;
-    for (char& byte : bytes) {
-        state = state * 1103515245 + 12345;
-        byte = static_cast<char>(state >> 24);
-    }
-    return bytes;
+    return test::Content(size, 4711);
 }
 
 std::string ReadAll(const fs::path& path)

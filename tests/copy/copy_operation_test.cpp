@@ -49,13 +49,7 @@ std::string Entry(char letter)
 
 std::string Content(std::size_t size)
 {
-    std::string bytes(size, '\0');
-    std::uint32_t state = 12345;
-    for (char& byte : bytes) {
-        state = state * 1103515245 + 12345;
-        byte = static_cast<char>(state >> 24);
-    }
-    return bytes;
+    return test::Content(size, 12345);
 }
 
 std::string Progress(int disk, int overall)
