@@ -239,6 +239,26 @@ TEST_F(RemovableMedia, ABusyMediumStaysMountedAndNothingNewIsSaid)
     EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"1枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\"")));
 }
 
+// A medium that cannot be mounted at the prompt's OK is explained, and the prompt asks again.
+TEST_F(RemovableMedia, AMediumThatCannotBeMountedIsAskedForAgain)
+{
+    std::ofstream(work_ / "SMALL.BIN", std::ios::binary) << Content(5000);
+    desktop_.AddMedium("sdb1", {.label = "DISK1", .refuseMount = true});
+    test::AppHarness& copy = Start();
+    copy.user.OpenFile(Dos("SMALL.BIN"));
+    copy.user.Click(ui::IDOK).In("ｺﾋﾟｰ先の指定");
+    copy.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    copy.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱをﾏｳﾝﾄできません。");
+    copy.user.Click(ui::IDCANCEL).In(kPrompt);
+    copy.user.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰは中断されます。いいですか？");
+    ASSERT_NO_THROW(copy.View().OnCopy());
+    EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+    EXPECT_THAT(desktop_.Journal(), testing::ElementsAre("Mount sdb1 refused"));
+    EXPECT_TRUE(fs::is_empty(desktop_.MediumStore("sdb1")));
+    EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"ｺﾋﾟｰを中断しました。\"")));
+}
+
 // The drives are the machine's own, labelled, in a stable order from A:, mounted or not; without
 // a bus the service adds nothing and the drives are those of the mount table, as without it.
 TEST_F(RemovableMedia, DrivesComeFromTheServiceAndFromTheMountTableWithoutABus)

@@ -197,7 +197,8 @@ std::string MockDesktop::AddMedium(const std::string& name, const MediumSpec& sp
                         {QStringLiteral("size"), QVariant::fromValue<qulonglong>(spec.size)},
                         {QStringLiteral("mounted"), spec.mounted},
                         {QStringLiteral("removable"), spec.removable},
-                        {QStringLiteral("can_power_off"), spec.canPowerOff}};
+                        {QStringLiteral("can_power_off"), spec.canPowerOff},
+                        {QStringLiteral("refuse_mount"), spec.refuseMount}};
     const QDBusMessage reply = CallOrThrow(systemAddress_, "test-system", call);
     return qdbus_cast<QDBusObjectPath>(reply.arguments().value(0)).path().toStdString();
 }

@@ -23,6 +23,8 @@ struct MediumSpec {
     bool mounted = false;
     bool removable = true;
     bool canPowerOff = true;
+    // Mounting it fails, as when the user does not authorise it.
+    bool refuseMount = false;
 };
 
 class MockDesktop {

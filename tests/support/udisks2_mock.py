@@ -95,6 +95,9 @@ def attach(self):
 
 
 def medium_mount(self, _options):
+    if self.manager.media[self.medium_name]['refuse_mount']:
+        self.manager.journal.append('Mount ' + self.medium_name + ' refused')
+        raise dbus.exceptions.DBusException('not authorized', name=ERROR + 'NotAuthorizedCanObtain')
     target = attach(self)
     self.manager.journal.append('Mount ' + self.medium_name)
     return target
@@ -129,7 +132,8 @@ def drive_power_off(self, _options):
 @dbus.service.method(MOCK_IFACE, in_signature='sa{sv}', out_signature='o')
 def AddMedium(self, name, options):
     '''Puts a medium in: options label, fstype, size (bytes of a tmpfs), removable, mounted,
-    can_power_off. Gives the block device's object path.'''
+    can_power_off, refuse_mount (Mount fails as when the user does not authorise it). Gives the block
+    device's object path.'''
     store = os.path.join(self.base, 'media', name)
     size = int(options.get('size', 0))
     if name not in self.media:
@@ -138,6 +142,7 @@ def AddMedium(self, name, options):
         if size > 0 and os.geteuid() == 0:
             bind = subprocess.run(['mount', '-t', 'tmpfs', '-o', f'size={size}', 'tmpfs', store]).returncode == 0
         self.media[name] = {'store': store, 'bind': bind, 'mount_point': ''}
+    self.media[name]['refuse_mount'] = bool(options.get('refuse_mount', False))
     removable = bool(options.get('removable', True))
     self.AddObject(drive_path(name), DRIVE_IFACE, {
         'Removable': dbus.Boolean(removable, variant_level=1),
@@ -171,5 +176,6 @@ def AddMedium(self, name, options):
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='as')
 def Journal(self):
     '''What was done to the media, one line each, in order: "Mount NAME", "Unmount NAME busy",
-    "Unmount NAME FILE:SIZE ..." (the medium's files at that moment), "PowerOff NAME".'''
+    "Unmount NAME FILE:SIZE ..." (the medium's files at that moment), "PowerOff NAME", and
+    "Mount NAME refused".'''
     return dbus.Array(self.journal, signature='s')
