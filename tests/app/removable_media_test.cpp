@@ -56,6 +56,9 @@ protected:
     }
     ~RemovableMedia() override
     {
+        // The program goes first, telling no one: what its screen would report to may be gone.
+        onLine_ = nullptr;
+        harness_.reset();
         dos::InstallRemovableMediaService(nullptr);
         unsetenv("XDG_DATA_HOME");
         std::error_code ignored;
@@ -151,6 +154,7 @@ TEST_F(RemovableMedia, ACopyAndItsRestoreMountAndReleaseEveryMediumInTurn)
     }
     ASSERT_NO_THROW(copy.View().OnCopy());
     EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+    ASSERT_EQ(journalAtPrompt_.size(), media.size());
 
     std::vector<std::string> expected;
     std::string joined;
@@ -200,15 +204,17 @@ TEST_F(RemovableMedia, ACopyAndItsRestoreMountAndReleaseEveryMediumInTurn)
     EXPECT_TRUE(restore.user.Finished()) << restore.user.Next()->Describe();
     EXPECT_TRUE(ReadAll(work_ / "OUT" / "BIG.BIN") == source) << "the restored file is not the file";
     expected = copied;
-    for (const std::string& name : media) {
-        const std::vector<std::string> released = Released(name);
+    ASSERT_EQ(journalAtPrompt_.size(), media.size());
+    for (std::size_t i = 0; i < media.size(); ++i) {
+        SCOPED_TRACE(media[i]);
+        // Each medium read was released before the prompt for the next one.
+        EXPECT_THAT(journalAtPrompt_[i], ElementsAreArray(expected));
+        const std::vector<std::string> released = Released(media[i]);
         expected.insert(expected.end(), released.begin(), released.end());
     }
     EXPECT_THAT(desktop_.Journal(), ElementsAreArray(expected));
     EXPECT_THAT(Lines("notice "),
                 testing::ElementsAre(testing::EndsWith("\"ﾌｧｲﾙ[" + Dos("OUT") + "\\BIG.BIN]を復元しました。\"")));
-    // The program goes before what its screen reports to.
-    harness_.reset();
 }
 
 // Something on the medium still open when the copy is done with it: the medium stays mounted, is

@@ -12,12 +12,10 @@
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace test {
 namespace {
@@ -25,7 +23,8 @@ namespace {
 const QString kUDisks = QStringLiteral("org.freedesktop.UDisks2");
 const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 
-// Starts the command with its standard output going to stdoutFd, or to the file stdoutPath.
+// Starts the command with its standard output going to stdoutFd, or to the file stdoutPath. The
+// child ends with this process, even when a test crashes or is killed.
 pid_t Spawn(const std::vector<std::string>& command, int stdoutFd, const std::string& stdoutPath = {})
 {
     std::vector<char*> argv;
@@ -33,18 +32,19 @@ pid_t Spawn(const std::vector<std::string>& command, int stdoutFd, const std::st
         argv.push_back(const_cast<char*>(word.c_str()));
     }
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
+    const pid_t pid = fork();
+    if (pid < 0) {
         throw std::runtime_error("cannot start " + command[0]);
+    }
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec in a process with threads.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int out = stdoutFd >= 0 ? stdoutFd : open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out >= 0) {
+            dup2(out, STDOUT_FILENO);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
     }
     return pid;
 }
@@ -60,7 +60,7 @@ std::string StartBus(const std::filesystem::path& base, const std::string& type,
                           << "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
                              "<allow user=\"*\"/></policy></busconfig>\n";
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot make a pipe");
     }
     processes.push_back(Spawn({"/usr/bin/dbus-daemon", "--nofork", "--config-file=" + config.string(), "--print-address=1"},
