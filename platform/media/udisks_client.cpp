@@ -101,6 +101,7 @@ QDBusMessage MethodCall(const std::string& object, const QString& interface, con
                                                        QString::fromLatin1(method));
     // Options: none. UDisks2 may ask the user to authorise through the desktop's agent.
     call << QVariantMap{};
+    call.setInteractiveAuthorizationAllowed(true);
     return call;
 }
 
