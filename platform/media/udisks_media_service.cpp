@@ -51,10 +51,6 @@ dos::ReleaseResult UDisksMediaService::Release(const std::string& id)
     return dos::ReleaseResult::Released;
 }
 
-} // namespace media
-
-namespace media {
-
 std::unique_ptr<dos::RemovableMediaService> CreateUDisksMediaService()
 {
     return std::make_unique<UDisksMediaService>();
