@@ -48,7 +48,6 @@ protected:
     {
         std::string pattern = (fs::temp_directory_path() / "parvolin-media-XXXXXX").string();
         work_ = mkdtemp(pattern.data());
-        fs::create_directories(work_ / "OUT");
         // The virtual floppies that stand in while no medium is in stay in this test's directory.
         setenv("XDG_DATA_HOME", (work_ / "data").c_str(), 1);
         unsetenv("PARVOLIN_DRIVES");
@@ -77,6 +76,17 @@ protected:
             }
         });
         return *harness_;
+    }
+
+    // The program, and a copy of the file in the test's directory chosen with the destination
+    // preselected (A:, the first removable drive) and confirmed.
+    test::AppHarness& StartCopy(const std::string& file)
+    {
+        test::AppHarness& copy = Start();
+        copy.user.OpenFile(Dos(file));
+        copy.user.Click(ui::IDOK).In("ｺﾋﾟｰ先の指定");
+        copy.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+        return copy;
     }
 
     // Inserts medium name (not mounted) when the n-th prompt of the given dialog is created, n >= 2;
@@ -145,10 +155,7 @@ TEST_F(RemovableMedia, ACopyAndItsRestoreMountAndReleaseEveryMediumInTurn)
 
     // The copy: each prompt is answered with OK on A:, the one removable drive there is.
     InsertAtPrompts("create dialog 1537 ", media);
-    test::AppHarness& copy = Start();
-    copy.user.OpenFile(Dos("BIG.BIN"));
-    copy.user.Click(ui::IDOK).In("ｺﾋﾟｰ先の指定");
-    copy.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    test::AppHarness& copy = StartCopy("BIG.BIN");
     for (std::size_t i = 0; i < media.size(); ++i) {
         copy.user.Click(ui::IDOK).In(kPrompt);
     }
@@ -180,7 +187,10 @@ TEST_F(RemovableMedia, ACopyAndItsRestoreMountAndReleaseEveryMediumInTurn)
     EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\"")));
     harness_.reset();
 
-    // The restore of that set, medium 1 put in again before it starts.
+    // The restore of that set onto a medium of its own (B:, beside the set's A:), medium 1 put in
+    // again before it starts. (C: is the host's root, which any other run of the program on this
+    // machine may hold.)
+    desktop_.AddMedium("zout", {.label = "OUT", .size = 1 << 20, .mounted = true});
     InsertAtPrompts("create dialog 104 ", media);
     // The first creation of the source dialog chooses the drive; the prompts for media follow.
     prompts_ = 0;
@@ -195,14 +205,14 @@ TEST_F(RemovableMedia, ACopyAndItsRestoreMountAndReleaseEveryMediumInTurn)
     };
     test::AppHarness& restore = Start();
     restore.user.Click(ui::IDOK).In("復元もとの指定");
-    restore.user.ChooseDirectory(Dos("OUT"));
+    restore.user.ChooseDirectory("B:\\");
     for (std::size_t i = 0; i < media.size(); ++i) {
         restore.user.Click(ui::IDOK).In("復元メディアのセット");
     }
     const std::vector<std::string> copied = desktop_.Journal();
     ASSERT_NO_THROW(restore.View().OnRestore());
     EXPECT_TRUE(restore.user.Finished()) << restore.user.Next()->Describe();
-    EXPECT_TRUE(ReadAll(work_ / "OUT" / "BIG.BIN") == source) << "the restored file is not the file";
+    EXPECT_TRUE(ReadAll(desktop_.MediumStore("zout") / "BIG.BIN") == source) << "the restored file is not the file";
     expected = copied;
     ASSERT_EQ(journalAtPrompt_.size(), media.size());
     for (std::size_t i = 0; i < media.size(); ++i) {
@@ -214,7 +224,7 @@ TEST_F(RemovableMedia, ACopyAndItsRestoreMountAndReleaseEveryMediumInTurn)
     }
     EXPECT_THAT(desktop_.Journal(), ElementsAreArray(expected));
     EXPECT_THAT(Lines("notice "),
-                testing::ElementsAre(testing::EndsWith("\"ﾌｧｲﾙ[" + Dos("OUT") + "\\BIG.BIN]を復元しました。\"")));
+                testing::ElementsAre(testing::EndsWith("\"ﾌｧｲﾙ[B:\\BIG.BIN]を復元しました。\"")));
 }
 
 // Something on the medium still open when the copy is done with it: the medium stays mounted, is
@@ -229,10 +239,7 @@ TEST_F(RemovableMedia, ABusyMediumStaysMountedAndNothingNewIsSaid)
             held.open(fs::path(dos::FindDrive('A').value().hostRoot) / "HELD.TXT");
         }
     };
-    test::AppHarness& copy = Start();
-    copy.user.OpenFile(Dos("SMALL.BIN"));
-    copy.user.Click(ui::IDOK).In("ｺﾋﾟｰ先の指定");
-    copy.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    test::AppHarness& copy = StartCopy("SMALL.BIN");
     copy.user.Click(ui::IDOK).In(kPrompt);
     ASSERT_NO_THROW(copy.View().OnCopy());
     EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
@@ -250,10 +257,7 @@ TEST_F(RemovableMedia, AMediumThatCannotBeMountedIsAskedForAgain)
 {
     std::ofstream(work_ / "SMALL.BIN", std::ios::binary) << Content(5000);
     desktop_.AddMedium("sdb1", {.label = "DISK1", .refuseMount = true});
-    test::AppHarness& copy = Start();
-    copy.user.OpenFile(Dos("SMALL.BIN"));
-    copy.user.Click(ui::IDOK).In("ｺﾋﾟｰ先の指定");
-    copy.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    test::AppHarness& copy = StartCopy("SMALL.BIN");
     copy.user.Click(ui::IDOK).In(kPrompt);
     copy.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱをﾏｳﾝﾄできません。");
     copy.user.Click(ui::IDCANCEL).In(kPrompt);
