@@ -23,6 +23,7 @@
 #include "settings/settings.h"
 #include "tests/support/app_harness.h"
 #include "tests/support/locking_process.h"
+#include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -48,13 +49,7 @@ std::string Entry(char letter)
 
 std::string Content(std::size_t size)
 {
-    std::string bytes(size, '\0');
-    std::uint32_t state = 12345;
-    for (char& byte : bytes) {
-        state = state * 1103515245 + 12345;
-        byte = static_cast<char>(state >> 24);
-    }
-    return bytes;
+    return test::Content(size, 12345);
 }
 
 std::string Progress(int disk, int overall)
@@ -195,6 +190,8 @@ struct CopyRun {
     bool Has(char letter, const std::string& name) const { return std::filesystem::exists(drives.Root(letter) / name); }
 
     long Count(const std::string& line) const { return h->Count(line); }
+    // The desktop notices sent, their texts in order.
+    std::vector<std::string> Notices() const { return test::TextsAfter(h->screen.Transcript(), "notice \"Parvolin\" \""); }
     bool Shown(const std::string& line) const { return h->Shown(line); }
 
     std::string Setting(const char* key) const
@@ -257,6 +254,7 @@ TEST(CopyOperation, SplitsTheFileOverAsManyMediaAsItTakes)
         run.Run();
         run.ExpectSet(c.media, c.pieces);
         EXPECT_EQ(run.ProgressTexts(), c.progress);
+        EXPECT_EQ(run.Notices(), std::vector<std::string>{std::to_string(c.media.size()) + "枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"});
         EXPECT_TRUE(run.Shown(std::string("text \"") + kProcessing + "\" 131 \"" + kSource + "\""));
         // The alert before every prompt and at the end.
         EXPECT_EQ(run.Count("beep 0x20"), static_cast<long>(c.media.size() + 1));
@@ -321,6 +319,7 @@ TEST(CopyOperation, AStoppedRunKeepsWhatItWroteAndMarksNothing)
             EXPECT_FALSE(run.Has('B', kPieceName));
         }
         EXPECT_EQ(run.Setting(kKeyDestDrive), std::string(1, c.destDrive));
+        EXPECT_EQ(run.Notices(), std::vector<std::string>{"ｺﾋﾟｰを中断しました。"});
         // The common ending sounds the alert.
         EXPECT_EQ(run.h->screen.Transcript().back(), "beep 0x20");
     }
@@ -528,6 +527,7 @@ TEST(CopyOperation, EndingBeforeTheFirstPromptWritesNothingButTheChosenOptions)
         EXPECT_EQ(run.Setting(kKeyDeleteFile), c.deleteFileStored);
         EXPECT_EQ(run.Count("disable \"Parvolin\""), 0);
         EXPECT_EQ(run.Count("beep 0x20"), 0);
+        EXPECT_EQ(run.Notices(), std::vector<std::string>{}) << "no copy ran";
     }
 }
 
@@ -543,6 +543,7 @@ TEST(CopyOperation, APieceThatCannotBeCreatedEndsTheCopyWithoutSavingTheDrive)
     EXPECT_EQ(run.Record('A').nLastDisk, 0);
     EXPECT_EQ(run.Setting(kKeyDestDrive), "none");
     EXPECT_EQ(run.h->screen.Transcript().back().rfind("message 0x00", 0), 0U);
+    EXPECT_EQ(run.Notices(), std::vector<std::string>{"ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]が作成できません。"});
 }
 
 TEST(CopyOperation, WithoutProgressDialogsTheCopyStopsAsCancelled)
@@ -902,6 +903,7 @@ TEST(CopyOperation, AFailingDeviceEndsTheCopyWithItsMessageAndMarksNothing)
         run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
         run.Run();
         EXPECT_TRUE(run.Shown("message 0x00 \"Parvolin\" \"" + c.message + "\" -> 1"));
+        EXPECT_EQ(run.Notices(), std::vector<std::string>{c.message});
         run.ExpectUnmarked('A', 1, 0, c.piece);
         EXPECT_FALSE(run.Has('B', "VARNO.$$$"));
         // A failed block ends the copy without saving the drive.

@@ -20,6 +20,7 @@
 #include "program/program_values.h"
 #include "tests/support/app_harness.h"
 #include "tests/support/locking_process.h"
+#include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -194,6 +195,8 @@ struct RestoreHarness {
         return texts;
     }
 
+    // The desktop notices sent, their texts in order.
+    std::vector<std::string> Notices() const { return test::TextsAfter(program_.screen.Transcript(), "notice \"Parvolin\" \""); }
     bool Shown(const std::string& line) const { return program_.Shown(line); }
 
     // What holds after every run: the main window is enabled, the processing dialog has no window,
@@ -543,6 +546,12 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
         EXPECT_EQ(h.Shown("disable \"Parvolin\""), c.prompts > 0);
         // Only the last piece of a finished set gives its date and time.
         EXPECT_EQ(h.OutputTime() == set.back().stamp, c.finished);
+        // A run that asked for a medium ends with one notice; one that did not, with none.
+        std::vector<std::string> notices;
+        if (c.prompts > 0) {
+            notices.push_back(c.finished ? "ﾌｧｲﾙ[C:\\OUT\\NAME.EXT]を復元しました。" : "復元を中断しました。");
+        }
+        EXPECT_EQ(h.Notices(), notices);
         h.ExpectIdle();
     }
 }
@@ -826,6 +835,7 @@ TEST(Restore, AFailingDeviceEndsTheRunWithItsMessageAndTheOutputUndated)
         h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
         EXPECT_NO_THROW(h.View().OnRestore());
         EXPECT_EQ(h.Signals(), (std::vector<std::string>{kBeep, kBeep, Box(0, c.message, 1)}));
+        EXPECT_EQ(h.Notices(), std::vector<std::string>{c.message});
         const std::string output = h.drives_.Read('E', "NAME.EXT");
         EXPECT_EQ(output.size(), c.written);
         EXPECT_TRUE(output == content.substr(0, c.written));
