@@ -15,6 +15,11 @@ if(PARVOLIN_SANITIZE OR PARVOLIN_FUZZ)
   add_compile_options(${PARVOLIN_SANITIZER_FLAGS})
   add_link_options(${PARVOLIN_SANITIZER_FLAGS})
 endif()
+if(PARVOLIN_SANITIZE)
+  # After the build type's flags, so these win: full optimisation and debug information would
+  # double the build's time, and a report needs only the line tables.
+  add_compile_options(-O1 -g1)
+endif()
 if(PARVOLIN_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "PARVOLIN_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
