@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ScriptErrors, testing::ValuesIn(kErrorCases),
 
 // Pop-ups nested far deeper than any menu: a fault on the line of the first one too deep, not a
 // reader that recurses until the stack runs out.
-TEST(ScriptErrorsInDepth, NestedPopUpsStopAtTheirLimit)
+TEST(ScriptLimits, NestedPopUpsStopAtTheirLimit)
 {
     std::string script = "1 MENU\nBEGIN\n";
     for (int depth = 0; depth < 100000; ++depth) {
@@ -116,6 +116,26 @@ TEST(ScriptErrorsInDepth, NestedPopUpsStopAtTheirLimit)
         EXPECT_EQ(fault.line(), 33) << fault.what();
         EXPECT_NE(std::string(fault.what()).find("nested deeper than 16"), std::string::npos) << fault.what();
     }
+}
+
+// An icon file is small: one past the limit is refused before the whole of a huge file (a disk
+// image, say) is read into memory.
+TEST(ScriptLimits, IconFileOverAMebibyteIsRefused)
+{
+    const std::filesystem::path directory = std::filesystem::temp_directory_path() /
+                                            ("parvolin-rc-big-icon-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    std::string icon(std::size_t{1} << 20, '\0');
+    icon.replace(0, 6, std::string("\0\0\1\0\1\0", 6));
+    std::ofstream(directory / "big.ico", std::ios::binary) << icon << 'x';
+    try {
+        rc::ReadScript("\n5 ICON \"big.ico\"\n", directory);
+        ADD_FAILURE() << "the script was accepted";
+    } catch (const rc::ScriptError& fault) {
+        EXPECT_EQ(fault.line(), 2) << fault.what();
+        EXPECT_NE(std::string(fault.what()).find("is too large for an icon"), std::string::npos) << fault.what();
+    }
+    std::filesystem::remove_all(directory);
 }
 
 // Runs the compiler executable with the arguments; returns its exit status and what it wrote
