@@ -53,6 +53,8 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const ui::FileDialogReq
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The framework asks its own question before a file is replaced; Qt's would come first.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, request.save);
     if (!request.title.empty()) dialog.setWindowTitle(ToQString(request.title));
     dialog.setDirectory(StartDirectory(request.initialDirectory));
     if (!request.initialFileName.empty()) dialog.selectFile(ToQString(request.initialFileName));

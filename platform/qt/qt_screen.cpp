@@ -181,12 +181,12 @@ QPoint QtScreen::ClientOrigin(ui::HWND hwnd) const {
 
 void QtScreen::CreateFrameWindow(ui::HWND hwnd, const ui::FrameDescription& frame) {
     auto* window = new FrameWindow(QSize(frame.width, frame.height),
-                                   (frame.style & ui::WS_THICKFRAME) != 0,
                                    [this, hwnd] { Post(hwnd, ui::WM_CLOSE, 0, 0); });
     window->setWindowFlags(FrameFlags(frame.style));
     window->setWindowTitle(ToQString(frame.caption));
     if (frame.icon != nullptr) {
-        window->setWindowIcon(IconImage(*frame.icon));
+        // Every window of the program takes it: message boxes, Qt's dialogs, the help window.
+        QApplication::setWindowIcon(IconImage(*frame.icon));
         icons_.assign(1, *frame.icon);
     }
     const auto command = [this, hwnd](int id) {
@@ -310,7 +310,10 @@ void QtScreen::EnableDlgItem(ui::HWND dialog, int id, bool enable) {
 }
 
 void QtScreen::SetFocusToDlgItem(ui::HWND dialog, int id) {
-    if (Control* control = FindControl(dialog, id)) control->widget->setFocus(Qt::OtherFocusReason);
+    Control* control = FindControl(dialog, id);
+    if (control == nullptr) return;
+    DrawFocus(control->widget->window());
+    control->widget->setFocus(Qt::TabFocusReason);
 }
 
 void QtScreen::CheckDlgButton(ui::HWND dialog, int id, int state) {

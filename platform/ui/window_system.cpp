@@ -257,6 +257,20 @@ void WindowSystem::SetFocusToDlgItem(HWND dialog, int id)
     }
 }
 
+void WindowSystem::SetDefaultFocus(HWND dialog)
+{
+    const WindowState* state = FindState(dialog);
+    if (state == nullptr) {
+        return;
+    }
+    for (const ControlState& control : state->controls) {
+        if ((control.style & WS_TABSTOP) != 0 && control.visible && control.enabled) {
+            screen_.SetFocusToDlgItem(dialog, control.id);
+            return;
+        }
+    }
+}
+
 void WindowSystem::CheckDlgButton(HWND dialog, int id, int state)
 {
     ControlState* control = FindControl(dialog, id);

@@ -72,6 +72,9 @@ public:
     std::string GetDlgItemText(HWND dialog, int id) const;
     void EnableDlgItem(HWND dialog, int id, bool enable);
     void SetFocusToDlgItem(HWND dialog, int id);
+    // The focus to the first control that is a tab stop, visible and enabled, as a dialog whose
+    // initialisation asks for the default focus has it; nothing when there is none.
+    void SetDefaultFocus(HWND dialog);
     void CheckDlgButton(HWND dialog, int id, int state);
     int IsDlgButtonChecked(HWND dialog, int id) const;
     void ResetContent(HWND dialog, int id);

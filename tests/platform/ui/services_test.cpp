@@ -73,7 +73,8 @@ TEST(Help, ShowsTheFileAtItsIndexOrSaysItIsMissing)
 
     EXPECT_NE(ui::WinHelp(ui::kNoWindow, "C:\\TOOLS\\PARVOLIN.HLP", ui::HELP_INDEX, 0), 0);
     EXPECT_EQ(h.screen.LastHelp(), "Parvolin ﾍﾙﾌﾟ\n使い方\n");
-    EXPECT_EQ(h.screen.Transcript().back(), "help \"PARVOLIN.HLP\" 2 lines");
+    // The window is named after the program, not after the file.
+    EXPECT_EQ(h.screen.Transcript().back(), "help \"Tester ヘルプ\" 2 lines");
 
     EXPECT_EQ(ui::WinHelp(ui::kNoWindow, "C:\\TOOLS\\MISSING.HLP", ui::HELP_INDEX, 0), 0);
     EXPECT_TRUE(user.Finished());
