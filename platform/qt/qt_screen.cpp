@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyle>
 #include <QTranslator>
 #include <QWindow>
 
@@ -133,6 +134,11 @@ QtScreen::QtScreen(int& argc, char** argv) {
         QApplication::installTranslator(translator);
     // Menus, message boxes and Qt's dialogs show Japanese in the same named family as the dialogs.
     QApplication::setFont(DialogFont(kApplicationFontSize));
+    // One style and one light palette for every window, whatever the desktop's theme: the
+    // program's dialogs have white pages, and a dark theme's buttons, lists and menus on them, or
+    // dark file dialogs beside them, would not read as one program.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
 QtScreen::~QtScreen() {

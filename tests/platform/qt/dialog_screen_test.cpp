@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/qt/screen_text.h"
 #include "tests/support/qt_harness.h"
 
 // Dialogs on the Qt screen: what a click, a key or the close button reports, how the controls draw
@@ -236,6 +239,33 @@ TEST_F(DialogScreen, ThePumpStepReturnsAtOnceWhenNothingWaits) {
     RecordProperty("pump_microseconds", std::to_string(microseconds));
     // A pump that waited for an event, even a millisecond, would be far above this.
     EXPECT_LT(microseconds, 50.0);
+}
+
+TEST_F(DialogScreen, AOneLineStaticShortensALongPathInTheMiddleKeepingTheFileName) {
+    screen_.CreateDialogWindow(kDialog, ProgramDialog(102), kFrame);
+    ASSERT_TRUE(ShowAndActivate(screen_.Widget(kDialog)));
+    auto* path = Control<QLabel>(kDialog, 131);
+    ASSERT_NE(path, nullptr);
+    EXPECT_FALSE(path->wordWrap());
+
+    // C:\データ\<a long directory name>\2001年\BIG.BIN
+    std::string whole = "C:\\\x83\x66\x81\x5b\x83\x5e\\";
+    for (int i = 0; i < 12; ++i) whole += "LONGDIRECTORY";
+    whole += "\\2001\x94\x4e\\BIG.BIN";
+    const QString wholeText = ToQString(whole);
+    screen_.SetDlgItemText(kDialog, 131, whole);
+    const QString shown = path->text();
+    EXPECT_LE(path->fontMetrics().horizontalAdvance(shown), path->contentsRect().width()) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf16(u"C:\\データ\\LONG"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QString::fromUtf16(u"…\\BIG.BIN"))) << shown.toStdString();
+    EXPECT_EQ(path->toolTip(), wholeText);
+    EXPECT_EQ(path->accessibleName(), wholeText);
+
+    // A path that fits shows whole, with no tooltip and the label's own name.
+    screen_.SetDlgItemText(kDialog, 131, "A:\\BIG.BIN");
+    EXPECT_EQ(path->text(), QStringLiteral("A:\\BIG.BIN"));
+    EXPECT_TRUE(path->toolTip().isEmpty());
+    EXPECT_TRUE(path->accessibleName().isEmpty());
 }
 
 TEST_F(DialogScreen, PicturesOfEveryDialog) {
