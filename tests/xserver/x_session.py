@@ -7,6 +7,7 @@ normal end, a failure, an interrupt or the test runner's termination. It knows n
 program's dialogs beyond their titles, which the tests give.
 """
 
+import ctypes
 import os
 import shutil
 import signal
@@ -31,6 +32,143 @@ def _terminate_on_signal():
     signal.signal(signal.SIGHUP, handler)
 
 
+class _WindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+                ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("class_", ctypes.c_int),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+_IS_VIEWABLE = 2
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+class _Watcher:
+    """Reads window state straight from the X server through Xlib: polling through a process per
+    question would be slower than the program's windows are quick. It only reads; XTest input goes
+    through xdotool."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL("libX11.so.6")
+        x = self.x
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+            ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.c_void_p)]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                           ctypes.POINTER(_WindowAttributes)]
+        x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_int)]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        # A window that goes while it is looked at is an answer ("gone"), not the end of the test.
+        self._ignore_errors = _ERROR_HANDLER(lambda display, event: 0)
+        x.XSetErrorHandler(self._ignore_errors)
+        self.display = x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise Failure("cannot open the display " + display)
+        self.root = x.XDefaultRootWindow(self.display)
+        self.atoms = {}
+
+    def close(self):
+        self.x.XCloseDisplay(ctypes.c_void_p(self.display))
+
+    def atom(self, name):
+        if name not in self.atoms:
+            self.atoms[name] = self.x.XInternAtom(self.display, name.encode(), 0)
+        return self.atoms[name]
+
+    def property(self, window, name):
+        """The property's bytes and format, or (None, 0) when the window has none."""
+        kind, form, count, rest = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        status = self.x.XGetWindowProperty(self.display, window, self.atom(name), 0, 1 << 16, 0, 0,
+                                           ctypes.byref(kind), ctypes.byref(form), ctypes.byref(count),
+                                           ctypes.byref(rest), ctypes.byref(data))
+        if status != 0 or not data.value or kind.value == 0:
+            if data.value:
+                self.x.XFree(data)
+            return None, 0
+        # Xlib hands format-32 items as longs.
+        size = {8: 1, 16: 2, 32: ctypes.sizeof(ctypes.c_long)}[form.value] * count.value
+        raw = ctypes.string_at(data.value, size)
+        self.x.XFree(data)
+        return raw, form.value
+
+    def first_long(self, window, name):
+        raw, form = self.property(window, name)
+        if raw is None or form != 32 or not raw:
+            return None
+        return ctypes.c_ulong.from_buffer_copy(raw[:ctypes.sizeof(ctypes.c_ulong)]).value
+
+    def title(self, window):
+        raw, _ = self.property(window, "_NET_WM_NAME")
+        if raw is None:
+            raw, _ = self.property(window, "WM_NAME")
+        return raw.decode("utf-8", "replace") if raw is not None else None
+
+    def attributes(self, window):
+        attributes = _WindowAttributes()
+        if self.x.XGetWindowAttributes(self.display, window, ctypes.byref(attributes)) == 0:
+            return None
+        return attributes
+
+    def mapped(self, window):
+        attributes = self.attributes(window)
+        return attributes is not None and attributes.map_state == _IS_VIEWABLE
+
+    def children(self, window):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if self.x.XQueryTree(self.display, window, ctypes.byref(root), ctypes.byref(parent),
+                             ctypes.byref(children), ctypes.byref(count)) == 0:
+            return [], None
+        found = [children[i] for i in range(count.value)]
+        if children:
+            self.x.XFree(children)
+        return found, parent.value
+
+    def focus(self):
+        """The client window with the keyboard focus: the focus window, or the nearest ancestor of
+        it that the window manager manages (it has WM_STATE)."""
+        window, revert = ctypes.c_ulong(), ctypes.c_int()
+        self.x.XGetInputFocus(self.display, ctypes.byref(window), ctypes.byref(revert))
+        current = window.value
+        while current and current != self.root:
+            if self.property(current, "WM_STATE")[0] is not None:
+                return current
+            current = self.children(current)[1]
+        return None
+
+    def active(self):
+        return self.first_long(self.root, "_NET_ACTIVE_WINDOW")
+
+    def popups_of(self, pid):
+        """The program's pop-ups (menus) on the screen: mapped override-redirect windows."""
+        found = []
+        for window in self.children(self.root)[0]:
+            attributes = self.attributes(window)
+            if attributes is not None and attributes.override_redirect and \
+                    attributes.map_state == _IS_VIEWABLE and self.first_long(window, "_NET_WM_PID") == pid:
+                found.append(window)
+        return found
+
+
 class XSession:
     """Xvfb and Openbox on a display of their own, and one temporary directory for everything."""
 
@@ -40,6 +178,7 @@ class XSession:
         self.processes = []
         self.directory = tempfile.mkdtemp(prefix="parvolin-x.")
         self.display = None
+        self.watcher = None
 
     def __enter__(self):
         try:
@@ -55,6 +194,9 @@ class XSession:
         return False
 
     def close(self):
+        if self.watcher is not None:
+            self.watcher.close()
+            self.watcher = None
         for process in reversed(self.processes):
             if process.poll() is None:
                 os.killpg(process.pid, signal.SIGTERM)
@@ -96,6 +238,7 @@ class XSession:
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline and openbox.poll() is None:
             if "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]):
+                self.watcher = _Watcher(self.display)
                 return
             time.sleep(0.05)
         with open(log) as out:
@@ -135,14 +278,14 @@ class XSession:
     # Windows.
     def focused(self):
         """The window with the keyboard focus and the one the window manager calls active."""
-        return (self.run(["xdotool", "getwindowfocus"]).strip() or None,
-                self.run(["xdotool", "getactivewindow"]).strip() or None)
+        focus, active = self.watcher.focus(), self.watcher.active()
+        return (str(focus) if focus else None, str(active) if active else None)
 
     def title(self, window):
-        return self.run(["xdotool", "getwindowname", window]).rstrip("\n")
+        return self.watcher.title(int(window))
 
     def mapped(self, window):
-        return "Map State: IsViewable" in self.run(["xwininfo", "-id", window])
+        return self.watcher.mapped(int(window))
 
     def windows_titled(self, title):
         """Every window of the program with this title, mapped or not."""
@@ -168,9 +311,7 @@ class XSession:
 
     def popup_shown(self):
         """Whether a pop-up of the program (a menu) is on the screen."""
-        out = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.program_process.pid)])
-        return any("Override Redirect State: yes" in self.run(["xwininfo", "-id", window])
-                   for window in out.split())
+        return bool(self.watcher.popups_of(self.program_process.pid))
 
     def menu_command(self, menu_key, item_key, seconds=WINDOW_SECONDS):
         """Opens a menu of the main window with its access key and picks an item. A disabled main
