@@ -85,6 +85,10 @@ QWidget* MakeCombo(QWidget* page, const ui::ControlTemplate& item, const Control
     QObject::connect(combo, &QComboBox::activated, combo,
                      [selected = reports.selected, id](int index) { selected(id, index); });
     if (QLineEdit* edit = combo->lineEdit()) ReportTyping(edit, id, reports);
+    // The closed list tells what its chosen entry tells in the open one.
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo](int index) {
+        combo->setToolTip(combo->itemData(index, Qt::ToolTipRole).toString());
+    });
     return combo;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QKeySequence>
 #include <QShortcut>
+#include <QTextDocument>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 400;
+// Room between the text and the window's edges.
+constexpr int kMargin = 8;
 
 // Whether a line (without its indentation) starts a paragraph of its own.
 bool StartsParagraph(const QString& line) {
@@ -56,6 +59,7 @@ HelpWindow::HelpWindow() : text_(new QPlainTextEdit(this)) {
     text_->setReadOnly(true);
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    text_->document()->setDocumentMargin(kMargin);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(text_);

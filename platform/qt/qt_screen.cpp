@@ -355,12 +355,12 @@ void QtScreen::SetDialogColours(std::uint32_t background, std::uint32_t text) {
 void QtScreen::MessageBeep(ui::UINT) { QApplication::beep(); }
 
 std::optional<std::string> QtScreen::GetFileName(const ui::FileDialogRequest& request) {
-    return RunFileDialog(OwnerWidget(request.owner), request);
+    return RunFileDialog(OwnerWidget(request.owner), request, colours_);
 }
 
 std::optional<std::string> QtScreen::ChooseDirectory(const ui::DirectoryRequest& request) {
     return RunDirectoryChooser(OwnerWidget(request.owner), ToQString(request.title),
-                               request.initialDirectory);
+                               request.initialDirectory, colours_);
 }
 
 void QtScreen::ShowHelp(ui::HWND, std::string_view title, std::string_view contents) {

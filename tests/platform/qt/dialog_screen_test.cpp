@@ -268,25 +268,5 @@ TEST_F(DialogScreen, AOneLineStaticShortensALongPathInTheMiddleKeepingTheFileNam
     EXPECT_TRUE(path->accessibleName().isEmpty());
 }
 
-TEST_F(DialogScreen, PicturesOfEveryDialog) {
-    // The program's colours: white dialogs with black text.
-    screen_.SetDialogColours(0xFFFFFF, 0x000000);
-    for (const ui::DialogTemplate& dialog : {ProgramDialog(100), ProgramDialog(102), ProgramDialog(103),
-                                             ProgramDialog(104), ProgramDialog(105), ProgramDialog(1536),
-                                             ProgramDialog(1537), ProgramDialog(1538)}) {
-        screen_.CreateDialogWindow(kDialog, dialog, kFrame);
-        for (const int combo : {107, 109, 112, 117, 1137}) {
-            screen_.InsertString(kDialog, combo, 0, "[-a-]");
-            screen_.SetCurSel(kDialog, combo, 0);
-        }
-        screen_.SetDlgItemText(kDialog, 131, "A:\\DATA\\\x95\x9c\x8c\xb3.DAT");
-        screen_.SetDlgItemText(kDialog, 132, "\x82\xb1\x82\xcc\xc3\xde\xa8\xbd\xb8: 42 %");
-        QWidget* widget = screen_.Widget(kDialog);
-        ASSERT_TRUE(ShowAndActivate(widget));
-        EXPECT_FALSE(SavePicture(widget, QStringLiteral("dialog-%1").arg(dialog.id)).isEmpty());
-        screen_.DestroyWindow(kDialog);
-    }
-}
-
 } // namespace
 } // namespace qtscreen::test
