@@ -17,7 +17,7 @@ import time
 
 # How long a window may take to come up and take the focus before it counts as missing.
 WINDOW_SECONDS = 4.0
-POLL_SECONDS = 0.01
+POLL_SECONDS = 0.005
 
 
 class Failure(Exception):
@@ -359,10 +359,10 @@ class XSession:
                 int(values["Width"]), int(values["Height"]))
 
     def keys(self, *names):
-        self.xdotool("key", "--delay", "20", *names)
+        self.xdotool("key", "--delay", "8", *names)
 
     def type(self, text):
-        self.xdotool("type", "--delay", "1", text)
+        self.xdotool("type", "--delay", "0", text)
 
     def click_at(self, x, y):
         self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
