@@ -158,14 +158,15 @@ class _Watcher:
     def active(self):
         return self.first_long(self.root, "_NET_ACTIVE_WINDOW")
 
-    def popups_of(self, pid):
-        """The program's pop-ups (menus) on the screen: mapped override-redirect windows."""
+    def popups(self):
+        """The pop-ups (menus) on the screen: mapped override-redirect windows, each with the
+        process id it names (None for the window manager's own)."""
         found = []
         for window in self.children(self.root)[0]:
             attributes = self.attributes(window)
             if attributes is not None and attributes.override_redirect and \
-                    attributes.map_state == _IS_VIEWABLE and self.first_long(window, "_NET_WM_PID") == pid:
-                found.append(window)
+                    attributes.map_state == _IS_VIEWABLE:
+                found.append((window, self.first_long(window, "_NET_WM_PID")))
         return found
 
 
@@ -311,7 +312,18 @@ class XSession:
 
     def popup_shown(self):
         """Whether a pop-up of the program (a menu) is on the screen."""
-        return bool(self.watcher.popups_of(self.program_process.pid))
+        return any(pid == self.program_process.pid for _, pid in self.watcher.popups())
+
+    def window_menu(self):
+        """Opens the window manager's menu of the focused window (Alt+Space); False when it did not
+        come up."""
+        self.keys("alt+space")
+        deadline = time.monotonic() + WINDOW_SECONDS
+        while time.monotonic() < deadline:
+            if any(pid != self.program_process.pid for _, pid in self.watcher.popups()):
+                return True
+            time.sleep(POLL_SECONDS)
+        return False
 
     def menu_command(self, menu_key, item_key, seconds=WINDOW_SECONDS):
         """Opens a menu of the main window with its access key and picks an item. A disabled main
