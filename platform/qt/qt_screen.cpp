@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyle>
 #include <QTranslator>
 #include <QWindow>
 
@@ -134,6 +135,11 @@ QtScreen::QtScreen(int& argc, char** argv) {
         QApplication::installTranslator(translator);
     // Menus, message boxes and Qt's dialogs show Japanese in the same named family as the dialogs.
     QApplication::setFont(DialogFont(kApplicationFontSize));
+    // One style and one light palette for every window, whatever the desktop's theme: the
+    // program's dialogs have white pages, and a dark theme's buttons, lists and menus on them, or
+    // dark file dialogs beside them, would not read as one program.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
 QtScreen::~QtScreen() {
@@ -182,12 +188,12 @@ QPoint QtScreen::ClientOrigin(ui::HWND hwnd) const {
 
 void QtScreen::CreateFrameWindow(ui::HWND hwnd, const ui::FrameDescription& frame) {
     auto* window = new FrameWindow(QSize(frame.width, frame.height),
-                                   (frame.style & ui::WS_THICKFRAME) != 0,
                                    [this, hwnd] { Post(hwnd, ui::WM_CLOSE, 0, 0); });
     window->setWindowFlags(FrameFlags(frame.style));
     window->setWindowTitle(ToQString(frame.caption));
     if (frame.icon != nullptr) {
-        window->setWindowIcon(IconImage(*frame.icon));
+        // Every window of the program takes it: message boxes, Qt's dialogs, the help window.
+        QApplication::setWindowIcon(IconImage(*frame.icon));
         icons_.assign(1, *frame.icon);
     }
     const auto command = [this, hwnd](int id) {
@@ -311,7 +317,10 @@ void QtScreen::EnableDlgItem(ui::HWND dialog, int id, bool enable) {
 }
 
 void QtScreen::SetFocusToDlgItem(ui::HWND dialog, int id) {
-    if (Control* control = FindControl(dialog, id)) control->widget->setFocus(Qt::OtherFocusReason);
+    Control* control = FindControl(dialog, id);
+    if (control == nullptr) return;
+    DrawFocus(control->widget->window());
+    control->widget->setFocus(Qt::TabFocusReason);
 }
 
 void QtScreen::CheckDlgButton(ui::HWND dialog, int id, int state) {
@@ -326,8 +335,8 @@ void QtScreen::InsertString(ui::HWND dialog, int id, int index, std::string_view
     if (Control* control = FindControl(dialog, id)) DialogControls::InsertItem(*control, index, text);
 }
 
-void QtScreen::SetItemTip(ui::HWND dialog, int id, int index, std::string_view tip) {
-    if (Control* control = FindControl(dialog, id)) DialogControls::SetItemTip(*control, index, tip);
+void QtScreen::SetItemTip(ui::HWND dialog, int id, int index, std::string_view tip, bool fixedDrive) {
+    if (Control* control = FindControl(dialog, id)) DialogControls::SetItemTip(*control, index, tip, fixedDrive);
 }
 
 void QtScreen::SetCurSel(ui::HWND dialog, int id, int index) {
@@ -355,12 +364,12 @@ void QtScreen::ShowNotice(std::string_view title, std::string_view text) {
 }
 
 std::optional<std::string> QtScreen::GetFileName(const ui::FileDialogRequest& request) {
-    return RunFileDialog(OwnerWidget(request.owner), request);
+    return RunFileDialog(OwnerWidget(request.owner), request, colours_);
 }
 
 std::optional<std::string> QtScreen::ChooseDirectory(const ui::DirectoryRequest& request) {
     return RunDirectoryChooser(OwnerWidget(request.owner), ToQString(request.title),
-                               request.initialDirectory);
+                               request.initialDirectory, colours_);
 }
 
 void QtScreen::ShowHelp(ui::HWND, std::string_view title, std::string_view contents) {

@@ -43,7 +43,7 @@ public:
     void CheckDlgButton(ui::HWND dialog, int id, int state) override;
     void ResetContent(ui::HWND dialog, int id) override;
     void InsertString(ui::HWND dialog, int id, int index, std::string_view text) override;
-    void SetItemTip(ui::HWND dialog, int id, int index, std::string_view tip) override;
+    void SetItemTip(ui::HWND dialog, int id, int index, std::string_view tip, bool fixedDrive) override;
     void SetCurSel(ui::HWND dialog, int id, int index) override;
 
     void SetDialogColours(std::uint32_t background, std::uint32_t text) override;

@@ -203,9 +203,9 @@ void ScriptScreen::InsertString(HWND dialog, int id, int /*index*/, std::string_
     Record("add " + Describe(dialog) + Id(id) + " " + Quote(text));
 }
 
-void ScriptScreen::SetItemTip(HWND dialog, int id, int index, std::string_view tip)
+void ScriptScreen::SetItemTip(HWND dialog, int id, int index, std::string_view tip, bool fixedDrive)
 {
-    Record("tip " + Describe(dialog) + Id(id) + " " + std::to_string(index) + " " + Quote(tip));
+    Record("tip " + Describe(dialog) + Id(id) + " " + std::to_string(index) + (fixedDrive ? " fixed " : " ") + Quote(tip));
 }
 
 void ScriptScreen::SetCurSel(HWND dialog, int id, int index)

@@ -132,8 +132,9 @@ public:
     virtual void CheckDlgButton(HWND dialog, int id, int state) = 0;
     virtual void ResetContent(HWND dialog, int id) = 0;
     virtual void InsertString(HWND dialog, int id, int index, std::string_view text) = 0;
-    // The help text shown while the pointer rests on an item of a combo or list box.
-    virtual void SetItemTip(HWND dialog, int id, int index, std::string_view tip) = 0;
+    // The help text shown while the pointer rests on an item of a combo or list box; a drive
+    // list's entry of a fixed drive is marked apart in the list.
+    virtual void SetItemTip(HWND dialog, int id, int index, std::string_view tip, bool fixedDrive) = 0;
     virtual void SetCurSel(HWND dialog, int id, int index) = 0;
 
     // Background and text colour (0x00BBGGRR) of every dialog and message box from now on.

@@ -214,10 +214,10 @@ int ComboBoxAddString(HWND dialog, int id, std::string_view text)
     return Exists(dialog) ? System().AddString(dialog, id, text) : CB_ERR;
 }
 
-void ComboBoxSetItemTip(HWND dialog, int id, int index, std::string_view tip)
+void ComboBoxSetItemTip(HWND dialog, int id, int index, std::string_view tip, bool fixedDrive)
 {
     if (Exists(dialog)) {
-        System().SetItemTip(dialog, id, index, tip);
+        System().SetItemTip(dialog, id, index, tip, fixedDrive);
     }
 }
 

@@ -65,7 +65,7 @@ int ComboBoxSetCurSel(HWND dialog, int id, int index);
 void ComboBoxResetContent(HWND dialog, int id);
 int ComboBoxAddString(HWND dialog, int id, std::string_view text);
 // The help text of an item, shown while the pointer rests on it.
-void ComboBoxSetItemTip(HWND dialog, int id, int index, std::string_view tip);
+void ComboBoxSetItemTip(HWND dialog, int id, int index, std::string_view tip, bool fixedDrive);
 
 // Attributes of the directory lists.
 inline constexpr UINT DDL_DRIVES = 0x4000;

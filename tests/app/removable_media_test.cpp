@@ -246,7 +246,7 @@ TEST_F(RemovableMedia, ABusyMediumStaysMountedAndNothingNewIsSaid)
 
     EXPECT_THAT(desktop_.Journal(), testing::ElementsAre("Mount sdb1", "Unmount sdb1 busy"));
     // The destination's drive list named the medium before it was mounted.
-    EXPECT_THAT(Lines("tip "), testing::Contains(testing::EndsWith(" 0 \"DISK1 (vfat, 未ﾏｳﾝﾄ)\"")));
+    EXPECT_THAT(Lines("tip "), testing::Contains(testing::EndsWith(" 0 \"A: ﾘﾑｰﾊﾞﾌﾞﾙ ﾒﾃﾞｨｱ「DISK1」 (vfat, 未ﾏｳﾝﾄ)\"")));
     EXPECT_FALSE(dos::FindDrive('A').value().hostRoot.empty()) << "still mounted";
     EXPECT_THAT(Lines("message "), testing::ElementsAre(testing::HasSubstr("実行していいですか？")));
     EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"1枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\"")));
