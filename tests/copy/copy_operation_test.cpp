@@ -702,6 +702,31 @@ TEST(CopyOperation, TheOverallPercentageOfAFileOverTwoHundredFiftySixMebibytesCo
     EXPECT_GE(std::ranges::count_if(overall, [](int value) { return value > 85 && value < 100; }), 10);
 }
 
+// A sparse file of 5 GiB: every record carries the length's bits 32 to 47 beside its low 32, and the
+// overall percentage counts against the whole (cut to 32 bits, 1 GiB, the first 64 MiB would show 6).
+TEST(CopyOperation, AFileOfFourGibibytesAndMoreKeepsItsWholeLength)
+{
+    constexpr std::uint64_t kBytes = 5ull << 30;
+    constexpr std::uint64_t kMedium = 64ull << 20;
+    CopyRun run(Holding(kMedium), {}, {}, 0, "[Copy]\nDelete_File=0\n");
+    std::filesystem::resize_file(run.drives.Root('C') / "DATA" / test::Utf8(run.pieceName), kBytes);
+    run.Choose();
+    run.Prompt('A', false);
+    run.User().Click(ui::IDCANCEL).In(kPrompt);
+    run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰは中断されます。いいですか？");
+    run.Run();
+
+    const CopyInfoRecord record = run.Record('A');
+    EXPECT_EQ(record.dwFileSize, 1u << 30);
+    EXPECT_EQ(record.wFileSizeHigh, 1);
+    EXPECT_EQ(CopyInfoFileLength(record), static_cast<std::int64_t>(kBytes));
+    EXPECT_EQ(record.dwPieceCrc, CrcOf(std::string(kMedium, '\0')));
+    EXPECT_EQ(record.nLastDisk, 0);
+    const std::vector<int> overall = OverallPercentages(run.ProgressTexts());
+    ASSERT_FALSE(overall.empty());
+    EXPECT_EQ(overall.back(), 1);
+}
+
 namespace {
 
 const std::string kSameDriveBox = "message 0x00 \"Parvolin\" \"ｺﾋﾟｰ元とｺﾋﾟｰ先に同じﾄﾞﾗｲﾌﾞは指定できません。\" -> 1";

@@ -103,6 +103,9 @@ std::vector<Case> Cases()
         // Without a CRC to tell, the whole length does.
         {"a piece one block short without its CRC", first, {KnownRecord(2, true, kIdentity, 0, kWhole), shortSecond},
          varno::kTextWrongLength},
+        // A reader of 32 bits would take this set for whole.
+        {"a whole of 4 GiB and more", {KnownRecord(1, false, kIdentity, CrcOf(kFirst), kWhole + (1ull << 32)), kFirst},
+         {KnownRecord(2, true, kIdentity, CrcOf(kSecond), kWhole + (1ull << 32)), kSecond}, varno::kTextWrongLength},
         // As before the extension: nothing checked, so even a short piece restores without a word.
         {"ten zero bytes at offset 70 and version 112", {kvt_test::Record("DATA.BIN", 1, false, 112), kFirst},
          {kvt_test::Record("DATA.BIN", 2, true, 112), shortSecond}, "", true},
