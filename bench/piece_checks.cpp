@@ -1,7 +1,7 @@
 // What the set's checks cost by themselves, measured on the pieces of a real set: the read-back of
 // each piece from its medium as the copy makes it (its cached pages dropped first), and the pieces'
-// CRC computed in memory in the copy's 8192-byte and the restore's 2048-byte blocks with zlib, and
-// in 8192-byte blocks with the real-mode tool's table. Prints the seconds of each, summed over the
+// CRC computed in memory in the copy's 8192-byte and the restore's 2048-byte blocks as the program
+// computes it, and in 8192-byte blocks with the real-mode tool's table. Prints the seconds of each, summed over the
 // pieces.
 //
 //   piece-checks PIECE...     (DOS paths through the drive map)
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: piece-checks PIECE...\n");
         return 2;
     }
-    const auto zlib = [](std::uint32_t crc, const unsigned char* data, std::size_t count) {
+    const auto program = [](std::uint32_t crc, const unsigned char* data, std::size_t count) {
         return UpdatePieceCrc(crc, data, static_cast<std::int64_t>(count));
     };
     const auto table = [](std::uint32_t crc, const unsigned char* data, std::size_t count) {
@@ -86,8 +86,8 @@ int main(int argc, char** argv)
         std::uint32_t a = 0;
         std::uint32_t b = 0;
         std::uint32_t c = 0;
-        crc8k += TimeCrc(bytes, 8192, zlib, a);
-        crc2k += TimeCrc(bytes, 2048, zlib, b);
+        crc8k += TimeCrc(bytes, 8192, program, a);
+        crc2k += TimeCrc(bytes, 2048, program, b);
         table8k += TimeCrc(bytes, 8192, table, c);
         if (a != back || b != back || c != back) {
             std::fprintf(stderr, "piece-checks: the CRCs of %s disagree\n", argv[i]);
