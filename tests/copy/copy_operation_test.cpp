@@ -331,8 +331,11 @@ TEST(CopyOperation, AStoppedRunKeepsWhatItWroteAndMarksNothing)
         c.secondPrompt(run);
         run.Run();
         run.ExpectUnmarked('A', 1, 0, c.firstPiece);
+        // Medium 1 was finished and carries its piece's CRC; the medium in hand never gets one.
+        EXPECT_EQ(run.Record('A').dwPieceCrc, CrcOf(run.drives.Read('A', kPieceName)));
         if (c.secondPiece > 0) {
             run.ExpectUnmarked('B', 2, c.firstPiece, c.secondPiece);
+            EXPECT_EQ(run.Record('B').dwPieceCrc, 0u);
         } else {
             EXPECT_FALSE(run.Has('B', kPieceName));
         }
