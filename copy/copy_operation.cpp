@@ -20,6 +20,7 @@
 #include "platform/dos/disk.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/medium_lock.h"
+#include "platform/dos/removable_media.h"
 #include "platform/dos/short_name.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
@@ -51,6 +52,8 @@ constexpr int kBlockSize = 8192;
 
 constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。";
 constexpr char kReadFailed[] = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。";
+// The desktop notice of a copy that did not reach the file's end.
+constexpr char kStoppedNotice[] = "ｺﾋﾟｰを中断しました。";
 
 // One run of the copy command: its fixed working areas (the block buffer among them) and its
 // steps. It lives on the command handler's stack and allocates nothing per block.
@@ -90,7 +93,7 @@ private:
     void NoteWritten(const char* bytes, std::int64_t count);
     void RewindToPieceStart();
     void ShowProgress();
-    void EndCommon();
+    void EndCommon(bool stopped);
     void EndCreateFailed();
     void EndBlockFailed(const char* message);
 
@@ -163,8 +166,11 @@ void CopyRun::Run()
     case Outcome::WriteFailed:
         EndBlockFailed(kWriteFailed);
         break;
+    case Outcome::Completed:
+        EndCommon(false);
+        break;
     default:
-        EndCommon();
+        EndCommon(true);
         break;
     }
 }
@@ -297,7 +303,8 @@ CopyRun::Outcome CopyRun::PrepareMedium()
     options_ = prompt_.m_bChosenOptionsStored ? ReadCopyOptions() : prompt_.m_chosenOptions;
     CurrentDrive = letter;
     piecePath_[0] = letter;
-    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, letter) ||
+    const char root[] = {letter, ':', '\\', '\0'};
+    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, root) ||
         RefuseOwnMedium(letter, CopyInfo.dwSetIdentity, DiskNumber)) {
         return Outcome::AskAgain;
     }
@@ -429,6 +436,9 @@ CopyRun::Outcome CopyRun::FinishMedium()
     medium_.Release();
     DestroyProcessingWindow(processing_);
     if (checked == Outcome::NextMedium) {
+        // Everything on the medium is on it now, and checked: it may be taken out before the next
+        // prompt.
+        dos::ReleaseMedium(piecePath_[0]);
         ++DiskNumber;
     }
     return checked;
@@ -495,6 +505,8 @@ void CopyRun::RewindToPieceStart()
     anythingRead_ = DiskNumber > 1;
     runBlocks_ = runBlocksBeforePiece_;
     medium_.Release();
+    // The medium that failed its check is done with: it may be taken out.
+    dos::ReleaseMedium(piecePath_[0]);
 }
 
 void CopyRun::ShowProgress()
@@ -513,13 +525,23 @@ void CopyRun::ShowProgress()
     shownOverallPercentage_ = overall;
 }
 
-void CopyRun::EndCommon()
+void CopyRun::EndCommon(bool stopped)
 {
     mainWindow_.Enable();
     DestroyProcessingWindow(processing_);
     dos::_lclose(source_);
-    // A completed run has marked its last medium already (FinishLastMedium).
+    // A completed run has closed, marked and checked its last medium already (FinishLastMedium).
     CloseRunFile(piece_);
+    const char* notice = kStoppedNotice;
+    char completed[100];
+    if (!stopped) {
+        std::snprintf(completed, sizeof completed, "%d枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。", DiskNumber);
+        notice = completed;
+        // Marked, flushed and checked, the last medium may be taken out too.
+        medium_.Release();
+        dos::ReleaseMedium(piecePath_[0]);
+    }
+    ui::ShowNotice(notice);
     ui::MessageBeep(kRunAlert);
     const char drive[2] = {static_cast<char>(CurrentDrive), '\0'};
     WriteSetting(kSectionCopy, kKeyDestDrive, drive);
@@ -531,6 +553,7 @@ void CopyRun::EndCreateFailed()
     mainWindow_.Enable();
     char message[400];
     std::snprintf(message, sizeof message, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]が作成できません。", piecePath_);
+    ui::ShowNotice(message);
     AlertAndTell(message);
 }
 
@@ -540,6 +563,7 @@ void CopyRun::EndBlockFailed(const char* message)
     dos::_lclose(source_);
     CloseRunFile(piece_);
     mainWindow_.Enable();
+    ui::ShowNotice(message);
     AlertAndTell(message);
 }
 

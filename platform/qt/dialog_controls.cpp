@@ -232,6 +232,15 @@ void DialogControls::InsertItem(Control& control, int index, std::string_view te
     }
 }
 
+void DialogControls::SetItemTip(Control& control, int index, std::string_view tip) {
+    if (auto* combo = qobject_cast<QComboBox*>(control.widget)) {
+        combo->setItemData(index, ToQString(tip), Qt::ToolTipRole);
+    }
+    if (auto* list = qobject_cast<QListWidget*>(control.widget)) {
+        if (QListWidgetItem* item = list->item(index)) item->setToolTip(ToQString(tip));
+    }
+}
+
 void DialogControls::ClearItems(Control& control) {
     if (auto* combo = qobject_cast<QComboBox*>(control.widget)) combo->clear();
     if (auto* list = qobject_cast<QListWidget*>(control.widget)) {

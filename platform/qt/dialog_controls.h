@@ -56,6 +56,7 @@ public:
     static void SetCheck(Control& control, int state);
     // List and combo boxes. Indexes count from 0; -1 selects nothing.
     static void InsertItem(Control& control, int index, std::string_view text);
+    static void SetItemTip(Control& control, int index, std::string_view tip);
     static void ClearItems(Control& control);
     static void SetSelection(Control& control, int index);
 

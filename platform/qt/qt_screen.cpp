@@ -13,6 +13,7 @@
 #include <QTranslator>
 #include <QWindow>
 
+#include "platform/media/desktop_notice.h"
 #include "platform/qt/file_dialogs.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qt_screen_factory.h"
@@ -325,6 +326,10 @@ void QtScreen::InsertString(ui::HWND dialog, int id, int index, std::string_view
     if (Control* control = FindControl(dialog, id)) DialogControls::InsertItem(*control, index, text);
 }
 
+void QtScreen::SetItemTip(ui::HWND dialog, int id, int index, std::string_view tip) {
+    if (Control* control = FindControl(dialog, id)) DialogControls::SetItemTip(*control, index, tip);
+}
+
 void QtScreen::SetCurSel(ui::HWND dialog, int id, int index) {
     if (Control* control = FindControl(dialog, id)) DialogControls::SetSelection(*control, index);
 }
@@ -344,6 +349,10 @@ void QtScreen::SetDialogColours(std::uint32_t background, std::uint32_t text) {
 }
 
 void QtScreen::MessageBeep(ui::UINT) { QApplication::beep(); }
+
+void QtScreen::ShowNotice(std::string_view title, std::string_view text) {
+    media::SendDesktopNotice(ToQString(title).toStdString(), ToQString(text).toStdString());
+}
 
 std::optional<std::string> QtScreen::GetFileName(const ui::FileDialogRequest& request) {
     return RunFileDialog(OwnerWidget(request.owner), request);

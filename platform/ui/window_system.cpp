@@ -300,6 +300,14 @@ int WindowSystem::AddString(HWND dialog, int id, std::string_view text)
     return index;
 }
 
+void WindowSystem::SetItemTip(HWND dialog, int id, int index, std::string_view tip)
+{
+    const ControlState* control = FindControl(dialog, id);
+    if (control != nullptr && control->IsList() && index >= 0 && index < static_cast<int>(control->items.size())) {
+        screen_.SetItemTip(dialog, id, index, tip);
+    }
+}
+
 int WindowSystem::GetCount(HWND dialog, int id) const
 {
     const ControlState* control = FindControl(dialog, id);

@@ -77,6 +77,8 @@ public:
     void ResetContent(HWND dialog, int id);
     // The new entry's index; CB_ERR for a control that is no list.
     int AddString(HWND dialog, int id, std::string_view text);
+    // Nothing for a control that is no list or an index out of its range.
+    void SetItemTip(HWND dialog, int id, int index, std::string_view tip);
     int GetCount(HWND dialog, int id) const;
     std::optional<std::string> GetItemText(HWND dialog, int id, int index) const;
     int GetCurSel(HWND dialog, int id) const;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/mock_desktop.h"
 #include "tests/support/qt_harness.h"
 
 // Dialogs on the Qt screen: what a click, a key or the close button reports, how the controls draw
@@ -93,6 +94,10 @@ TEST_F(DialogScreen, ListsShowTheEntriesWhereTheProgramPutsThemAndReportTheUsers
     EXPECT_EQ(combo->currentIndex(), -1) << "a list starts with no selection";
     EXPECT_EQ(combo->itemText(0), QStringLiteral("[-c-]"));
     EXPECT_EQ(combo->itemText(1), QStringLiteral("[-b-]"));
+    // A drive's medium named where the pointer rests on its entry; code page 932 in, Unicode shown.
+    screen_.SetItemTip(kDialog, 107, 1, "STICK \xC3\xDE\xB0\xC0 (vfat)");
+    EXPECT_EQ(combo->itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("STICK ﾃﾞｰﾀ (vfat)"));
+    EXPECT_FALSE(combo->itemData(0, Qt::ToolTipRole).isValid());
     screen_.SetCurSel(kDialog, 107, 2);
     EXPECT_EQ(combo->currentText(), QStringLiteral("[-a-]"));
     screen_.ResetContent(kDialog, 107);
@@ -131,6 +136,12 @@ TEST_F(DialogScreen, TypingReportsTheWholeTextInCodePage932OrNoneWithoutAForm) {
     screen_.SetDlgItemText(kDialog, 1152, "B");
     EXPECT_EQ(edit->text(), QStringLiteral("B"));
     EXPECT_TRUE(sink_.messages.empty());
+}
+
+TEST_F(DialogScreen, ANoticeGoesToTheDesktopsNotificationService) {
+    ::test::MockDesktop desktop;
+    screen_.ShowNotice("Parvolin", "3\x96\x87\x82\xcc\xd2\xc3\xde\xa8\xb1\x82\xc9\xba\xcb\xdf\xb0\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42");
+    EXPECT_EQ(desktop.Notices(), std::vector<std::string>{"3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"});
 }
 
 TEST_F(DialogScreen, TextsAndChecksShowAsTheProgramSetThem) {
