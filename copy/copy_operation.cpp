@@ -433,15 +433,18 @@ CopyRun::Outcome CopyRun::FinishMedium()
     // A medium whose piece did not reach it whole must not be taken for finished: the user would
     // exchange it and lose the bytes.
     const Outcome checked = closed ? CheckPiece(false) : Outcome::WriteFailed;
+    // A Cancel pressed while the piece was read back stops the copy once this medium is done.
+    const bool cancelled = ProcessingCancelled(processing_);
     medium_.Release();
     DestroyProcessingWindow(processing_);
-    if (checked == Outcome::NextMedium) {
-        // Everything on the medium is on it now, and checked: it may be taken out before the next
-        // prompt.
-        dos::ReleaseMedium(piecePath_[0]);
-        ++DiskNumber;
+    if (checked != Outcome::NextMedium) {
+        return checked;
     }
-    return checked;
+    // Everything on the medium is on it now, and checked: it may be taken out before the next
+    // prompt.
+    dos::ReleaseMedium(piecePath_[0]);
+    ++DiskNumber;
+    return cancelled ? Outcome::Stopped : Outcome::NextMedium;
 }
 
 // The last piece must be on its medium before the medium is marked as the last one.

@@ -8,6 +8,7 @@
 
 #include "copy/copy_info.h"
 #include "copy/run_steps.h"
+#include "dialogs/pump.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/page_cache.h"
 
@@ -129,6 +130,8 @@ bool ReadBackPiece(const char* path, std::uint32_t& crc, std::int64_t& length)
         }
         crc = UpdatePieceCrc(crc, buffer, read);
         length += read;
+        // A large medium takes a while: the interface stays alive (and its Cancel seen) meanwhile.
+        PumpOneMessage();
     }
     dos::_lclose(file);
     return true;

@@ -14,7 +14,8 @@ std::uint32_t NewSetIdentity();
 std::uint32_t UpdatePieceCrc(std::uint32_t crc, const void* data, std::int64_t count);
 
 // Reads the file at path back from its medium, its cached pages dropped first so that the bytes
-// come from the device: true with their CRC and count, false when it cannot be read.
+// come from the device, handling one waiting window message after each block: true with their CRC
+// and count, false when it cannot be read.
 bool ReadBackPiece(const char* path, std::uint32_t& crc, std::int64_t& length);
 
 // True, after a message saying which disk of this set it is, when the drive holds a finished medium

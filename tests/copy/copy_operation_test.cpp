@@ -442,6 +442,23 @@ TEST(CopyOperation, APieceThatDoesNotReadBackAsWrittenIsWrittenAgain)
     }
 }
 
+// The read-back keeps the interface alive: a Cancel pressed while medium 1 is read back (the copy's
+// second pump: one after the first full block, one after the first block read back) stops the
+// copy with medium 1 finished and checked, and no prompt for medium 2.
+TEST(CopyOperation, ACancelDuringTheReadBackStopsTheCopyAfterThatMedium)
+{
+    CopyRun run(Holding(10240), kAmple, {}, 20000);
+    run.Choose();
+    run.Prompt('A', false);
+    run.User().Click(ui::IDCANCEL).In(kProcessing).AtPump(2);
+    run.Run();
+    const CopyInfoRecord record = run.Record('A');
+    EXPECT_EQ(record.nLastDisk, 0);
+    EXPECT_EQ(record.dwPieceCrc, CrcOf(run.drives.Read('A', kPieceName)));
+    EXPECT_EQ(run.ProgressTexts().back(), kChecking);
+    EXPECT_FALSE(run.Has('B', "VARNO.$$$"));
+}
+
 TEST(CopyOperation, TheSourcesDriveIsRefusedAsADestination)
 {
     const std::string refusal = "message 0x00 \"Parvolin\" \"ｺﾋﾟｰ元とｺﾋﾟｰ先に同じﾄﾞﾗｲﾌﾞは指定できません。\" -> 1";
