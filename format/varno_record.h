@@ -40,6 +40,7 @@ inline constexpr Field kFileSize{66, 4};
 // above, and such readers ignore them. This program's copy fills them with three facts of the set;
 // ten zero bytes mean a set without them, which every reader here treats exactly as before.
 // nVersion stays 111, so older readers read these sets as ever.
+
 // A random number, never 0, the same on every medium of one set: 0 = a set without the facts.
 inline constexpr Field kSetIdentity{70, 4};
 // CRC-32 (zlib's crc32) of this medium's piece: 0 = not recorded (an unfinished medium).
