@@ -24,10 +24,10 @@ void Report(const char* text)
     ui::AfxMessageBox(text, ui::MB_OK);
 }
 
-// Writes CopyInfo's 80 bytes into the file just opened and closes it: 1, or 0 after the message
-// for a file that did not open (openMessage), a write that fell short (shortWriteMessage) or a
-// failed close.
-int WriteRecordAndClose(dos::HFILE file, const char* openMessage, const char* shortWriteMessage)
+// Writes CopyInfo's 80 bytes into the file just opened and closes it (flushed to its medium first
+// when flush is set): 1, or 0 after the message for a file that did not open (openMessage), a
+// write that fell short (shortWriteMessage) or a failed flush or close.
+int WriteRecordAndClose(dos::HFILE file, const char* openMessage, const char* shortWriteMessage, bool flush = false)
 {
     if (file == dos::HFILE_ERROR) {
         Report(openMessage);
@@ -40,7 +40,8 @@ int WriteRecordAndClose(dos::HFILE file, const char* openMessage, const char* sh
         Report(shortWriteMessage);
         return 0;
     }
-    if (dos::_lclose(file) != 0) {
+    const bool flushed = !flush || dos::_commit(file) == 0;
+    if (dos::_lclose(file) != 0 || !flushed) {
         Report("ｺﾋﾟｰ情報ﾌｧｲﾙがｸﾛｰｽﾞできません。");
         return 0;
     }
@@ -56,7 +57,9 @@ void EncodeCopyInfo(const CopyInfoRecord& record, std::uint8_t (&bytes)[kCopyInf
     varno::WriteWord(bytes, varno::kLastDisk, record.nLastDisk);
     varno::WriteWord(bytes, varno::kVersion, static_cast<std::uint16_t>(record.nVersion));
     varno::WriteLong(bytes, varno::kFileSize, record.dwFileSize);
-    std::memcpy(bytes + varno::kReserved.offset, record.reserved, varno::kReserved.size);
+    varno::WriteLong(bytes, varno::kSetIdentity, record.dwSetIdentity);
+    varno::WriteLong(bytes, varno::kPieceCrc, record.dwPieceCrc);
+    varno::WriteWord(bytes, varno::kFileSizeHigh, record.wFileSizeHigh);
 }
 
 CopyInfoRecord DecodeCopyInfo(const std::uint8_t (&bytes)[kCopyInfoBytes])
@@ -67,8 +70,15 @@ CopyInfoRecord DecodeCopyInfo(const std::uint8_t (&bytes)[kCopyInfoBytes])
     record.nLastDisk = varno::ReadWord(bytes, varno::kLastDisk);
     record.nVersion = static_cast<std::int16_t>(varno::ReadWord(bytes, varno::kVersion));
     record.dwFileSize = varno::ReadLong(bytes, varno::kFileSize);
-    std::memcpy(record.reserved, bytes + varno::kReserved.offset, varno::kReserved.size);
+    record.dwSetIdentity = varno::ReadLong(bytes, varno::kSetIdentity);
+    record.dwPieceCrc = varno::ReadLong(bytes, varno::kPieceCrc);
+    record.wFileSizeHigh = varno::ReadWord(bytes, varno::kFileSizeHigh);
     return record;
+}
+
+std::int64_t CopyInfoFileLength(const CopyInfoRecord& record)
+{
+    return static_cast<std::int64_t>(record.wFileSizeHigh) << 32 | record.dwFileSize;
 }
 
 std::string_view CopyInfoFileName(const CopyInfoRecord& record)
@@ -83,6 +93,8 @@ int CreateCopyInfoFile(char drive, int diskNumber)
     CopyInfo.nDiskNo = static_cast<std::int16_t>(diskNumber);
     CopyInfo.nVersion = CopyInfoVersion;
     CopyInfo.nLastDisk = 0;
+    // Recorded only once the medium's piece is finished.
+    CopyInfo.dwPieceCrc = 0;
 
     const dos::HFILE probe = dos::_lopen(path, dos::OF_READ);
     if (probe != dos::HFILE_ERROR) {
@@ -96,14 +108,33 @@ int CreateCopyInfoFile(char drive, int diskNumber)
                                "ｺﾋﾟｰ情報ﾌｧｲﾙにﾃﾞｰﾀが書き込めません。");
 }
 
-int RewriteCopyInfoFile(char drive)
+int RewriteCopyInfoFile(char drive, std::uint32_t pieceCrc, bool last)
 {
     char path[256];
     BuildCopyInfoPath(drive, path);
-    CopyInfo.nLastDisk = 1;
-
+    CopyInfo.dwPieceCrc = pieceCrc;
+    if (last) {
+        CopyInfo.nLastDisk = 1;
+    }
     return WriteRecordAndClose(dos::_lopen(path, dos::OF_READWRITE), "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄｵｰﾌﾟﾝできません。",
-                               "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄできません。");
+                               "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄできません。", true);
+}
+
+bool PeekCopyInfoFile(char drive, CopyInfoRecord& record)
+{
+    char path[256];
+    BuildCopyInfoPath(drive, path);
+    const dos::HFILE file = dos::_lopen(path, dos::OF_READ);
+    if (file == dos::HFILE_ERROR) {
+        return false;
+    }
+    std::uint8_t bytes[kCopyInfoBytes];
+    const bool read = dos::_lread(file, bytes, kCopyInfoBytes) == kCopyInfoBytes;
+    dos::_lclose(file);
+    if (read) {
+        record = DecodeCopyInfo(bytes);
+    }
+    return read;
 }
 
 int ReadCopyInfoFile(char drive)

@@ -7,7 +7,8 @@
 
 // The copy-information record: the 80 bytes of VARNO.$$$ in the root of every medium of a set, the
 // only description of a set. It says which file was split, where the medium stands in the set,
-// whether it is the last one, the writer's format version and the whole file's length. The record
+// whether it is the last one, the writer's format version and the whole file's length; this
+// program's sets also carry the set's identity and the medium's piece CRC there. The record
 // is read and written field by field at the offsets of format/varno_record.h, never by copying
 // memory, so its bytes are the same on every machine. The operations here check nothing inside a
 // record they read; the checks belong to their callers.
@@ -23,9 +24,16 @@ struct CopyInfoRecord {
     std::int16_t nDiskNo;
     std::uint16_t nLastDisk;
     std::int16_t nVersion;
+    // The whole file's length: its low 32 bits here, bits 32 to 47 in wFileSizeHigh.
     std::uint32_t dwFileSize;
-    std::uint8_t reserved[varno::kReserved.size];
+    // 0 in a set without these facts (see format/varno_record.h).
+    std::uint32_t dwSetIdentity;
+    std::uint32_t dwPieceCrc;
+    std::uint16_t wFileSizeHigh;
 };
+
+// The whole file's length the record gives, all 48 bits.
+std::int64_t CopyInfoFileLength(const CopyInfoRecord& record);
 
 // The program-wide record buffer: the copy fills it, the restore reads into it.
 extern CopyInfoRecord CopyInfo;
@@ -41,8 +49,14 @@ std::string_view CopyInfoFileName(const CopyInfoRecord& record);
 // the user refused or the file was not written (explained to the user).
 int CreateCopyInfoFile(char drive, int diskNumber);
 
-// Marks CopyInfo as the last medium and writes it over VARNO.$$$ on the drive. 1 or 0, as above.
-int RewriteCopyInfoFile(char drive);
+// Writes CopyInfo over VARNO.$$$ on the drive once the medium's piece is finished: with the piece's
+// CRC and, when last, marked as the last medium; flushed to the medium before it returns. 1 or 0,
+// as above.
+int RewriteCopyInfoFile(char drive, std::uint32_t pieceCrc, bool last);
+
+// The record of VARNO.$$$ on the drive into record, saying nothing: false when there is none to read.
+// For a look at a medium before anything is written to it; CopyInfo is left alone.
+bool PeekCopyInfoFile(char drive, CopyInfoRecord& record);
 
 // Reads VARNO.$$$ from the drive into CopyInfo (its first 80 bytes; a longer file is accepted).
 // 1 or 0, as above; CopyInfo stays as it was after a failure.

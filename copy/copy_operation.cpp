@@ -7,6 +7,7 @@
 #include "copy/copy_info.h"
 #include "copy/destination_clearing.h"
 #include "copy/medium_guard.h"
+#include "copy/piece_check.h"
 #include "copy/restore_module.h"
 #include "copy/run_steps.h"
 #include "dialogs/copy_dest_dlg.h"
@@ -38,6 +39,11 @@
 // - A piece whose close fails is not taken for finished, and the last medium is marked only once
 //   its piece is closed: the user would otherwise exchange a medium that lacks bytes.
 // - Options that cannot be stored stay in force for the run as the user chose them.
+// - Every record carries the set's identity and the high bits of the file's length from its first
+//   write; once a piece is closed, its medium's record gets the piece's CRC and the piece is read
+//   back from the device. A piece that does not read back as written is written again, from its
+//   first byte, onto the medium given at the prompt for the same number. A finished medium of this
+//   set is refused at a prompt before anything touches it.
 // - Nothing written is deleted on any way out.
 
 namespace {
@@ -67,6 +73,7 @@ private:
         AskAgain,     // prompt again for the same medium
         NextMedium,   // the medium is full: finish it and prompt for the next
         Completed,    // the file's last byte is written
+        Rewrite,      // the piece did not read back as written: prompt again and write it again
         Stopped,      // the user stopped the copy, or a preparing step failed: the common ending
         CreateFailed, // the piece could not be created
         ReadFailed,   // reading a block failed
@@ -80,6 +87,11 @@ private:
     Outcome WriteMedium(bool withCarriedRest);
     Outcome WriteCarriedRest();
     Outcome FinishMedium();
+    Outcome FinishLastMedium();
+    Outcome CheckPiece(bool last);
+    void StartPiece();
+    void NoteWritten(const char* bytes, std::int64_t count);
+    void RewindToPieceStart();
     void ShowProgress();
     void EndCommon(bool stopped);
     void EndCreateFailed();
@@ -109,6 +121,12 @@ private:
     // for the rest of a large copy.
     std::int64_t mediumBlocks_ = 0;
     std::int64_t runBlocks_ = 0;
+    // The piece in hand: its CRC and length so far, and where it starts in the file, so that a
+    // piece that fails its check can be written again from its first byte.
+    std::uint32_t pieceCrc_ = 0;
+    std::int64_t pieceBytes_ = 0;
+    std::int64_t pieceStart_ = 0;
+    std::int64_t runBlocksBeforePiece_ = 0;
     int shownDiskPercentage_ = 0;
     int shownOverallPercentage_ = 0;
     CopyOptions options_;
@@ -218,6 +236,8 @@ bool CopyRun::ChooseFileAndDestination()
     dos::_dos_getftime(source_, &sourceDate_, &sourceTime_);
     sourceLength_ = dos::_filelength(source_);
     CopyInfo.dwFileSize = static_cast<std::uint32_t>(sourceLength_);
+    CopyInfo.wFileSizeHigh = static_cast<std::uint16_t>(sourceLength_ >> 32);
+    CopyInfo.dwSetIdentity = NewSetIdentity();
     return true;
 }
 
@@ -255,6 +275,13 @@ CopyRun::Outcome CopyRun::DiskLoop()
         if (outcome == Outcome::NextMedium) {
             outcome = FinishMedium();
         }
+        if (outcome == Outcome::Completed) {
+            outcome = FinishLastMedium();
+        }
+        if (outcome == Outcome::Rewrite) {
+            RewindToPieceStart();
+            continue;
+        }
         if (outcome != Outcome::NextMedium) {
             return outcome;
         }
@@ -277,7 +304,8 @@ CopyRun::Outcome CopyRun::PrepareMedium()
     CurrentDrive = letter;
     piecePath_[0] = letter;
     const char root[] = {letter, ':', '\\', '\0'};
-    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, root)) {
+    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, root) ||
+        RefuseOwnMedium(letter, CopyInfo.dwSetIdentity, DiskNumber)) {
         return Outcome::AskAgain;
     }
 
@@ -325,6 +353,7 @@ CopyRun::Outcome CopyRun::PrepareMedium()
     if (piece_ == dos::HFILE_ERROR) {
         return Outcome::CreateFailed;
     }
+    StartPiece();
     if (processing_ != nullptr) {
         if (processing_->GetSafeHwnd() == ui::kNoWindow) {
             processing_->Create();
@@ -360,6 +389,7 @@ CopyRun::Outcome CopyRun::WriteMedium(bool withCarriedRest)
         if (written < 0) {
             return Outcome::WriteFailed;
         }
+        NoteWritten(buffer_, written);
         ShowProgress();
         if (written < read) {
             restOffset_ = static_cast<int>(written);
@@ -382,6 +412,7 @@ CopyRun::Outcome CopyRun::WriteCarriedRest()
         AlertAndTell(kWriteFailed);
         return Outcome::Stopped;
     }
+    NoteWritten(buffer_ + restOffset_, written);
     if (written < restLength_) {
         restOffset_ += static_cast<int>(written);
         restLength_ -= static_cast<int>(written);
@@ -399,17 +430,86 @@ CopyRun::Outcome CopyRun::FinishMedium()
 {
     dos::_dos_setftime(piece_, sourceDate_, sourceTime_);
     const bool closed = CloseRunFile(piece_);
-    medium_.Release();
-    DestroyProcessingWindow(processing_);
     // A medium whose piece did not reach it whole must not be taken for finished: the user would
     // exchange it and lose the bytes.
-    if (!closed) {
-        return Outcome::WriteFailed;
+    const Outcome checked = closed ? CheckPiece(false) : Outcome::WriteFailed;
+    // A Cancel pressed while the piece was read back stops the copy once this medium is done.
+    const bool cancelled = ProcessingCancelled(processing_);
+    medium_.Release();
+    DestroyProcessingWindow(processing_);
+    if (checked != Outcome::NextMedium) {
+        return checked;
     }
-    // Everything on the medium is on it now: it may be taken out before the next prompt.
+    // Everything on the medium is on it now, and checked: it may be taken out before the next
+    // prompt.
     dos::ReleaseMedium(piecePath_[0]);
     ++DiskNumber;
-    return Outcome::NextMedium;
+    return cancelled ? Outcome::Stopped : Outcome::NextMedium;
+}
+
+// The last piece must be on its medium before the medium is marked as the last one.
+CopyRun::Outcome CopyRun::FinishLastMedium()
+{
+    if (!CloseRunFile(piece_)) {
+        AlertAndTell(kWriteFailed);
+        return Outcome::Stopped;
+    }
+    return CheckPiece(true);
+}
+
+// Records the closed piece's CRC on its medium (marking the last one), then reads the piece back
+// from the device: NextMedium or Completed when it reads back as written, Rewrite when not.
+CopyRun::Outcome CopyRun::CheckPiece(bool last)
+{
+    const char letter = piecePath_[0];
+    if (RewriteCopyInfoFile(letter, pieceCrc_, last) == 0) {
+        return Outcome::Stopped;
+    }
+    if (processing_ != nullptr) {
+        processing_->SetDlgItemText(CProcessingDlg::IDC_PROGRESS, "書き込んだ内容を確認しています。");
+    }
+    std::uint32_t crc = 0;
+    std::int64_t length = 0;
+    if (ReadBackPiece(piecePath_, crc, length) && crc == pieceCrc_ && length == pieceBytes_) {
+        return last ? Outcome::Completed : Outcome::NextMedium;
+    }
+    // The medium is left as an unfinished one: no CRC, not the last, never taken for finished.
+    CopyInfo.nLastDisk = 0;
+    RewriteCopyInfoFile(letter, 0, false);
+    char message[200];
+    std::snprintf(message, sizeof message,
+                  "ﾄﾞﾗｲﾌﾞ[%c:]の %d 枚目のﾒﾃﾞｨｱは読み戻した内容が書き込んだ内容と違います。別のﾒﾃﾞｨｱを入れてください。",
+                  dos::ToUpperAscii(letter), static_cast<int>(DiskNumber));
+    AlertAndTell(message);
+    return Outcome::Rewrite;
+}
+
+void CopyRun::StartPiece()
+{
+    pieceCrc_ = 0;
+    pieceBytes_ = 0;
+    pieceStart_ = dos::_llseek(source_, 0, dos::FILE_CURRENT) - restLength_;
+    runBlocksBeforePiece_ = runBlocks_;
+}
+
+void CopyRun::NoteWritten(const char* bytes, std::int64_t count)
+{
+    pieceCrc_ = UpdatePieceCrc(pieceCrc_, bytes, count);
+    pieceBytes_ += count;
+}
+
+// Back to the state before the piece's first byte: the same medium number, nothing carried, the
+// file read again from where the piece starts (the first medium gets the restore module again).
+void CopyRun::RewindToPieceStart()
+{
+    dos::_llseek(source_, pieceStart_, dos::FILE_BEGIN);
+    restLength_ = 0;
+    fileEndRead_ = false;
+    anythingRead_ = DiskNumber > 1;
+    runBlocks_ = runBlocksBeforePiece_;
+    medium_.Release();
+    // The medium that failed its check is done with: it may be taken out.
+    dos::ReleaseMedium(piecePath_[0]);
 }
 
 void CopyRun::ShowProgress()
@@ -433,22 +533,16 @@ void CopyRun::EndCommon(bool stopped)
     mainWindow_.Enable();
     DestroyProcessingWindow(processing_);
     dos::_lclose(source_);
+    // A completed run has closed, marked and checked its last medium already (FinishLastMedium).
+    CloseRunFile(piece_);
     const char* notice = kStoppedNotice;
-    // The last piece must be on its medium before the medium is marked as the last one.
-    if (!CloseRunFile(piece_) && !stopped) {
-        AlertAndTell(kWriteFailed);
-        notice = kWriteFailed;
-        stopped = true;
-    }
     char completed[100];
     if (!stopped) {
         std::snprintf(completed, sizeof completed, "%d枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。", DiskNumber);
         notice = completed;
-        // Marked and flushed, the last medium may be taken out too.
-        if (RewriteCopyInfoFile(piecePath_[0]) == 1) {
-            medium_.Release();
-            dos::ReleaseMedium(piecePath_[0]);
-        }
+        // Marked, flushed and checked, the last medium may be taken out too.
+        medium_.Release();
+        dos::ReleaseMedium(piecePath_[0]);
     }
     ui::ShowNotice(notice);
     ui::MessageBeep(kRunAlert);

@@ -2,6 +2,8 @@
 
 #include <stdarg.h>
 
+#include "format/crc32.h"
+#include "format/set_check_texts.h"
 #include "format/varno_record.h"
 #include "platform/dos/short_name.h"
 #include "platform/dos/sjis.h"
@@ -28,6 +30,10 @@
 //   which the tool announces before disk 1's piece is opened. A DOS name whose piece a disk does
 //   not hold under that name is looked for the same way, and the output keeps the name.
 // - The end of redirected input ends the run with a message and status 1, as no key can come.
+// - A set whose records carry an identity is checked as it is joined: a later disk of another
+//   identity is asked for again as a disk out of order is; a piece whose CRC is not its record's,
+//   and a whole that is not the record's 48-bit length, end the run as a failed piece read does,
+//   the output kept without the set's date. Records without identity are read as ever.
 
 namespace kvt {
 namespace {
@@ -54,6 +60,7 @@ constexpr const char* kHelp[] = {
     "\n    ピーコマンドなどでも連結する事ができます。",
     "\n    　VARNO.$$$は削除しないで下さい。プログラムはこのファイルの内容をもとに",
     "\n    ファイルを復元します。",
+    "\n    　新しい形式のセットでは別セットのディスクとデータの破損を検出します。",
     "\n    　復元時にドライブを１枚ごとに変更することができます。",
     "\n    ２～３ドライブなどであらかじめディスクをセットしておいて順番に処理する、",
     "\n    といった使い方ができます。\n",
@@ -133,6 +140,12 @@ struct RunState {
     char dosName[dos::kShortNameArea];
     // Bytes of the file not yet restored; a piece is never longer.
     uint32_t bytesLeft;
+    // Disk 1's set identity (0: a set without one) and whole length; the piece's CRC so far and
+    // the bytes restored.
+    uint32_t setIdentity;
+    uint64_t wholeLength;
+    uint32_t pieceCrc;
+    uint64_t bytesRestored;
     unsigned char record[varno::kRecordBytes];
 };
 
@@ -259,6 +272,15 @@ void ShowMessage(const char* text)
     Beep();
 }
 
+void ShowMessageWithNumber(const char* format, int number)
+{
+    Print("\n");
+    PrintFormatted(format, number);
+    Print("\n\n");
+    Beep();
+    Beep();
+}
+
 void ShowMessageWithPath(const char* format, const char* path)
 {
     Print("\n");
@@ -308,6 +330,19 @@ uint32_t RecordFileLength()
         return 0xFFFFFFFFu;
     }
     return varno::ReadLong(state.record, varno::kFileSize);
+}
+
+uint32_t RecordLong(varno::Field field)
+{
+    return varno::ReadLong(state.record, field);
+}
+
+uint32_t UpdateCrc(uint32_t crc, const unsigned char* data, int32_t count)
+{
+    if (state.system->updateCrc != nullptr) {
+        return state.system->updateCrc(crc, data, count);
+    }
+    return varno::UpdateCrc32(crc, data, count);
 }
 
 // True when the two paths name one file: by their canonical names where the system gives them,
@@ -475,9 +510,19 @@ Next CheckDisk()
             return Next::Fail;
         }
     }
+    const uint32_t identity = RecordLong(varno::kSetIdentity);
+    if (state.diskCounter > 1 && identity != 0 && identity != state.setIdentity) {
+        ShowMessage(varno::kTextForeignSet);
+        return CloseInfoFile() ? Next::AskAgain : Next::Fail;
+    }
     if (RecordWord(varno::kDiskNumber) != state.diskCounter) {
         ShowMessage(kMessage16WrongOrder);
         return CloseInfoFile() ? Next::AskAgain : Next::Fail;
+    }
+    if (state.diskCounter == 1) {
+        state.setIdentity = identity;
+        state.wholeLength = static_cast<uint64_t>(varno::ReadWord(state.record, varno::kFileSizeHigh)) << 32 |
+                            RecordLong(varno::kFileSize);
     }
     if (!CloseInfoFile()) {
         return Next::Fail;
@@ -584,6 +629,7 @@ bool CopyPiece()
 {
     const KvtSystem& system = *state.system;
     PrintFormatted(kRestoring, state.sourcePath);
+    state.pieceCrc = 0;
     for (;;) {
         const int32_t count = system.readFile(state.pieceFile, copyBuffer, kBlockSize);
         if (count == 0) {
@@ -602,6 +648,15 @@ bool CopyPiece()
         }
         const uint32_t written = static_cast<uint32_t>(count);
         state.bytesLeft = written < state.bytesLeft ? state.bytesLeft - written : 0;
+        state.pieceCrc = UpdateCrc(state.pieceCrc, copyBuffer, count);
+        state.bytesRestored += written;
+    }
+    const uint32_t recordedCrc = RecordLong(varno::kPieceCrc);
+    if (recordedCrc != 0 && recordedCrc != state.pieceCrc) {
+        ShowMessageWithNumber(varno::kTextPieceDamaged, state.diskCounter);
+        system.closeFile(state.pieceFile);
+        CloseOutputAfterFailure();
+        return false;
     }
     if (!system.closeFile(state.pieceFile)) {
         ShowMessage(kMessage10PieceCloseError);
@@ -648,6 +703,11 @@ bool Restore()
         if (RecordWord(varno::kLastDisk) == 0) {
             ++state.diskCounter;
             continue;
+        }
+        if (state.setIdentity != 0 && state.bytesRestored != state.wholeLength) {
+            ShowMessage(varno::kTextWrongLength);
+            CloseOutputAfterFailure();
+            return false;
         }
         if (!system.setFileTime(state.outputFile, state.savedDate, state.savedTime)) {
             ShowMessage(kMessage22SetTimeError);

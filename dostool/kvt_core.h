@@ -71,6 +71,9 @@ struct KvtSystem {
     // its own media then holds that one. False when the drive could not make it ready. Null where
     // every drive's media are exchanged by hand.
     bool (*insertMedium)(char drive, int number);
+    // The CRC-32 of the bytes so far (0 before the first) extended by count more, as zlib's crc32.
+    // Null makes the tool use its own table-driven one.
+    uint32_t (*updateCrc)(uint32_t crc, const void* data, int32_t count);
 };
 
 // Runs the tool on its arguments (argv[0] is the program, argv[1..argc) the arguments, code page

@@ -36,18 +36,25 @@ inline constexpr Field kLastDisk{62, 2};
 inline constexpr Field kVersion{64, 2};
 // The whole file's length, its low 32 bits.
 inline constexpr Field kFileSize{66, 4};
-// Zero in every set written so far and ignored by every reader; room for later facts of the set.
-inline constexpr Field kReserved{70, 10};
-// The last two reserved bytes, read as bits 32 to 47 of the whole file's length: 0 in every set of
-// a file under 4 GiB.
+// The record's last ten bytes are zero in every set of a writer that knows no more than the fields
+// above, and such readers ignore them. This program's copy fills them with three facts of the set;
+// ten zero bytes mean a set without them, which every reader here treats exactly as before.
+// nVersion stays 111, so older readers read these sets as ever.
+
+// A random number, never 0, the same on every medium of one set: 0 = a set without the facts.
+inline constexpr Field kSetIdentity{70, 4};
+// CRC-32 (zlib's crc32) of this medium's piece: 0 = not recorded (an unfinished medium).
+inline constexpr Field kPieceCrc{74, 4};
+// Bits 32 to 47 of the whole file's length; kFileSize keeps bits 0 to 31.
 inline constexpr Field kFileSizeHigh{78, 2};
 
 static_assert(kDiskNumber.offset == kFileName.offset + kFileName.size);
 static_assert(kLastDisk.offset == kDiskNumber.offset + kDiskNumber.size);
 static_assert(kVersion.offset == kLastDisk.offset + kLastDisk.size);
 static_assert(kFileSize.offset == kVersion.offset + kVersion.size);
-static_assert(kReserved.offset == kFileSize.offset + kFileSize.size);
-static_assert(kReserved.offset + kReserved.size == kRecordBytes);
+static_assert(kSetIdentity.offset == kFileSize.offset + kFileSize.size);
+static_assert(kPieceCrc.offset == kSetIdentity.offset + kSetIdentity.size);
+static_assert(kFileSizeHigh.offset == kPieceCrc.offset + kPieceCrc.size);
 static_assert(kFileSizeHigh.offset + kFileSizeHigh.size == kRecordBytes);
 
 // The 16-bit field of the record at the field's offset.

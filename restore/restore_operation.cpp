@@ -9,10 +9,12 @@
 #include "copy/asked_medium.h"
 #include "copy/copy_info.h"
 #include "copy/medium_guard.h"
+#include "copy/piece_check.h"
 #include "copy/run_steps.h"
 #include "dialogs/pump.h"
 #include "dialogs/restore_dir_dlg.h"
 #include "dialogs/restore_src_dlg.h"
+#include "format/set_check_texts.h"
 #include "format/varno_record.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
@@ -35,6 +37,10 @@
 //   flush or close ends the run with the write failure.
 // - Block counts are 32 bits wide, wider than any piece or set, and a percentage above 100 shows
 //   as 100.
+// - A set that knows itself (its records carry an identity) is checked as it is joined: a later
+//   medium of another identity is refused as one out of order is, a piece whose CRC differs from
+//   its record's and a whole that is not the record's 48-bit length end the run as a failed read
+//   does, the output then kept without the set's date. Records without identity are read as ever.
 // - The output is never deleted, whatever ended the run.
 
 namespace {
@@ -77,6 +83,8 @@ private:
     std::optional<Outcome> CheckRecord(int n);
     std::optional<Outcome> CreateOutput();
     Outcome CopyPiece();
+    bool IsForeignMedium(int n) const;
+    bool PieceIsWhole(int n, bool last);
     void UpdateProgress();
     void ShowProgress();
 
@@ -96,7 +104,12 @@ private:
     dos::HFILE output_ = dos::HFILE_ERROR;
     dos::HFILE piece_ = dos::HFILE_ERROR;
     std::int64_t pieceLength_ = 0;
-    std::uint32_t totalLength_ = 0;
+    // The whole length, all 48 bits of medium 1's record.
+    std::int64_t totalLength_ = 0;
+    // Medium 1's set identity (0: a set without one), the piece's CRC so far, the output's bytes.
+    std::uint32_t setIdentity_ = 0;
+    std::uint32_t pieceCrc_ = 0;
+    std::int64_t outputBytes_ = 0;
     // Wider than the blocks of any piece or set, so that large media never wrap the counts.
     std::uint32_t mediumBlocks_ = 0;
     std::uint32_t runBlocks_ = 0;
@@ -106,6 +119,7 @@ private:
     int shownOverallPercent_ = 0;
     char progressText_[64] = {};
     const char* failText_ = "";
+    char failMessage_[128] = {};
     DisabledMainWindow mainWindow_;
     // The destination's medium, held for the whole run.
     dos::MediumLock destination_;
@@ -199,6 +213,7 @@ RestoreRun::Outcome RestoreRun::HandleMedium(int n)
         return Refuse("ｺﾋﾟｰもとﾌｧｲﾙ[%s]がｵｰﾌﾟﾝできません。", piecePath_);
     }
     pieceLength_ = dos::_filelength(piece_);
+    pieceCrc_ = 0;
     return CopyPiece();
 }
 
@@ -235,11 +250,13 @@ std::optional<RestoreRun::Outcome> RestoreRun::CheckRecord(int n)
                               ui::MB_YESNO) == ui::IDNO) {
             return Outcome::End;
         }
-        if (CopyInfo.nDiskNo == n) {
+        const bool foreign = IsForeignMedium(n);
+        if (CopyInfo.nDiskNo == n && !foreign) {
             return std::nullopt;
         }
         ui::MessageBeep(kRunAlert);
-        if (ui::AfxMessageBox("ﾃﾞｨｽｸの順番が違います。", ui::MB_RETRYCANCEL) == ui::IDCANCEL) {
+        if (ui::AfxMessageBox(foreign ? varno::kTextForeignSet : "ﾃﾞｨｽｸの順番が違います。", ui::MB_RETRYCANCEL) ==
+            ui::IDCANCEL) {
             return Outcome::End;
         }
     }
@@ -270,7 +287,8 @@ std::optional<RestoreRun::Outcome> RestoreRun::CreateOutput()
     if (output_ == dos::HFILE_ERROR) {
         return Refuse("ｺﾋﾟｰ先ﾌｧｲﾙ[%s]が作成できません。", outputPath_);
     }
-    totalLength_ = CopyInfo.dwFileSize;
+    totalLength_ = CopyInfoFileLength(CopyInfo);
+    setIdentity_ = CopyInfo.dwSetIdentity;
     return std::nullopt;
 }
 
@@ -293,6 +311,8 @@ RestoreRun::Outcome RestoreRun::CopyPiece()
             failText_ = kWriteFailed;
             return Outcome::Fail;
         }
+        pieceCrc_ = UpdatePieceCrc(pieceCrc_, buffer_, read);
+        outputBytes_ += written;
         ++mediumBlocks_;
         ++runBlocks_;
         UpdateProgress();
@@ -305,6 +325,9 @@ RestoreRun::Outcome RestoreRun::CopyPiece()
             continue;
         }
         const bool last = CopyInfo.nLastDisk == 1;
+        if (!PieceIsWhole(DiskNumber, last)) {
+            return Outcome::Fail;
+        }
         if (last) {
             // The output takes the set's date only once all of it is on its medium: a file with
             // the original date must be the whole file.
@@ -328,6 +351,28 @@ RestoreRun::Outcome RestoreRun::CopyPiece()
     }
 }
 
+// A medium of another set than medium 1's: its record carries an identity, and not medium 1's.
+bool RestoreRun::IsForeignMedium(int n) const
+{
+    return n > 1 && CopyInfo.dwSetIdentity != 0 && CopyInfo.dwSetIdentity != setIdentity_;
+}
+
+// After the piece's last block: false, with the failure's text, when the piece's CRC is not the one
+// its record holds, or when the last piece leaves the output shorter or longer than the set.
+bool RestoreRun::PieceIsWhole(int n, bool last)
+{
+    if (CopyInfo.dwPieceCrc != 0 && CopyInfo.dwPieceCrc != pieceCrc_) {
+        std::snprintf(failMessage_, sizeof failMessage_, varno::kTextPieceDamaged, n);
+        failText_ = failMessage_;
+        return false;
+    }
+    if (last && setIdentity_ != 0 && outputBytes_ != totalLength_) {
+        failText_ = varno::kTextWrongLength;
+        return false;
+    }
+    return true;
+}
+
 void RestoreRun::UpdateProgress()
 {
     diskPercent_ = ProgressPercentage(mediumBlocks_, kBlockSize, static_cast<double>(pieceLength_));
@@ -336,7 +381,7 @@ void RestoreRun::UpdateProgress()
         shownDiskPercent_ = diskPercent_;
     }
     if (totalLength_ != 0) {
-        overallPercent_ = ProgressPercentage(runBlocks_, kBlockSize, totalLength_);
+        overallPercent_ = ProgressPercentage(runBlocks_, kBlockSize, static_cast<double>(totalLength_));
         if (overallPercent_ != shownOverallPercent_) {
             ShowProgress();
             shownOverallPercent_ = overallPercent_;

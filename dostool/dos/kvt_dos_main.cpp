@@ -182,7 +182,7 @@ constexpr kvt::KvtSystem kDosSystem = {
     WriteOutput,   GetCurrentDirectory, DiscardTypedAhead, ReadKeyWithEcho, OpenForReading,
     CreateFile,    ReadFile,            WriteFile,         CloseFile,       DeleteFile,
     GetFileTime,   SetFileTime,         CanonicalName,     RenameFile,      FindFirstFile,
-    FindNextFile,  nullptr,
+    FindNextFile,  nullptr,             nullptr,
 };
 
 bool IsBlank(char character)

@@ -1,6 +1,7 @@
 #include "dostool/native/native_system.h"
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -95,6 +96,11 @@ bool InsertMedium(char drive, int number)
     return dos::InsertMedium(drive, number);
 }
 
+uint32_t UpdateCrc(uint32_t crc, const void* data, int32_t count)
+{
+    return static_cast<uint32_t>(crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(count)));
+}
+
 // Host names are whole, so the record's name is used as it is; the own-piece guard compares the
 // path texts, and the file services refuse to delete or empty a file the tool has open.
 constexpr kvt::KvtSystem kNativeSystem = {
@@ -102,7 +108,7 @@ constexpr kvt::KvtSystem kNativeSystem = {
     OpenForReading, CreateFile,          ReadFile,                   WriteFile,
     CloseFile,      DeleteFile,          GetFileTime,                SetFileTime,
     nullptr,        nullptr,             nullptr,                    nullptr,
-    InsertMedium,
+    InsertMedium,   UpdateCrc,
 };
 
 } // namespace

@@ -51,7 +51,7 @@ TEST_F(CopyInfoFile, WritesTheRecordByteForByteAndMarksTheLastMedium)
     EXPECT_EQ(drives_.Read('A', "VARNO.$$$"), medium2);
 
     ASSERT_EQ(CreateCopyInfoFile('B', 3), 1);
-    ASSERT_EQ(RewriteCopyInfoFile('B'), 1);
+    ASSERT_EQ(RewriteCopyInfoFile('B', 0, true), 1);
     const std::string medium3 = drives_.Read('B', "VARNO.$$$");
     ASSERT_EQ(medium3.size(), 80u);
     EXPECT_EQ(medium3.substr(60, 4), Bytes({3, 0, 1, 0}));
@@ -65,6 +65,29 @@ TEST_F(CopyInfoFile, WritesTheRecordByteForByteAndMarksTheLastMedium)
     EXPECT_EQ(CopyInfo.nLastDisk, 0u);
     EXPECT_EQ(CopyInfo.nVersion, CopyInfoVersion);
     EXPECT_EQ(CopyInfo.dwFileSize, 3'000'000u);
+}
+
+// The set's own facts in the last ten bytes: the identity and the length's high bits from the first
+// write, the piece's CRC only with the rewrite, and a medium's CRC never carried to the next one.
+TEST_F(CopyInfoFile, CarriesTheSetsFactsInTheLastTenBytes)
+{
+    CopyInfo.dwSetIdentity = 0x11223344;
+    CopyInfo.dwFileSize = 0x40000005;
+    CopyInfo.wFileSizeHigh = 0x0001;
+    ASSERT_EQ(CreateCopyInfoFile('A', 1), 1);
+    EXPECT_EQ(drives_.Read('A', "VARNO.$$$").substr(66), Bytes({5, 0, 0, 0x40, 0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0, 1, 0}));
+    ASSERT_EQ(RewriteCopyInfoFile('A', 0xA1B2C3D4, false), 1);
+    const std::string rewritten = drives_.Read('A', "VARNO.$$$");
+    EXPECT_EQ(rewritten.substr(60, 4), Bytes({1, 0, 0, 0}));
+    EXPECT_EQ(rewritten.substr(66), Bytes({5, 0, 0, 0x40, 0x44, 0x33, 0x22, 0x11, 0xD4, 0xC3, 0xB2, 0xA1, 1, 0}));
+
+    ASSERT_EQ(CreateCopyInfoFile('B', 2), 1);
+    EXPECT_EQ(drives_.Read('B', "VARNO.$$$").substr(70, 8), Bytes({0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0}));
+    ASSERT_EQ(ReadCopyInfoFile('A'), 1);
+    EXPECT_EQ(CopyInfo.dwSetIdentity, 0x11223344u);
+    EXPECT_EQ(CopyInfo.dwPieceCrc, 0xA1B2C3D4u);
+    EXPECT_EQ(CopyInfoFileLength(CopyInfo), 0x140000005);
+    EXPECT_TRUE(session_.Messages().empty());
 }
 
 TEST_F(CopyInfoFile, AnExistingFileIsReplacedOnlyAfterYes)
@@ -102,10 +125,10 @@ TEST_F(CopyInfoFile, WritesThatFailAreReportedAndTheFileIsKeptClosed)
     EXPECT_EQ(CreateCopyInfoFile('f', 1), 1);
 
     ExpectMessage("ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄｵｰﾌﾟﾝできません。");
-    EXPECT_EQ(RewriteCopyInfoFile('B'), 0);
+    EXPECT_EQ(RewriteCopyInfoFile('B', 0, true), 0);
     drives_.Write('P', "VARNO.$$$", std::string(80, 'p'));
     ExpectMessage("ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄｵｰﾌﾟﾝできません。");
-    EXPECT_EQ(RewriteCopyInfoFile('P'), 0);
+    EXPECT_EQ(RewriteCopyInfoFile('P', 0, true), 0);
     EXPECT_EQ(drives_.Read('P', "VARNO.$$$"), std::string(80, 'p'));
     EXPECT_TRUE(session_.user.Finished());
 }

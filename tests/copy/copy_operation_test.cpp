@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "copy/copy_info.h"
 #include "copy/copy_operation.h"
@@ -52,11 +53,20 @@ std::string Content(std::size_t size)
     return test::Content(size, 12345);
 }
 
+// What the processing dialog says while it reads a finished piece back.
+constexpr char kChecking[] = "書き込んだ内容を確認しています。";
+
 std::string Progress(int disk, int overall)
 {
     char text[100];
     std::snprintf(text, sizeof text, "このﾃﾞｨｽｸ: %d %%  全体: %d %%", disk, overall);
     return text;
+}
+
+std::uint32_t CrcOf(const std::string& bytes)
+{
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 struct Dated {
@@ -143,11 +153,14 @@ struct CopyRun {
     CopyInfoRecord Record(char letter) const { return RecordOn(drives, letter); }
 
     // The media in the order written hold the whole set: numbered 1, 2, 3 ..., the last one
-    // marked, each piece with the source's date and time, and joined the pieces are the file.
+    // marked, one identity (never 0) on all of them, each record with its piece's CRC, each piece
+    // with the source's date and time, and joined the pieces are the file.
     void ExpectSet(const std::string& media, const std::vector<std::size_t>& pieceSizes) const
     {
         std::string joined;
         std::vector<std::size_t> sizes;
+        const std::uint32_t identity = Record(media[0]).dwSetIdentity;
+        EXPECT_NE(identity, 0u);
         for (std::size_t i = 0; i < media.size(); ++i) {
             SCOPED_TRACE(std::string("medium ") + media[i]);
             const CopyInfoRecord record = Record(media[i]);
@@ -155,8 +168,11 @@ struct CopyRun {
             EXPECT_EQ(record.nLastDisk, i + 1 == media.size() ? 1 : 0);
             EXPECT_EQ(record.nVersion, CopyInfoVersion);
             EXPECT_EQ(record.dwFileSize, source.size());
+            EXPECT_EQ(record.wFileSizeHigh, 0);
+            EXPECT_EQ(record.dwSetIdentity, identity);
             EXPECT_EQ(CopyInfoFileName(record), pieceName);
             const std::string piece = drives.Read(media[i], pieceName);
+            EXPECT_EQ(record.dwPieceCrc, CrcOf(piece));
             sizes.push_back(piece.size());
             joined += piece;
             EXPECT_EQ(DateOf(std::string(1, media[i]) + ":\\" + pieceName), (Dated{kSourceDate, kSourceTime}));
@@ -223,26 +239,26 @@ TEST(CopyOperation, SplitsTheFileOverAsManyMediaAsItTakes)
     const Case cases[] = {
         // Reads of 8192, 8192 and 3616 bytes.
         {"one medium with room", 20000, kAmple, {}, {}, "A", {20000},
-         {Progress(0, 40), Progress(1, 81), Progress(2, 100)}},
+         {Progress(0, 40), Progress(1, 81), Progress(2, 100), kChecking}},
         // Reads of 8192, 8192 and 0 bytes: the empty read ends the copy.
         {"a multiple of the block", 16384, kAmple, {}, {}, "A", {16384},
-         {Progress(0, 50), Progress(1, 100), Progress(2, 100)}},
+         {Progress(0, 50), Progress(1, 100), Progress(2, 100), kChecking}},
         {"a multiple of the block that fills the medium exactly", 16384, Holding(16384), {}, {}, "A", {16384},
-         {Progress(50, 50), Progress(100, 100)}},
+         {Progress(50, 50), Progress(100, 100), kChecking}},
         {"a medium that fills in the middle of a block", 20000, Holding(10240), kAmple, {}, "AB", {10240, 9760},
-         {Progress(80, 40), Progress(100, 81), Progress(0, 100)}},
+         {Progress(80, 40), Progress(100, 81), kChecking, Progress(0, 100), kChecking}},
         // The next medium receives the rest alone and reads nothing.
         {"the last short block does not fit", 20000, Holding(16384), kAmple, {}, "AB", {16384, 3616},
-         {Progress(50, 40), Progress(100, 81), Progress(100, 100)}},
+         {Progress(50, 40), Progress(100, 81), Progress(100, 100), kChecking, kChecking}},
         {"a medium too small for the carried rest", 20000, Holding(1024), Holding(2048), kAmple, "ABD",
-         {1024, 2048, 16928}, {Progress(100, 40), Progress(0, 81), Progress(1, 100)}},
+         {1024, 2048, 16928}, {Progress(100, 40), kChecking, kChecking, Progress(0, 81), Progress(1, 100), kChecking}},
         // No room at all after the record: the first write stores nothing.
         {"a medium without room", 20000, Holding(0), kAmple, {}, "AB", {0, 20000},
-         {Progress(100, 40), Progress(0, 81), Progress(1, 100)}},
-        {"an empty file", 0, kAmple, {}, {}, "A", {0}, {Progress(0, 100)}},
+         {Progress(100, 40), kChecking, Progress(0, 81), Progress(1, 100), kChecking}},
+        {"an empty file", 0, kAmple, {}, {}, "A", {0}, {Progress(0, 100), kChecking}},
         // Its free bytes do not fit 32 bits.
         {"a medium of 64 GiB", 20000, std::uint64_t{64} << 30, {}, {}, "A", {20000},
-         {Progress(0, 40), Progress(0, 81), Progress(0, 100)}},
+         {Progress(0, 40), Progress(0, 81), Progress(0, 100), kChecking}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,8 +329,11 @@ TEST(CopyOperation, AStoppedRunKeepsWhatItWroteAndMarksNothing)
         c.secondPrompt(run);
         run.Run();
         run.ExpectUnmarked('A', 1, 0, c.firstPiece);
+        // Medium 1 was finished and carries its piece's CRC; the medium in hand never gets one.
+        EXPECT_EQ(run.Record('A').dwPieceCrc, CrcOf(run.drives.Read('A', kPieceName)));
         if (c.secondPiece > 0) {
             run.ExpectUnmarked('B', 2, c.firstPiece, c.secondPiece);
+            EXPECT_EQ(run.Record('B').dwPieceCrc, 0u);
         } else {
             EXPECT_FALSE(run.Has('B', kPieceName));
         }
@@ -344,12 +363,18 @@ TEST(CopyOperation, APromptCancelledAndResumedGoesOnWithTheDriveOfTheLastOk)
     {
         SCOPED_TRACE("at the prompt for medium 2: the drive of medium 1");
         CopyRun run(Holding(10240), kAmple, {}, 20000, "[Copy]\nDelete_File=0\n");
+        // The user takes medium 1 out of drive A once told it is still there.
+        run.onLine = [&run](const std::string& line) {
+            if (line.find("枚目です。") != std::string::npos) {
+                std::filesystem::remove(run.drives.Root('A') / "VARNO.$$$");
+                std::filesystem::remove(run.drives.Root('A') / kPieceName);
+            }
+        };
         run.Choose();
         run.Prompt('A', false);
         resume(run);
-        // The medium in drive A was not exchanged: its record and its piece are replaced.
-        run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰ情報ﾌｧｲﾙが存在します。");
-        run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]はすでに存在します。上書きしますか？");
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("このﾒﾃﾞｨｱはｺﾋﾟｰ中のｾｯﾄの 1 枚目です。");
+        run.Prompt('A', false);
         run.Run();
         const CopyInfoRecord record = run.Record('A');
         EXPECT_EQ(record.nDiskNo, 2);
@@ -358,6 +383,80 @@ TEST(CopyOperation, APromptCancelledAndResumedGoesOnWithTheDriveOfTheLastOk)
         EXPECT_FALSE(run.Has('B', "VARNO.$$$"));
         EXPECT_EQ(run.Setting(kKeyDestDrive), "a");
     }
+}
+
+// Medium 1 left in its drive and given again at the prompt for medium 2 is known by its record:
+// refused before any clearing question, and left as it was; the copy goes on with another medium.
+TEST(CopyOperation, ItsOwnFinishedMediumIsRefusedAtALaterPrompt)
+{
+    CopyRun run(Holding(10240), kAmple, {}, 20000);
+    run.Choose();
+    run.Prompt('A', false);
+    run.Prompt('A', false);
+    run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("このﾒﾃﾞｨｱはｺﾋﾟｰ中のｾｯﾄの 1 枚目です。");
+    run.Prompt('B');
+    std::string firstMedium;
+    run.onLine = [&run, &firstMedium](const std::string& line) {
+        if (firstMedium.empty() && line.find("枚目です。") != std::string::npos) {
+            firstMedium = run.drives.Read('A', "VARNO.$$$") + run.drives.Read('A', kPieceName);
+        }
+    };
+    run.Run();
+    run.ExpectSet("AB", {10240, 9760});
+    EXPECT_EQ(run.drives.Read('A', "VARNO.$$$") + run.drives.Read('A', kPieceName), firstMedium);
+    EXPECT_EQ(run.Count("message 0x04 \"Parvolin\" \"ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？\" -> 6"), 0);
+}
+
+// A medium that gives back other bytes than were written (here: one byte of every file read from
+// drive A comes back inverted) is caught by the read-back: the user is told, the prompt asks for the
+// same number again, and the same piece, from its first byte, goes onto the medium given then.
+TEST(CopyOperation, APieceThatDoesNotReadBackAsWrittenIsWrittenAgain)
+{
+    struct Case {
+        const char* name;
+        std::size_t corruptAt;
+        std::string media;
+        std::vector<std::size_t> pieces;
+    };
+    const Case cases[] = {
+        {"medium 1", 5000, "BD", {10240, 9760}},
+        // Drive A takes medium 2: the rest carried into it must be written again too.
+        {"medium 2, which begins with a carried rest", 100, "BD", {10240, 9760}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(kAmple, Holding(10240), kAmple, 20000, "[Copy]\nDelete_Check=0\n", false, kPieceName, {},
+                    {"corrupt-read-at=" + std::to_string(c.corruptAt)});
+        run.Choose();
+        const bool firstOnA = c.corruptAt == 5000;
+        run.Prompt(firstOnA ? 'A' : 'B', !firstOnA);
+        if (firstOnA) {
+            run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ﾄﾞﾗｲﾌﾞ[A:]の 1 枚目のﾒﾃﾞｨｱは読み戻した内容が");
+            run.Prompt('B');
+        }
+        run.Prompt('A');
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ﾄﾞﾗｲﾌﾞ[A:]の 2 枚目のﾒﾃﾞｨｱは読み戻した内容が");
+        run.Prompt('D');
+        run.Run();
+        run.ExpectSet(c.media, c.pieces);
+    }
+}
+
+// The read-back keeps the interface alive: a Cancel pressed while medium 1 is read back (the copy's
+// second pump: one after the first full block, one after the first block read back) stops the
+// copy with medium 1 finished and checked, and no prompt for medium 2.
+TEST(CopyOperation, ACancelDuringTheReadBackStopsTheCopyAfterThatMedium)
+{
+    CopyRun run(Holding(10240), kAmple, {}, 20000);
+    run.Choose();
+    run.Prompt('A', false);
+    run.User().Click(ui::IDCANCEL).In(kProcessing).AtPump(2);
+    run.Run();
+    const CopyInfoRecord record = run.Record('A');
+    EXPECT_EQ(record.nLastDisk, 0);
+    EXPECT_EQ(record.dwPieceCrc, CrcOf(run.drives.Read('A', kPieceName)));
+    EXPECT_EQ(run.ProgressTexts().back(), kChecking);
+    EXPECT_FALSE(run.Has('B', "VARNO.$$$"));
 }
 
 TEST(CopyOperation, TheSourcesDriveIsRefusedAsADestination)
@@ -591,6 +690,9 @@ std::vector<int> OverallPercentages(const std::vector<std::string>& texts)
 {
     std::vector<int> overall;
     for (const std::string& text : texts) {
+        if (text == kChecking) {
+            continue;
+        }
         const std::string label = "全体: ";
         const std::size_t at = text.find(label);
         overall.push_back(at == std::string::npos ? -1 : std::stoi(text.substr(at + label.size())));
@@ -619,6 +721,31 @@ TEST(CopyOperation, TheOverallPercentageOfAFileOverTwoHundredFiftySixMebibytesCo
     EXPECT_EQ(overall.back(), 100);
     EXPECT_EQ(std::ranges::count(overall, 100), 1) << "100 was shown before the end";
     EXPECT_GE(std::ranges::count_if(overall, [](int value) { return value > 85 && value < 100; }), 10);
+}
+
+// A sparse file of 5 GiB: every record carries the length's bits 32 to 47 beside its low 32, and the
+// overall percentage counts against the whole (cut to 32 bits, 1 GiB, the first 64 MiB would show 6).
+TEST(CopyOperation, AFileOfFourGibibytesAndMoreKeepsItsWholeLength)
+{
+    constexpr std::uint64_t kBytes = 5ull << 30;
+    constexpr std::uint64_t kMedium = 64ull << 20;
+    CopyRun run(Holding(kMedium), {}, {}, 0, "[Copy]\nDelete_File=0\n");
+    std::filesystem::resize_file(run.drives.Root('C') / "DATA" / test::Utf8(run.pieceName), kBytes);
+    run.Choose();
+    run.Prompt('A', false);
+    run.User().Click(ui::IDCANCEL).In(kPrompt);
+    run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰは中断されます。いいですか？");
+    run.Run();
+
+    const CopyInfoRecord record = run.Record('A');
+    EXPECT_EQ(record.dwFileSize, 1u << 30);
+    EXPECT_EQ(record.wFileSizeHigh, 1);
+    EXPECT_EQ(CopyInfoFileLength(record), static_cast<std::int64_t>(kBytes));
+    EXPECT_EQ(record.dwPieceCrc, CrcOf(std::string(kMedium, '\0')));
+    EXPECT_EQ(record.nLastDisk, 0);
+    const std::vector<int> overall = OverallPercentages(run.ProgressTexts());
+    ASSERT_FALSE(overall.empty());
+    EXPECT_EQ(overall.back(), 1);
 }
 
 namespace {

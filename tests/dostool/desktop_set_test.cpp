@@ -150,6 +150,23 @@ TEST_F(DesktopSet, TheDesktopRestoreGivesItBack)
     RestoreWithTheDesktopProgram();
 }
 
+// A reader that ignores the record's last ten bytes (as every reader of sets without the set's own
+// facts does) sees the set this copy wrote as a set of that older form: with the bytes cleared,
+// the records hold just the older fields and every restorer gives the file back.
+TEST_F(DesktopSet, ReadersThatIgnoreTheLastTenBytesStillRestoreIt)
+{
+    for (char letter : {'A', 'B', 'E'}) {
+        std::string record = drives_.Read(letter, "VARNO.$$$");
+        ASSERT_EQ(record.size(), 80u);
+        EXPECT_NE(record.substr(70), std::string(10, '\0'));
+        record.replace(70, 10, std::string(10, '\0'));
+        drives_.Write(letter, "VARNO.$$$", record);
+    }
+    RestoreWithTheNativeTool();
+    std::filesystem::remove(drives_.Root('D') / "OUT" / name_);
+    RestoreWithTheDesktopProgram();
+}
+
 // A bare name of the record's full 60 bytes, with no zero byte behind it in the record.
 class SetOfAFullLengthName : public DesktopSet {
 protected:

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include <random>
+#include <zlib.h>
+
+#include "format/crc32.h"
 #include "format/varno_record.h"
 
 namespace {
@@ -46,6 +50,30 @@ TEST(VarnoRecord, ANameEndsAtItsFirstZeroByteOrWithItsField)
     EXPECT_EQ(varno::NameLength(record), 60);
     record[7] = '\0';
     EXPECT_EQ(varno::NameLength(record), 7);
+}
+
+// The real-mode tool's table-driven CRC and zlib's, which the desktop program and the native tool
+// use, must give every piece the same CRC: at the empty start, on the standard check string, and
+// over random bytes fed in uneven parts.
+TEST(VarnoRecord, TheToolsCrcIsZlibs)
+{
+    EXPECT_EQ(varno::UpdateCrc32(0, nullptr, 0), 0u);
+    const unsigned char check[] = "123456789";
+    EXPECT_EQ(varno::UpdateCrc32(0, check, 9), 0xCBF43926u);
+    std::mt19937 random(11);
+    std::string bytes(100'003, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(random());
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::uint32_t ours = 0;
+    uLong theirs = crc32(0, Z_NULL, 0);
+    for (std::size_t at = 0, part = 1; at < bytes.size(); at += part, part = part * 3 + 1) {
+        const std::size_t count = std::min(part, bytes.size() - at);
+        ours = varno::UpdateCrc32(ours, data + at, static_cast<std::int32_t>(count));
+        theirs = crc32(theirs, data + at, static_cast<uInt>(count));
+    }
+    EXPECT_EQ(ours, static_cast<std::uint32_t>(theirs));
 }
 
 } // namespace

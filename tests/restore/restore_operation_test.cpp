@@ -33,7 +33,9 @@ struct Medium {
     std::int16_t diskNo = 1;
     std::uint16_t last = 0;
     std::int16_t version = CopyInfoVersion;
-    std::uint32_t total = 0;
+    // The whole length; bits 32 to 47 go to the record's high field.
+    std::uint64_t total = 0;
+    std::uint32_t identity = 0;
     std::string piece;
     // The piece's host file name; empty: the name with a drive prefix skipped.
     std::string pieceFile;
@@ -127,7 +129,9 @@ struct RestoreHarness {
             record.nDiskNo = medium.diskNo;
             record.nLastDisk = medium.last;
             record.nVersion = medium.version;
-            record.dwFileSize = medium.total;
+            record.dwFileSize = static_cast<std::uint32_t>(medium.total);
+            record.wFileSizeHigh = static_cast<std::uint16_t>(medium.total >> 32);
+            record.dwSetIdentity = medium.identity;
             std::uint8_t bytes[kCopyInfoBytes];
             EncodeCopyInfo(record, bytes);
             drives_.Write(drive, "VARNO.$$$", std::string(reinterpret_cast<const char*>(bytes), kCopyInfoBytes));
@@ -289,6 +293,27 @@ TEST(Restore, JoinsASetIntoTheChosenDirectoryWithTheLastPiecesDateAndTime)
 }
 
 
+// A set of a file of 5 GiB: the overall percentage counts against all 48 bits of the length (cut
+// to 32 bits, 1 GiB, medium 1's 64 MiB would show 6 %).
+TEST(Restore, TheOverallPercentageCountsAgainstTheWholeLengthOfFourGibibytesAndMore)
+{
+    RestoreHarness h;
+    Medium first = MakeSet(std::string(64 << 20, '\0'), {64 << 20})[0];
+    first.last = 0;
+    first.total = 5ull << 30;
+    first.identity = 7;
+    h.ThenInsert(first);
+    h.Start();
+    h.SetMedium();
+    h.CancelMedium();
+    h.View().OnRestore();
+    const std::vector<std::string> progress = h.Progress();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), "このﾃﾞｨｽｸ: 100 %  全体: 1 %");
+    EXPECT_EQ(h.Output().size(), 64u << 20);
+    h.ExpectIdle();
+}
+
 const std::string kSameDrive = "ｺﾋﾟｰ元とｺﾋﾟｰ先に同じﾄﾞﾗｲﾌﾞは指定できません。";
 const std::string kNewer = "退避されたﾃﾞｰﾀは本ﾊﾞｰｼﾞｮﾝより新しいものです。\nこのまま実行すると正しくﾃﾞｰﾀを復元できないかもしれません。\n処理を続けますか？";
 const std::string kOrder = "ﾃﾞｨｽｸの順番が違います。";
@@ -298,6 +323,12 @@ const std::string kBadName = "ｺﾋﾟｰ情報ﾌｧｲﾙのﾌｧｲﾙ名�
 // Nine thousand bytes in three pieces of 3000, the third medium the last.
 const std::string kContent = Content(9000, 3);
 std::vector<Medium> NineThousand() { return MakeSet(kContent, {3000, 3000, 3000}); }
+
+Medium WithIdentity(Medium medium, std::uint32_t identity)
+{
+    medium.identity = identity;
+    return medium;
+}
 
 Medium WithVersion(Medium medium, std::int16_t version)
 {
@@ -400,6 +431,20 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.SetMedium();
          },
          {kBeep, kBeep, Box(5, kOrder, 4), kBeep, Box(5, kOrder, 4), kBeep, kBeep, kBeep}, kContent, 3, true},
+        // Medium 2 of another set is one out of order: the user exchanges it and retries.
+        {"another set's medium, exchanged before Retry",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(WithIdentity(set[0], 7));
+             h.ThenInsert(WithIdentity(set[1], 8));
+             h.ThenInsert(WithIdentity(set[1], 7));
+             h.ThenInsert(WithIdentity(set[2], 7));
+             h.Start();
+             h.SetMedium();
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDRETRY);
+             h.SetMedium();
+         },
+         {kBeep, kBeep, kBeep, Box(5, "このﾃﾞｨｽｸは別のｾｯﾄのものです。", 4), kBeep, kBeep}, kContent, 3, true},
         {"the wrong medium and Cancel",
          [&](RestoreHarness& h) {
              h.ThenInsert(set[1]);
