@@ -1,7 +1,10 @@
 # Compiler settings every target of the project shares.
 #
-# Texts are code page 932 byte strings throughout the program: the sources are UTF-8 and GCC
-# converts every narrow literal to code page 932 while compiling.
+# Texts are code page 932 byte strings throughout the program: the sources are UTF-8, and GCC
+# converts the narrow literals of every target that holds the program's texts to code page 932
+# while compiling (parvolin_code_page_932_texts). The other targets keep UTF-8, as Qt's headers
+# need: the standard <chrono> they bring holds a literal ("\u00b5s") that code page 932 cannot
+# represent.
 set(PARVOLIN_CHARSET_FLAGS -finput-charset=UTF-8 -fexec-charset=CP932)
 
 # Two builds for the test command besides the ordinary one. PARVOLIN_SANITIZE builds everything
@@ -36,17 +39,26 @@ endif()
 # std::string).
 option(PARVOLIN_WERROR "Treat compiler warnings as errors" OFF)
 
-add_compile_options(-Wall -Wextra -Wpedantic ${PARVOLIN_CHARSET_FLAGS})
+add_compile_options(-Wall -Wextra -Wpedantic)
 if(PARVOLIN_WERROR)
   add_compile_options(-Werror)
 endif()
 
+# The target's narrow literals become code page 932, the program's texts.
+function(parvolin_code_page_932_texts target)
+  target_compile_options(${target} PRIVATE ${PARVOLIN_CHARSET_FLAGS})
+endfunction()
+
 # Adds a GoogleTest executable made of the given sources, linked with the given libraries, and
 # registers its cases with CTest, each with the given test properties (ENVIRONMENT, TIMEOUT ...).
-# NO_MAIN leaves main() to the sources.
+# NO_MAIN leaves main() to the sources. Its literals are code page 932, as the program's texts are,
+# unless UTF8_TEXTS says they are UTF-8 (tests that include Qt).
 function(parvolin_add_test name)
-  cmake_parse_arguments(ARG "NO_MAIN" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MAIN;UTF8_TEXTS" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(NOT ARG_UTF8_TEXTS)
+    parvolin_code_page_932_texts(${name})
+  endif()
   if(ARG_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock)
   else()
