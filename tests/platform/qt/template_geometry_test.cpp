@@ -13,101 +13,36 @@
 
 #include <algorithm>
 #include <map>
-#include <utility>
 #include <vector>
 
+#include "platform/qt/screen_text.h"
 #include "res/program_resources.h"
 #include "tests/support/qt_harness.h"
 
 // Every dialog template of the program, built by the Qt screen: the kinds, ids, places, sizes and
-// visibility of the controls in template order (which is also the tab order), as the program's
-// dialogs are drawn up in dialog units, and each dialog's caption and size.
+// visibility of the controls in template order (which is also the tab order), as the compiled
+// templates give them in dialog units, and each dialog's caption and size.
 
 namespace qtscreen::test {
 namespace {
 
 enum class Kind { Push, DefaultPush, Check, Text, Icon, Combo, List, Edit };
 
-struct ControlRow {
-    Kind kind;
-    int id;
-    int x, y, cx, cy;
-    bool visible = true;
-};
-
-struct DialogRow {
-    int id;
-    const char16_t* caption; // null for the form page
-    int cx, cy;
-    int pointSize;
-    bool visibleOnCreation;
-    std::vector<ControlRow> controls;
-};
-
-const std::vector<DialogRow>& Dialogs() {
-    static const std::vector<DialogRow> rows = {
-        {100, u"Parvolin のバージョン情報", 217, 55, 10, false,
-         {{Kind::Icon, -1, 11, 17, 18, 20},
-          {Kind::Text, -1, 44, 5, 119, 8},
-          {Kind::Text, -1, 83, 15, 48, 8},
-          {Kind::DefaultPush, 1, 176, 4, 32, 14}}},
-        {101, nullptr, 107, 97, 10, false,
-         {{Kind::Push, 101, 14, 5, 85, 25},
-          {Kind::Push, 102, 14, 35, 85, 25},
-          {Kind::Push, 120, 14, 65, 85, 25}}},
-        {102, u"処理中...", 179, 36, 10, true,
-         {{Kind::Push, 2, 134, 20, 40, 14},
-          {Kind::Text, 131, 5, 5, 170, 10},
-          {Kind::Text, 132, 10, 20, 120, 10}}},
-        {103, u"ｺﾋﾟｰ先の指定", 185, 90, 10, false,
-         {{Kind::DefaultPush, 1, 130, 56, 50, 14},
-          {Kind::Push, 2, 130, 74, 50, 14},
-          {Kind::Check, 103, 10, 5, 150, 10},
-          {Kind::Check, 104, 20, 17, 90, 10},
-          {Kind::Check, 115, 20, 28, 131, 10},
-          {Kind::Check, 105, 10, 40, 171, 10},
-          {Kind::Combo, 107, 51, 72, 34, 55},
-          {Kind::Text, 108, 24, 60, 83, 8}}},
-        {104, u"復元もとの指定", 183, 54, 10, false,
-         {{Kind::Text, -1, 9, 7, 170, 8},
-          {Kind::DefaultPush, 1, 128, 20, 50, 14},
-          {Kind::Push, 2, 128, 37, 50, 14},
-          {Kind::Combo, 109, 56, 26, 36, 48}}},
-        {105, u"削除中...", 102, 35, 10, true,
-         {{Kind::Push, 125, 54, 20, 42, 12},
-          {Kind::Text, 131, 10, 5, 85, 10}}},
-        {1536, u"復元先ディレクトリ", 104, 144, 8, false,
-         {{Kind::DefaultPush, 1, 4, 124, 44, 14},
-          {Kind::Push, 2, 52, 124, 44, 14},
-          {Kind::Text, -1, 4, 4, 92, 9},
-          {Kind::Text, 1088, 4, 16, 92, 9},
-          {Kind::List, 1121, 4, 28, 92, 68},
-          {Kind::Text, 1091, 4, 96, 92, 9},
-          {Kind::Combo, 1137, 4, 108, 92, 68},
-          {Kind::Push, 1038, 132, 4, 50, 12, false},
-          {Kind::Text, 1090, 180, 4, 76, 9, false},
-          {Kind::Edit, 1152, 132, 16, 90, 12, false},
-          {Kind::List, 1120, 132, 28, 90, 9, false},
-          {Kind::Check, 1040, 132, 36, 63, 12, false},
-          {Kind::Text, 1089, 132, 48, 90, 9, false},
-          {Kind::Combo, 1136, 132, 60, 90, 36, false}}},
-        {1537, u"ディスクのセット", 201, 64, 10, false,
-         {{Kind::Text, -1, 13, 8, 177, 8},
-          {Kind::DefaultPush, 1, 40, 45, 50, 14},
-          {Kind::Push, 2, 115, 45, 50, 14},
-          {Kind::Combo, 112, 45, 20, 36, 48},
-          {Kind::Push, 111, 100, 20, 65, 14}}},
-        {1538, u"ｺﾋﾟｰﾊﾟﾗﾒｰﾀの指定", 185, 90, 10, false,
-         {{Kind::DefaultPush, 1, 130, 55, 50, 14},
-          {Kind::Push, 2, 130, 74, 50, 14},
-          {Kind::Check, 113, 10, 7, 150, 10},
-          {Kind::Check, 114, 20, 19, 90, 10},
-          {Kind::Combo, 117, 51, 72, 34, 55},
-          {Kind::Text, 108, 24, 60, 83, 8},
-          {Kind::Check, 116, 20, 30, 131, 10},
-          {Kind::Check, 118, 10, 42, 172, 10}}},
-    };
-    return rows;
+// What a template's control is, from its class and style.
+Kind KindOf(const ui::ControlTemplate& control) {
+    switch (control.controlClass) {
+    case ui::ControlClass::Button:
+        switch (control.style & ui::BS_TYPEMASK) {
+        case ui::BS_DEFPUSHBUTTON: return Kind::DefaultPush;
+        case ui::BS_PUSHBUTTON: return Kind::Push;
+        default: return Kind::Check;
+        }
+    case ui::ControlClass::Static: return (control.style & ui::SS_TYPEMASK) == ui::SS_ICON ? Kind::Icon : Kind::Text;
+    case ui::ControlClass::ComboBox: return Kind::Combo;
+    case ui::ControlClass::ListBox: return Kind::List;
+    case ui::ControlClass::Edit: return Kind::Edit;
+    }
+    return Kind::Text;
 }
 
 // Base units measured here from the named Japanese family, independently of the screen.
@@ -158,22 +93,24 @@ int argc = 0;
 constexpr ui::HWND kFrame = 1;
 constexpr ui::HWND kDialog = 2;
 
+// The templates' places and sizes are the compiled resources' (their values are the resource
+// script's, checked there); here the Qt screen must put every control where its dialog units say.
 TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem) {
-    for (const DialogRow& row : Dialogs()) {
+    for (const ui::DialogTemplate& row : res::ProgramResources().dialogs) {
         SCOPED_TRACE(testing::Message() << "template " << row.id);
         QtScreen screen(argc, nullptr);
         RecordingSink sink;
         screen.Connect(sink);
         screen.CreateFrameWindow(kFrame, ProgramFrame());
-        screen.CreateDialogWindow(kDialog, ProgramDialog(row.id), kFrame);
+        screen.CreateDialogWindow(kDialog, row, kFrame);
         QWidget* dialog = screen.Widget(kDialog);
         ASSERT_NE(dialog, nullptr);
 
-        const Units units(row.pointSize);
+        const Units units(row.fontSize);
         EXPECT_EQ(QFontInfo(dialog->font()).family(), QStringLiteral("IPAGothic"));
         const QSize size(units.X(row.cx), units.Y(row.cy));
-        EXPECT_EQ(dialog->isVisible(), row.visibleOnCreation);
-        if (row.caption != nullptr) {
+        EXPECT_EQ(dialog->isVisible(), (row.style & ui::WS_VISIBLE) != 0);
+        if (!row.caption.empty()) {
             EXPECT_EQ(dialog->size(), size);
             // Caption, window menu and a modal frame: a close button, no sizing, no boxes.
             const Qt::WindowFlags flags = dialog->windowFlags();
@@ -182,7 +119,7 @@ TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem)
             EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
             EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
             EXPECT_TRUE(dialog->isWindow());
-            EXPECT_EQ(dialog->windowTitle(), QString::fromUtf16(row.caption));
+            EXPECT_EQ(dialog->windowTitle(), ToQString(row.caption));
             EXPECT_EQ(dialog->parentWidget(), nullptr) << "a dialog must have no Qt parent";
         } else {
             // The form fills the main window's client area, and the whole form fits in it.
@@ -199,20 +136,21 @@ TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem)
             if (!child->objectName().isEmpty()) controls.push_back(child);
         ASSERT_EQ(controls.size(), row.controls.size());
         const bool hasDefault = std::any_of(row.controls.begin(), row.controls.end(),
-                                            [](const ControlRow& c) { return c.kind == Kind::DefaultPush; });
+                                            [](const ui::ControlTemplate& c) { return KindOf(c) == Kind::DefaultPush; });
         for (std::size_t i = 0; i < controls.size(); ++i) {
-            const ControlRow& expected = row.controls[i];
+            const ui::ControlTemplate& expected = row.controls[i];
+            const Kind kind = KindOf(expected);
             QWidget* control = controls[i];
             SCOPED_TRACE(testing::Message() << "control " << i << " id " << expected.id);
             EXPECT_EQ(control->objectName(), QString::number(expected.id));
-            EXPECT_TRUE(HasKind(control, expected.kind, hasDefault));
+            EXPECT_TRUE(HasKind(control, kind, hasDefault));
             EXPECT_EQ(control->pos(), QPoint(units.X(expected.x), units.Y(expected.y)));
-            EXPECT_EQ(!control->isHidden(), expected.visible);
-            if (expected.kind == Kind::Combo) {
+            EXPECT_EQ(!control->isHidden(), (expected.style & ui::WS_VISIBLE) != 0);
+            if (kind == Kind::Combo) {
                 // The field is as high as its font; the rest of the height is the dropped list's.
                 EXPECT_EQ(control->width(), units.X(expected.cx));
                 EXPECT_LT(control->height(), units.Y(expected.cy));
-            } else if (expected.kind == Kind::Icon) {
+            } else if (kind == Kind::Icon) {
                 EXPECT_EQ(control->size(), QSize(32, 32));
             } else {
                 EXPECT_EQ(control->size(), QSize(units.X(expected.cx), units.Y(expected.cy)));
