@@ -93,8 +93,8 @@ int argc = 0;
 constexpr ui::HWND kFrame = 1;
 constexpr ui::HWND kDialog = 2;
 
-// The templates' places and sizes are the compiled resources' (their values are the resource
-// script's, checked there); here the Qt screen must put every control where its dialog units say.
+// The templates' places and sizes are the compiled resources', written once in the resource
+// script; here the Qt screen must put every control where its dialog units say.
 TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem) {
     for (const ui::DialogTemplate& row : res::ProgramResources().dialogs) {
         SCOPED_TRACE(testing::Message() << "template " << row.id);
