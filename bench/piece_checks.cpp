@@ -16,6 +16,9 @@
 #include "copy/piece_check.h"
 #include "format/crc32.h"
 #include "platform/dos/file_io.h"
+#include "platform/script/script_screen.h"
+#include "platform/script/scripted_user.h"
+#include "platform/ui/window_system.h"
 
 namespace {
 
@@ -65,6 +68,12 @@ int main(int argc, char** argv)
     const auto table = [](std::uint32_t crc, const unsigned char* data, std::size_t count) {
         return varno::UpdateCrc32(crc, data, static_cast<std::int32_t>(count));
     };
+    // The read-back handles one window message per block, as in the copy: a scripted screen whose
+    // user never acts stands for the program's windows.
+    script::ScriptedUser idle;
+    idle.Click(2);
+    script::ScriptScreen screen(idle);
+    ui::WindowSystem system(screen, ui::ResourceSet{});
     double readBack = 0;
     double crc8k = 0;
     double crc2k = 0;
