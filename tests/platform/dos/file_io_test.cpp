@@ -408,6 +408,31 @@ TEST(FileIo, EveryServiceThatLooksAtAFileFindsEachByteReportedWritten)
     }
 }
 
+// Gathered bytes that the host no longer takes when they are handed over (another program filled
+// the file system meanwhile) are never taken for written: the handle's next write and its close fail.
+TEST(FileIo, GatheredBytesTheHostRefusesLaterMakeTheNextWriteAndTheCloseFail)
+{
+    test::TempDrives drives({{'A'}});
+    const std::string problem = MountSmallTmpfs(drives.Root('A'), "size=512k");
+    if (!problem.empty()) {
+        GTEST_SKIP() << problem;
+    }
+    const std::vector<char> block = Pattern(8192);
+    const HFILE file = dos::_lcreat("A:\\PIECE", 0);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(dos::_lwrite(file, block.data(), 8192), 8192);
+    {
+        std::ofstream filler(drives.Root('A') / "FILLER", std::ios::binary);
+        const std::vector<char> chunk = Pattern(4096);
+        while (filler.write(chunk.data(), static_cast<long>(chunk.size())) && filler.flush()) {
+        }
+    }
+    EXPECT_EQ(dos::_llseek(file, 0, dos::FILE_CURRENT), -1);
+    EXPECT_EQ(dos::_lwrite(file, block.data(), 8192), -1);
+    EXPECT_NE(dos::_lclose(file), 0);
+    EXPECT_EQ(umount(drives.Root('A').c_str()), 0) << std::strerror(errno);
+}
+
 TEST(FileIo, AReadThatFailsAfterSomeBytesIsAFailureNeverAShortCount)
 {
     const std::vector<char> bytes = Pattern(300'001);
