@@ -13,6 +13,7 @@
 #include "app/pvl_app.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
+#include "platform/media/udisks_media.h"
 #include "platform/script/locale_text.h"
 #include "platform/script/script_screen.h"
 #include "platform/script/script_text.h"
@@ -171,6 +172,9 @@ int main(int argc, char** argv)
     if (AnswerInformationOption(argc, argv)) {
         return 0;
     }
+    // Removable media come from UDisks2 where it runs; without it, from the mount table.
+    const std::unique_ptr<dos::RemovableMediaService> mediaService = media::CreateUDisksMediaService();
+    dos::InstallRemovableMediaService(mediaService.get());
     std::optional<std::string> modulePath = RunningModulePath();
     if (!modulePath) {
         Complain("the program's own directory is on no drive; give it a drive in the drive map (PARVOLIN_DRIVES)");

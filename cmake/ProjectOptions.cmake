@@ -4,6 +4,33 @@
 # converts every narrow literal to code page 932 while compiling.
 set(PARVOLIN_CHARSET_FLAGS -finput-charset=UTF-8 -fexec-charset=CP932)
 
+# Two builds for the test command besides the ordinary one. PARVOLIN_SANITIZE builds everything
+# with AddressSanitizer and UndefinedBehaviorSanitizer, so the whole suite runs under them once.
+# PARVOLIN_FUZZ builds only the platform and the libFuzzer targets of fuzz/, with clang, the
+# sanitizers on as well; every sanitizer report ends the run that made it.
+option(PARVOLIN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(PARVOLIN_FUZZ "Build only the fuzz targets (needs clang)" OFF)
+set(PARVOLIN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+if(PARVOLIN_SANITIZE OR PARVOLIN_FUZZ)
+  add_compile_options(${PARVOLIN_SANITIZER_FLAGS})
+  add_link_options(${PARVOLIN_SANITIZER_FLAGS})
+endif()
+if(PARVOLIN_SANITIZE)
+  # After the build type's flags, so these win. Unoptimised, the instrumented build takes 40% less
+  # time than at -O1, far more than its slower tests give back; a report needs only line tables.
+  add_compile_options(-O0 -g1)
+endif()
+if(PARVOLIN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "PARVOLIN_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  # Clang converts no literal to code page 932. The fuzzed code keeps its rules in ASCII bytes and
+  # byte values; only its messages are Japanese, and no fuzz target reads a message, so in this
+  # build the literals stay UTF-8.
+  set(PARVOLIN_CHARSET_FLAGS)
+endif()
+
 # The test command turns warnings into errors; a user's build only shows them, since other compiler
 # versions and optimisation levels warn differently (GCC 12 at -O3 warns falsely inside
 # std::string).

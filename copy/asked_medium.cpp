@@ -3,15 +3,21 @@
 #include <cstdio>
 
 #include "platform/dos/media_stack.h"
+#include "platform/dos/removable_media.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 
 int InsertAskedMedium(char drive, int number)
 {
+    char message[160];
+    if (!dos::MountMedium(drive)) {
+        std::snprintf(message, sizeof message, "ﾄﾞﾗｲﾌﾞ[%c:]のﾒﾃﾞｨｱをﾏｳﾝﾄできません。", dos::ToUpperAscii(drive));
+        ui::AfxMessageBox(message, ui::MB_OK);
+        return 0;
+    }
     if (dos::InsertMedium(drive, number)) {
         return 1;
     }
-    char message[160];
     std::snprintf(message, sizeof message,
                   "ﾄﾞﾗｲﾌﾞ[%c:]に %d 枚目のﾒﾃﾞｨｱを用意できません。ﾄﾞﾗｲﾌﾞのﾌｫﾙﾀﾞに書き込めるか確かめてください。",
                   dos::ToUpperAscii(drive), number);

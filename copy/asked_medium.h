@@ -1,6 +1,7 @@
 #pragma once
 
-// The medium a disk prompt asks for, put in by the drive itself where it can: a stack or images
+// The medium a disk prompt asks for, made ready where the platform can: a medium the user has put
+// in but that is not mounted yet is mounted (see platform/dos/removable_media.h), a stack or images
 // drive (see platform/dos/media_stack.h) then holds the medium of that number, and every other
 // drive is left to the user. Shared by the copy's and the restore's prompts.
 

@@ -19,6 +19,7 @@
 #include "platform/dos/disk.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/medium_lock.h"
+#include "platform/dos/removable_media.h"
 #include "platform/dos/short_name.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
@@ -45,6 +46,8 @@ constexpr int kBlockSize = 8192;
 
 constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。";
 constexpr char kReadFailed[] = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。";
+// The desktop notice of a copy that did not reach the file's end.
+constexpr char kStoppedNotice[] = "ｺﾋﾟｰを中断しました。";
 
 // One run of the copy command: its fixed working areas (the block buffer among them) and its
 // steps. It lives on the command handler's stack and allocates nothing per block.
@@ -273,7 +276,8 @@ CopyRun::Outcome CopyRun::PrepareMedium()
     options_ = prompt_.m_bChosenOptionsStored ? ReadCopyOptions() : prompt_.m_chosenOptions;
     CurrentDrive = letter;
     piecePath_[0] = letter;
-    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, letter)) {
+    const char root[] = {letter, ':', '\\', '\0'};
+    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, root)) {
         return Outcome::AskAgain;
     }
 
@@ -402,6 +406,8 @@ CopyRun::Outcome CopyRun::FinishMedium()
     if (!closed) {
         return Outcome::WriteFailed;
     }
+    // Everything on the medium is on it now: it may be taken out before the next prompt.
+    dos::ReleaseMedium(piecePath_[0]);
     ++DiskNumber;
     return Outcome::NextMedium;
 }
@@ -427,14 +433,24 @@ void CopyRun::EndCommon(bool stopped)
     mainWindow_.Enable();
     DestroyProcessingWindow(processing_);
     dos::_lclose(source_);
+    const char* notice = kStoppedNotice;
     // The last piece must be on its medium before the medium is marked as the last one.
     if (!CloseRunFile(piece_) && !stopped) {
         AlertAndTell(kWriteFailed);
+        notice = kWriteFailed;
         stopped = true;
     }
+    char completed[100];
     if (!stopped) {
-        RewriteCopyInfoFile(piecePath_[0]);
+        std::snprintf(completed, sizeof completed, "%d枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。", DiskNumber);
+        notice = completed;
+        // Marked and flushed, the last medium may be taken out too.
+        if (RewriteCopyInfoFile(piecePath_[0]) == 1) {
+            medium_.Release();
+            dos::ReleaseMedium(piecePath_[0]);
+        }
     }
+    ui::ShowNotice(notice);
     ui::MessageBeep(kRunAlert);
     const char drive[2] = {static_cast<char>(CurrentDrive), '\0'};
     WriteSetting(kSectionCopy, kKeyDestDrive, drive);
@@ -446,6 +462,7 @@ void CopyRun::EndCreateFailed()
     mainWindow_.Enable();
     char message[400];
     std::snprintf(message, sizeof message, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]が作成できません。", piecePath_);
+    ui::ShowNotice(message);
     AlertAndTell(message);
 }
 
@@ -455,6 +472,7 @@ void CopyRun::EndBlockFailed(const char* message)
     dos::_lclose(source_);
     CloseRunFile(piece_);
     mainWindow_.Enable();
+    ui::ShowNotice(message);
     AlertAndTell(message);
 }
 

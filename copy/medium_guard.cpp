@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/dos/disk.h"
+#include "platform/dos/drive_map.h"
 #include "platform/dos/places.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
@@ -15,9 +17,12 @@ bool RefuseSameDrive(char drive, const char* path)
     return true;
 }
 
-bool TakeMedium(dos::MediumLock& lock, char drive)
+bool TakeMedium(dos::MediumLock& lock, const char* directory)
 {
-    if (lock.Take(drive) != dos::LockResult::Busy) {
+    const char drive = dos::ToUpperAscii(directory[0]);
+    const char root[] = {drive, ':', '\\', '\0'};
+    const bool removable = dos::GetDriveType(drive - 'A') == static_cast<unsigned>(dos::DriveType::Removable);
+    if (lock.Take(removable ? root : directory) != dos::LockResult::Busy) {
         return true;
     }
     char message[128];

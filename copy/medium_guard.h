@@ -12,8 +12,10 @@
 // name a file or a directory.
 bool RefuseSameDrive(char drive, const char* path);
 
-// Takes the medium of the drive for this run. False, after a message, when another run of the
-// program (in this process or another) is writing to it; true when the lock is held, and also
-// when the drive's root cannot be opened at all, since then nothing can be written there and the
-// run's own steps report it.
-bool TakeMedium(dos::MediumLock& lock, char drive);
+// Takes the place this run writes into (the directory, a DOS path) for the run: on a removable
+// drive its whole medium, on a fixed drive only the directory, since a fixed drive here is the
+// host itself and holds every other run's places too. False, after a message, when another run of
+// the program (in this process or another) is writing there; true when the lock is held, and also
+// when the place cannot be opened at all, since then nothing can be written there and the run's
+// own steps report it.
+bool TakeMedium(dos::MediumLock& lock, const char* directory);

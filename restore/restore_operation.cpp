@@ -17,6 +17,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/medium_lock.h"
+#include "platform/dos/removable_media.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "program/program_values.h"
@@ -82,7 +83,8 @@ private:
     // Alert sound, then the message (with one path in it); the run ends.
     Outcome Refuse(const char* text);
     Outcome Refuse(const char* format, const char* path);
-    void End();
+    // The ending; finished when the whole set was restored.
+    void End(bool finished);
     void Fail();
 
     CProcessingDlg* processingDialog_;
@@ -127,10 +129,10 @@ void RestoreRun::Run()
             break;
         case Outcome::Finished:
             DiskNumber = 0;
-            End();
+            End(true);
             return;
         case Outcome::End:
-            End();
+            End(false);
             return;
         case Outcome::Fail:
             Fail();
@@ -157,7 +159,7 @@ bool RestoreRun::ChooseSourceAndDestination()
         return false;
     }
     // Before any medium is asked for, so that a refused run has touched nothing.
-    return TakeMedium(destination_, directory_[0]);
+    return TakeMedium(destination_, directory_);
 }
 
 RestoreRun::Outcome RestoreRun::HandleMedium(int n)
@@ -317,6 +319,8 @@ RestoreRun::Outcome RestoreRun::CopyPiece()
             }
         }
         CloseRunFile(piece_);
+        // The medium has been read: it may be taken out before the next prompt.
+        dos::ReleaseMedium(static_cast<char>(CurrentDrive));
         return last ? Outcome::Finished : Outcome::NextMedium;
     }
 }
@@ -363,12 +367,19 @@ RestoreRun::Outcome RestoreRun::Refuse(const char* format, const char* path)
     return Refuse(text);
 }
 
-void RestoreRun::End()
+void RestoreRun::End(bool finished)
 {
     CloseRunFile(piece_);
     CloseRunFile(output_);
     mainWindow_.Enable();
     DestroyProcessingWindow(processingDialog_);
+    char notice[dos::kMaxPath + 64];
+    if (finished) {
+        std::snprintf(notice, sizeof notice, "ﾌｧｲﾙ[%s]を復元しました。", outputPath_);
+    } else {
+        std::snprintf(notice, sizeof notice, "復元を中断しました。");
+    }
+    ui::ShowNotice(notice);
     ui::MessageBeep(kRunAlert);
 }
 
@@ -378,6 +389,7 @@ void RestoreRun::Fail()
     DestroyProcessingWindow(processingDialog_);
     CloseRunFile(piece_);
     CloseRunFile(output_);
+    ui::ShowNotice(failText_);
     AlertAndTell(failText_);
 }
 

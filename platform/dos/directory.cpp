@@ -9,6 +9,7 @@
 
 #include "platform/dos/code_page.h"
 #include "platform/dos/dos_time.h"
+#include "platform/dos/fat_attributes.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/host_entry.h"
 #include "platform/dos/sjis.h"
@@ -28,6 +29,8 @@ struct SearchState {
     dev_t device = 0;
     bool atRoot = false;
     bool writeProtected = false;
+    // The listing lies on FAT, whose entries carry attribute bits of their own.
+    bool onFat = false;
     unsigned attributes = 0;
     std::string namePattern; // upper-cased code page 932
 };
@@ -107,9 +110,15 @@ bool NextEntry(find_t& record)
         if (!dotEntry && status.st_dev != search.device) {
             continue;
         }
-        const std::uint8_t attributes = AttributesOf(status, hostName, search.writeProtected);
-        const unsigned special = attributes & (_A_HIDDEN | _A_SYSTEM | _A_SUBDIR);
-        if ((special & ~search.attributes) != 0 || !MatchesPattern(search.namePattern, ToUpperCp932(*name))) {
+        std::uint8_t attributes = AttributesOf(status, hostName, search.writeProtected);
+        // On a FAT medium its own bits hold: a hidden or system entry (such as a stick's
+        // "System Volume Information") is never found, and so never cleared.
+        if (search.onFat && !dotEntry) {
+            if (const std::optional<std::uint32_t> bits = FatAttributeBits(dirfd(search.listing), entry->d_name)) {
+                attributes = AttributesFromFat(*bits, search.writeProtected);
+            }
+        }
+        if (!FoundBySearch(attributes, search.attributes) || !MatchesPattern(search.namePattern, ToUpperCp932(*name))) {
             continue;
         }
         const DosDateTime stamp = DosDateTimeFromUnix(status.st_mtime);
@@ -180,6 +189,7 @@ unsigned _dos_findfirst(const char* pattern, unsigned attributes, find_t* record
     search->device = status.st_dev;
     search->atRoot = parsed->components.empty();
     search->writeProtected = IsWriteProtected(location->drive);
+    search->onFat = IsOnFatFileSystem(dirfd(search->listing));
     search->attributes = attributes;
     search->namePattern = ToUpperCp932(name);
     record->state = std::move(search);

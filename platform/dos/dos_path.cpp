@@ -57,7 +57,8 @@ std::optional<std::pair<Drive, std::vector<std::string>>> FindHostDrive(std::str
     std::size_t bestLength = 0;
     for (Drive& drive : CurrentDrives()) {
         const std::vector<std::string> rootParts = SplitHostPath(drive.hostRoot);
-        if ((type && drive.type != *type) || rootParts.size() > parts.size() || (best && rootParts.size() < bestLength)) {
+        // A drive whose medium is not mounted has no place on the host at all.
+        if (drive.hostRoot.empty() || (type && drive.type != *type) || rootParts.size() > parts.size() || (best && rootParts.size() < bestLength)) {
             continue;
         }
         if (!std::equal(rootParts.begin(), rootParts.end(), parts.begin())) {

@@ -12,6 +12,7 @@
 #include "platform/dos/media_stack.h"
 #include "platform/dos/medium_geometry.h"
 #include "platform/dos/regular_file.h"
+#include "platform/dos/removable_media.h"
 #include "platform/dos/sjis.h"
 
 namespace dos {
@@ -68,16 +69,19 @@ std::optional<std::uint64_t> ParseNumber(const std::string& text)
 // Sets the fault that a field names; false when it names none, or one already set.
 bool ParseFault(const std::string& field, DriveFaults& faults)
 {
-    for (auto [name, flag] : {std::pair{"fail-flush", &faults.failFlush}, std::pair{"fail-close", &faults.failClose}}) {
-        if (field == name && !*flag) {
-            *flag = true;
-            return true;
-        }
+    if (field == "fail-flush" && !faults.failFlush) {
+        faults.failFlush = true;
+        return true;
+    }
+    if (field == "fail-close" && !faults.failCloseAfter) {
+        faults.failCloseAfter = 0;
+        return true;
     }
     const std::size_t equals = field.find('=');
     const std::string name = field.substr(0, equals);
     std::optional<std::uint64_t>* count = name == "fail-read-after"    ? &faults.failReadAfter
                                           : name == "fail-write-after" ? &faults.failWriteAfter
+                                          : name == "fail-close-after" ? &faults.failCloseAfter
                                           : name == "corrupt-read-at"  ? &faults.corruptReadAt
                                                                        : nullptr;
     if (equals == std::string::npos || count == nullptr || count->has_value()) {
@@ -212,17 +216,10 @@ Drive MachineDrive(char letter, const std::string& hostRoot, DriveType type)
     return drive;
 }
 
-std::vector<Drive> MachineDrives()
+// The mount points of the mounted removable media in the mount table's order.
+std::vector<std::string> RemovableMountPoints()
 {
-    std::vector<Drive> drives;
-    drives.push_back(MachineDrive('C', "/", DriveType::Fixed));
-    char next = 'A';
-    auto nextLetter = [&]() {
-        while (next == 'C') {
-            ++next;
-        }
-        return next <= 'Z' ? next++ : 0;
-    };
+    std::vector<std::string> mountPoints;
     bool ok = false;
     std::istringstream mounts(ReadWholeFile("/proc/self/mounts", ok));
     std::string line;
@@ -235,8 +232,37 @@ std::vector<Drive> MachineDrives()
         if (!StartsWith(device, "/dev/") || !IsRemovableMount(mountPoint)) {
             continue;
         }
-        if (const char letter = nextLetter()) {
-            drives.push_back(MachineDrive(letter, mountPoint, DriveType::Removable));
+        mountPoints.push_back(mountPoint);
+    }
+    return mountPoints;
+}
+
+std::vector<Drive> MachineDrives()
+{
+    std::vector<Drive> drives;
+    drives.push_back(MachineDrive('C', "/", DriveType::Fixed));
+    char next = 'A';
+    auto nextLetter = [&]() {
+        while (next == 'C') {
+            ++next;
+        }
+        return next <= 'Z' ? next++ : 0;
+    };
+    if (const std::optional<std::vector<RemovableMedium>> media = CurrentRemovableMedia()) {
+        for (const RemovableMedium& medium : *media) {
+            if (const char letter = nextLetter()) {
+                Drive drive = MachineDrive(letter, medium.hostRoot, DriveType::Removable);
+                drive.mediumId = medium.id;
+                drive.label = medium.label;
+                drive.fileSystem = medium.fileSystem;
+                drives.push_back(std::move(drive));
+            }
+        }
+    } else {
+        for (const std::string& mountPoint : RemovableMountPoints()) {
+            if (const char letter = nextLetter()) {
+                drives.push_back(MachineDrive(letter, mountPoint, DriveType::Removable));
+            }
         }
     }
     if (drives.size() == 1) {

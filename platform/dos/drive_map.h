@@ -30,8 +30,9 @@ struct DriveFaults {
     std::optional<std::uint64_t> failWriteAfter;
     // Every fsync of a file on the drive fails with EIO.
     bool failFlush = false;
-    // Closing a file opened for writing on the drive reports EIO, after really closing it.
-    bool failClose = false;
+    // Closing a file opened for writing on the drive, once this many bytes were written through its
+    // handle, reports EIO after really closing it ("fail-close" is a count of 0).
+    std::optional<std::uint64_t> failCloseAfter;
     // The byte at this offset of every file read through the drive comes back with its bits inverted.
     std::optional<std::uint64_t> corruptReadAt;
 };
@@ -55,6 +56,12 @@ struct Drive {
     MediaKind media = MediaKind::Directory;
     // A stack's or images drive's own directory, which holds its media.
     std::string mediaRoot;
+    // A medium of the machine's media service (see removable_media.h): the service's name for it,
+    // and its label and file system kind (UTF-8). While such a medium is not mounted, hostRoot is
+    // empty and nothing on the drive can be reached.
+    std::string mediumId;
+    std::string label;
+    std::string fileSystem;
 };
 
 // Bytes of one of the two virtual floppies that stand in when the machine has no removable medium.
@@ -72,7 +79,9 @@ inline constexpr std::uint64_t kVirtualFloppyBytes = 1'457'664;
 std::optional<std::vector<Drive>> ParseDriveMap(std::string_view text, std::string& error);
 
 // The drives in force now, sorted by letter: the map named by PARVOLIN_DRIVES, otherwise the
-// machine's own (C: the host root; mounted removable media from A:; when there is none, two stacks
+// machine's own (C: the host root; from A:, the removable media of the media service in its order,
+// mounted or not, or without a service the mounted removable media of the mount table; when there
+// is none, two stacks
 // of virtual floppies under the user's data directory). Stack and images drives hold their current
 // medium. Resolved afresh at each call, so an exchanged or newly mounted medium is seen at the next
 // access; a map file is read again only when stat shows it changed. A map file that cannot be read

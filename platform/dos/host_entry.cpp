@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos/directory.h"
+#include "platform/dos/fat_attributes.h"
 #include "platform/dos/medium_geometry.h"
 
 namespace dos {
@@ -102,6 +103,12 @@ std::uint8_t AttributesOf(const struct stat& status, const std::string& hostName
         attributes |= _A_HIDDEN;
     }
     return attributes;
+}
+
+bool FoundBySearch(std::uint8_t attributes, unsigned mask)
+{
+    const unsigned special = attributes & (_A_HIDDEN | _A_SYSTEM | kFatVolumeLabel | _A_SUBDIR);
+    return (special & ~mask) == 0;
 }
 
 std::uint64_t UsedBytesBelow(const std::string& root, std::uint64_t clusterBytes)

@@ -21,6 +21,11 @@ bool IsWriteProtected(const Drive& drive);
 // The attribute byte of an entry: directory, read-only, hidden for names starting with '.'.
 std::uint8_t AttributesOf(const struct stat& status, const std::string& hostName, bool writeProtected);
 
+// True when a directory search with this attribute mask finds an entry of these attributes: its
+// hidden, system, volume-label and directory bits must all be asked for (read-only and archive
+// entries are always found).
+bool FoundBySearch(std::uint8_t attributes, unsigned mask);
+
 // Bytes a virtual medium has in use below root: every file rounded up to whole clusters of the
 // medium's size, one cluster for every directory below the root. Links are not followed, other file
 // systems not entered.

@@ -93,7 +93,7 @@ std::optional<std::uint64_t> HostFile::WritableBeforeFault() const
 int HostFile::Close()
 {
     const int result = close(descriptor_);
-    if (result == 0 && writable_ && faults_.failClose) {
+    if (result == 0 && writable_ && faults_.failCloseAfter && bytesWritten_ >= *faults_.failCloseAfter) {
         errno = EIO;
         return -1;
     }

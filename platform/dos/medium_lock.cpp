@@ -6,7 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/dos/drive_map.h"
+#include "platform/dos/dos_path.h"
 
 namespace dos {
 
@@ -15,14 +15,14 @@ MediumLock::~MediumLock()
     Release();
 }
 
-LockResult MediumLock::Take(char letter)
+LockResult MediumLock::Take(const char* directory)
 {
     Release();
-    const std::optional<Drive> drive = FindDrive(letter);
-    if (!drive) {
+    const std::optional<HostLocation> location = ResolvePath(directory);
+    if (!location || !location->exists) {
         return LockResult::Failed;
     }
-    const int descriptor = open(drive->hostRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int descriptor = open(location->hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
         return LockResult::Failed;
     }

@@ -1,7 +1,9 @@
 #include "platform/qt/dialog_controls.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +11,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -81,6 +84,10 @@ QWidget* MakeCombo(QWidget* page, const ui::ControlTemplate& item, const Control
     QObject::connect(combo, &QComboBox::activated, combo,
                      [selected = reports.selected, id](int index) { selected(id, index); });
     if (QLineEdit* edit = combo->lineEdit()) ReportTyping(edit, id, reports);
+    // The closed list tells what its chosen entry tells in the open one.
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo](int index) {
+        combo->setToolTip(combo->itemData(index, Qt::ToolTipRole).toString());
+    });
     return combo;
 }
 
@@ -110,7 +117,6 @@ QWidget* MakeWidget(QWidget* page, const ui::ControlTemplate& item,
             label->setPixmap(IconPixmap(icons, item.iconId));
         } else {
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            label->setWordWrap(true);
         }
         return label;
     }
@@ -125,6 +131,65 @@ QWidget* MakeWidget(QWidget* page, const ui::ControlTemplate& item,
         return MakeCombo(page, item, reports);
     }
     return new QWidget(page);
+}
+
+// The text, or, when it is wider than width, its start, an ellipsis and its last path element
+// (from the last backslash on): as much of the start as fits. A text whose last element alone does
+// not fit is shortened in the middle.
+QString ShortenKeepingName(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    const QString ellipsis(QChar(0x2026));
+    const qsizetype separator = text.lastIndexOf(u'\\');
+    const QString name = text.mid(separator);
+    if (separator <= 0 || metrics.horizontalAdvance(ellipsis + name) > width)
+        return metrics.elidedText(text, Qt::ElideMiddle, width);
+    qsizetype keep = separator;
+    while (keep > 0 && metrics.horizontalAdvance(text.left(keep) + ellipsis + name) > width) --keep;
+    return text.left(keep) + ellipsis + name;
+}
+
+// The static text that labels a control: the nearest one with a text that ends above it, over
+// the same columns, or ends to its left, on the same rows; nothing when there is none.
+const ui::ControlTemplate* LabelOf(const ui::DialogTemplate& dialog, const ui::ControlTemplate& item) {
+    const ui::ControlTemplate* label = nullptr;
+    int nearest = 0;
+    for (const ui::ControlTemplate& other : dialog.controls) {
+        if (other.controlClass != ui::ControlClass::Static || other.text.empty() ||
+            (other.style & ui::SS_TYPEMASK) == ui::SS_ICON)
+            continue;
+        const bool sameColumns = other.x < item.x + item.cx && item.x < other.x + other.cx;
+        const bool sameRows = other.y < item.y + item.cy && item.y < other.y + other.cy;
+        int distance = -1;
+        if (sameColumns && other.y + other.cy <= item.y) distance = item.y - (other.y + other.cy);
+        else if (sameRows && other.x + other.cx <= item.x) distance = item.x - (other.x + other.cx);
+        if (distance >= 0 && (label == nullptr || distance < nearest)) {
+            label = &other;
+            nearest = distance;
+        }
+    }
+    return label;
+}
+
+// A static's text; a one-line static shortens it (ShortenKeepingName). A text the program changes
+// on a window on screen (the progress of an operation) is announced to a screen reader, which does
+// not watch a label that has no focus.
+void SetStaticText(const Control& control, std::string_view text) {
+    auto* label = static_cast<QLabel*>(control.widget);
+    if (control.mnemonics || !control.oneLine) {
+        label->setText(control.mnemonics ? ToMnemonicLabel(text) : ToLiteralLabel(text, false));
+    } else {
+        const QString whole = ToLiteralLabel(text, false);
+        const QString shown = ShortenKeepingName(whole, label->fontMetrics(), label->contentsRect().width());
+        const bool shortened = shown != whole;
+        // A screen reader reads the whole text, as the tooltip shows it.
+        label->setToolTip(shortened ? whole : QString());
+        label->setAccessibleName(shortened ? whole : QString());
+        label->setText(shown);
+    }
+    if (label->isVisible()) {
+        QAccessibleEvent changed(label, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void Place(Control& control, const ui::ControlTemplate& item, const DialogUnits& units) {
@@ -166,6 +231,10 @@ DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog,
             control.widget->setFocusPolicy(Qt::ClickFocus);
         control.widget->setEnabled((item.style & ui::WS_DISABLED) == 0);
         Place(control, item, units);
+        if (auto* label = qobject_cast<QLabel*>(control.widget); label && (item.style & ui::SS_TYPEMASK) != ui::SS_ICON) {
+            control.oneLine = label->height() < 2 * label->fontMetrics().height();
+            label->setWordWrap(!control.oneLine);
+        }
         controls_.push_back(std::move(control));
     }
     // A static's access key moves the focus to the next control after it that is not a static,
@@ -180,6 +249,12 @@ DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog,
                                         });
         control.mnemonics = buddy != controls_.end();
         if (control.mnemonics) static_cast<QLabel*>(control.widget)->setBuddy(buddy->widget);
+    }
+    // A list has no text of its own for a screen reader to name it by; its label gives one.
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (!qobject_cast<QComboBox*>(controls_[i].widget)) continue;
+        if (const ui::ControlTemplate* label = LabelOf(dialog, dialog.controls[i]))
+            controls_[i].widget->setAccessibleName(ToLiteralLabel(label->text, false));
     }
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         SetText(controls_[i], dialog.controls[i].text);
@@ -201,9 +276,7 @@ void DialogControls::SetText(Control& control, std::string_view text) {
         static_cast<QAbstractButton*>(widget)->setText(ToMnemonicLabel(text));
         break;
     case ui::ControlClass::Static:
-        if ((control.style & ui::SS_TYPEMASK) == ui::SS_ICON) break;
-        static_cast<QLabel*>(widget)->setText(control.mnemonics ? ToMnemonicLabel(text)
-                                                                : ToLiteralLabel(text, false));
+        if ((control.style & ui::SS_TYPEMASK) != ui::SS_ICON) SetStaticText(control, text);
         break;
     case ui::ControlClass::Edit:
         static_cast<QLineEdit*>(widget)->setText(ToQString(text));
@@ -229,6 +302,17 @@ void DialogControls::InsertItem(Control& control, int index, std::string_view te
     if (auto* list = qobject_cast<QListWidget*>(control.widget)) {
         const QSignalBlocker quiet(list);
         list->insertItem(index, ToQString(text));
+    }
+}
+
+void DialogControls::SetItemTip(Control& control, int index, std::string_view tip, bool fixedDrive) {
+    if (auto* combo = qobject_cast<QComboBox*>(control.widget)) {
+        combo->setItemData(index, ToQString(tip), Qt::ToolTipRole);
+        if (fixedDrive) combo->setItemIcon(index, combo->style()->standardIcon(QStyle::SP_DriveHDIcon));
+        if (combo->currentIndex() == index) combo->setToolTip(ToQString(tip));
+    }
+    if (auto* list = qobject_cast<QListWidget*>(control.widget)) {
+        if (QListWidgetItem* item = list->item(index)) item->setToolTip(ToQString(tip));
     }
 }
 

@@ -39,6 +39,9 @@ struct Control {
     QWidget* widget = nullptr;
     // Whether '&' and 0x1E mark access keys in this control's label.
     bool mnemonics = false;
+    // A static text too low for a second line: it never wraps, and a text wider than the control
+    // is shortened in the middle (see SetText).
+    bool oneLine = false;
 };
 
 class DialogControls {
@@ -51,11 +54,14 @@ public:
     Control* Find(int id);
     const std::vector<Control>& All() const { return controls_; }
 
+    // A one-line static's text that does not fit shows shortened in the middle with an ellipsis,
+    // keeping the last path element (the file name) whole, and the whole text as its tooltip.
     static void SetText(Control& control, std::string_view text);
     // Check boxes: 0 off, 1 on.
     static void SetCheck(Control& control, int state);
     // List and combo boxes. Indexes count from 0; -1 selects nothing.
     static void InsertItem(Control& control, int index, std::string_view text);
+    static void SetItemTip(Control& control, int index, std::string_view tip, bool fixedDrive);
     static void ClearItems(Control& control);
     static void SetSelection(Control& control, int index);
 

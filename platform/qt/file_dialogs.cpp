@@ -48,11 +48,15 @@ std::optional<std::string> ToDosOrRefuse(QWidget* owner, const QString& hostPath
 
 } // namespace
 
-std::optional<std::string> RunFileDialog(QWidget* owner, const ui::FileDialogRequest& request) {
+std::optional<std::string> RunFileDialog(QWidget* owner, const ui::FileDialogRequest& request,
+                                         const std::optional<DialogColours>& colours) {
     QFileDialog dialog(owner);
+    if (colours) UseDialogColours(&dialog, *colours);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The framework asks its own question before a file is replaced; Qt's would come first.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, request.save);
     if (!request.title.empty()) dialog.setWindowTitle(ToQString(request.title));
     dialog.setDirectory(StartDirectory(request.initialDirectory));
     if (!request.initialFileName.empty()) dialog.selectFile(ToQString(request.initialFileName));
@@ -69,8 +73,10 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const ui::FileDialogReq
 }
 
 std::optional<std::string> RunDirectoryChooser(QWidget* owner, const QString& title,
-                                               std::string_view initialDirectory) {
+                                               std::string_view initialDirectory,
+                                               const std::optional<DialogColours>& colours) {
     QFileDialog dialog(owner, title);
+    if (colours) UseDialogColours(&dialog, *colours);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);

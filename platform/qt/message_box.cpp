@@ -18,15 +18,16 @@ struct MessageButton {
     QMessageBox::ButtonRole role;
 };
 
-// The label and role of each button a box can have.
+// The label and role of each button a box can have: the labels of the Japanese platform, with their
+// access keys, and Cancel in the half-width form that the program's dialogs use.
 constexpr MessageButton kButtons[] = {
     {ui::IDOK, u"OK", QMessageBox::AcceptRole},
-    {ui::IDCANCEL, u"キャンセル", QMessageBox::RejectRole},
-    {ui::IDYES, u"はい", QMessageBox::YesRole},
-    {ui::IDNO, u"いいえ", QMessageBox::NoRole},
-    {ui::IDRETRY, u"再試行", QMessageBox::AcceptRole},
-    {ui::IDABORT, u"中止", QMessageBox::RejectRole},
-    {ui::IDIGNORE, u"無視", QMessageBox::AcceptRole},
+    {ui::IDCANCEL, u"ｷｬﾝｾﾙ", QMessageBox::RejectRole},
+    {ui::IDYES, u"はい(&Y)", QMessageBox::YesRole},
+    {ui::IDNO, u"いいえ(&N)", QMessageBox::NoRole},
+    {ui::IDRETRY, u"再試行(&R)", QMessageBox::AcceptRole},
+    {ui::IDABORT, u"中止(&A)", QMessageBox::RejectRole},
+    {ui::IDIGNORE, u"無視(&I)", QMessageBox::AcceptRole},
 };
 
 const MessageButton& ButtonOf(int id) {
@@ -34,6 +35,18 @@ const MessageButton& ButtonOf(int id) {
         if (button.id == id) return button;
     return kButtons[0];
 }
+
+// A message box that draws its focused button as focused from the start.
+class MessageBoxWindow : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        DrawFocus(this);
+    }
+};
 
 QMessageBox::Icon IconOf(ui::UINT type) {
     switch (type & ui::MB_ICONMASK) {
@@ -54,7 +67,7 @@ int RunMessageBox(QWidget* owner, std::string_view text, std::string_view captio
 
 int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, ui::UINT type,
                   const std::optional<DialogColours>& colours) {
-    QMessageBox box(owner);
+    MessageBoxWindow box(owner);
     if (colours) UseDialogColours(&box, *colours);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(caption);

@@ -12,9 +12,11 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyle>
 #include <QTranslator>
 #include <QWindow>
 
+#include "platform/media/desktop_notice.h"
 #include "platform/qt/file_dialogs.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qt_screen_factory.h"
@@ -135,6 +137,11 @@ QtScreen::QtScreen(int& argc, char** argv) {
         QApplication::installTranslator(translator);
     // Menus, message boxes and Qt's dialogs show Japanese in the same named family as the dialogs.
     QApplication::setFont(DialogFont(kApplicationFontSize));
+    // One style and one light palette for every window, whatever the desktop's theme: the
+    // program's dialogs have white pages, and a dark theme's buttons, lists and menus on them, or
+    // dark file dialogs beside them, would not read as one program.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
 QtScreen::~QtScreen() {
@@ -183,12 +190,12 @@ QPoint QtScreen::ClientOrigin(ui::HWND hwnd) const {
 
 void QtScreen::CreateFrameWindow(ui::HWND hwnd, const ui::FrameDescription& frame) {
     auto* window = new FrameWindow(QSize(frame.width, frame.height),
-                                   (frame.style & ui::WS_THICKFRAME) != 0,
                                    [this, hwnd] { Post(hwnd, ui::WM_CLOSE, 0, 0); });
     window->setWindowFlags(FrameFlags(frame.style));
     window->setWindowTitle(ToQString(frame.caption));
     if (frame.icon != nullptr) {
-        window->setWindowIcon(IconImage(*frame.icon));
+        // Every window of the program takes it: message boxes, Qt's dialogs, the help window.
+        QApplication::setWindowIcon(IconImage(*frame.icon));
         icons_.assign(1, *frame.icon);
     }
     const auto command = [this, hwnd](int id) {
@@ -312,7 +319,10 @@ void QtScreen::EnableDlgItem(ui::HWND dialog, int id, bool enable) {
 }
 
 void QtScreen::SetFocusToDlgItem(ui::HWND dialog, int id) {
-    if (Control* control = FindControl(dialog, id)) control->widget->setFocus(Qt::OtherFocusReason);
+    Control* control = FindControl(dialog, id);
+    if (control == nullptr) return;
+    DrawFocus(control->widget->window());
+    control->widget->setFocus(Qt::TabFocusReason);
 }
 
 void QtScreen::CheckDlgButton(ui::HWND dialog, int id, int state) {
@@ -325,6 +335,10 @@ void QtScreen::ResetContent(ui::HWND dialog, int id) {
 
 void QtScreen::InsertString(ui::HWND dialog, int id, int index, std::string_view text) {
     if (Control* control = FindControl(dialog, id)) DialogControls::InsertItem(*control, index, text);
+}
+
+void QtScreen::SetItemTip(ui::HWND dialog, int id, int index, std::string_view tip, bool fixedDrive) {
+    if (Control* control = FindControl(dialog, id)) DialogControls::SetItemTip(*control, index, tip, fixedDrive);
 }
 
 void QtScreen::SetCurSel(ui::HWND dialog, int id, int index) {
@@ -347,13 +361,17 @@ void QtScreen::SetDialogColours(std::uint32_t background, std::uint32_t text) {
 
 void QtScreen::MessageBeep(ui::UINT) { QApplication::beep(); }
 
+void QtScreen::ShowNotice(std::string_view title, std::string_view text) {
+    media::SendDesktopNotice(ToQString(title).toStdString(), ToQString(text).toStdString());
+}
+
 std::optional<std::string> QtScreen::GetFileName(const ui::FileDialogRequest& request) {
-    return RunFileDialog(OwnerWidget(request.owner), request);
+    return RunFileDialog(OwnerWidget(request.owner), request, colours_);
 }
 
 std::optional<std::string> QtScreen::ChooseDirectory(const ui::DirectoryRequest& request) {
     return RunDirectoryChooser(OwnerWidget(request.owner), ToQString(request.title),
-                               request.initialDirectory);
+                               request.initialDirectory, colours_);
 }
 
 void QtScreen::ShowHelp(ui::HWND, std::string_view title, std::string_view contents) {

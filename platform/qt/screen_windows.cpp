@@ -15,6 +15,8 @@ void UseDialogColours(QWidget* window, const DialogColours& colours) {
     window->setAutoFillBackground(true);
 }
 
+void DrawFocus(QWidget* window) { window->setAttribute(Qt::WA_KeyboardFocusChange); }
+
 namespace {
 
 Qt::WindowFlags DialogFlags(std::uint32_t style) {
@@ -39,11 +41,17 @@ void DialogWindow::reject() { onEscape_(); }
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
-    onClose_();
+    // The window manager delivers a close to a disabled window too; it takes no input.
+    if (isEnabled()) onClose_();
 }
 
-FrameWindow::FrameWindow(QSize outerSize, bool resizable, std::function<void()> onClose)
-    : outerSize_(outerSize), resizable_(resizable), onClose_(std::move(onClose)) {}
+void DialogWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    DrawFocus(this);
+}
+
+FrameWindow::FrameWindow(QSize outerSize, std::function<void()> onClose)
+    : outerSize_(outerSize), onClose_(std::move(onClose)) {}
 
 void FrameWindow::FitOuterSize() {
     if (outerSize_.isEmpty()) return;
@@ -51,19 +59,27 @@ void FrameWindow::FitOuterSize() {
     if (!margins.isNull()) fittedToFrame_ = true;
     const QSize inner(outerSize_.width() - margins.left() - margins.right(),
                       outerSize_.height() - margins.top() - margins.bottom());
-    if (resizable_) resize(inner);
-    else setFixedSize(inner);
+    // The same minimum and maximum size is what tells a window manager the window has a fixed
+    // size: it then offers no resizing and no maximize button.
+    setFixedSize(inner);
 }
 
 void FrameWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
-    onClose_();
+    // The window manager delivers a close to a disabled window too; it takes no input, and an
+    // operation that disabled it must not end with the program.
+    if (isEnabled()) onClose_();
+}
+
+void FrameWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    DrawFocus(this);
 }
 
 void FrameWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     // A window manager reports the frame it draws only once it has framed the window, which moves
-    // it; fit the size then, once, so that a size the user chooses later stays.
+    // it; fit the size then, once.
     if (fittedToFrame_ || windowHandle() == nullptr || windowHandle()->frameMargins().isNull()) return;
     fittedToFrame_ = true;
     FitOuterSize();

@@ -25,8 +25,13 @@ struct DialogColours {
 // Gives a window the dialog colours; children without colours of their own take them too.
 void UseDialogColours(QWidget* window, const DialogColours& colours);
 
+// Has the window draw its focused control as focused from now on, as the platform does from the
+// start; Qt draws the focus only once keys have moved it, and forgets that when a window shows.
+void DrawFocus(QWidget* window);
+
 // A top-level dialog window from a template, fixed to the template's size. Escape reports the
-// cancel command, a close request reports a close; neither ends the dialog.
+// cancel command, a close request reports a close; neither ends the dialog, and a disabled dialog
+// reports neither.
 class DialogWindow : public QDialog {
 public:
     DialogWindow(const ui::DialogTemplate& dialog, std::function<void()> onEscape,
@@ -35,17 +40,19 @@ public:
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::function<void()> onEscape_;
     std::function<void()> onClose_;
 };
 
-// The main frame: a window of a given outer size (frame included), which a close request reports
-// instead of closing.
+// The main frame: a window of a fixed outer size (frame included), so that a window manager offers
+// neither resizing nor maximizing. A close request (the title bar's button, Alt+F4, the window
+// menu's Close) is reported instead of closing, and not at all while the frame is disabled.
 class FrameWindow : public QMainWindow {
 public:
-    FrameWindow(QSize outerSize, bool resizable, std::function<void()> onClose);
+    FrameWindow(QSize outerSize, std::function<void()> onClose);
 
     // Sets the window's size so that, with the frame the window system draws, it is outerSize.
     void FitOuterSize();
@@ -53,10 +60,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QSize outerSize_;
-    bool resizable_;
     // Whether the size has been fitted to a frame the window system reported.
     bool fittedToFrame_ = false;
     std::function<void()> onClose_;

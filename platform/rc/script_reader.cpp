@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <limits>
 
 namespace rc {
@@ -358,6 +357,13 @@ std::string UpperAscii(std::string_view text)
     return upper;
 }
 
+// Levels of a menu, pop-ups included: a limit far beyond any usable menu, so that a script
+// cannot exhaust the stack of the recursive reader.
+constexpr int kMaxMenuDepth = 16;
+
+// Bytes of an icon file, at most.
+constexpr std::size_t kMaxIconBytes = 1 << 20;
+
 // An ICON control's reference to an icon resource, checked once the whole script is read.
 struct IconReference {
     int iconId;
@@ -582,7 +588,8 @@ private:
         script_.menus.push_back(std::move(menu));
     }
 
-    std::vector<MenuEntry> ParseMenuItems()
+    // The items of a menu or of a pop-up at the given depth (1 for the menu itself).
+    std::vector<MenuEntry> ParseMenuItems(int depth = 1)
     {
         std::vector<MenuEntry> items;
         ExpectBegin();
@@ -590,8 +597,11 @@ private:
             const int line = current_.line;
             const std::string keyword = ExpectName("MENUITEM or POPUP");
             if (keyword == "POPUP") {
+                if (depth == kMaxMenuDepth) {
+                    throw ScriptError(line, "pop-up menus nested deeper than " + std::to_string(kMaxMenuDepth));
+                }
                 std::string text = ExpectString("the pop-up's text");
-                items.push_back({ui::MenuItemKind::Popup, std::move(text), 0, ParseMenuItems()});
+                items.push_back({ui::MenuItemKind::Popup, std::move(text), 0, ParseMenuItems(depth + 1)});
             } else if (keyword == "MENUITEM") {
                 if (IsName("SEPARATOR")) {
                     Advance();
@@ -875,9 +885,23 @@ private:
         if (!file.is_open()) {
             throw ScriptError(line, "cannot open icon file " + path.string());
         }
-        std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // Only a regular file can be an icon: a directory or a device is refused before anything
+        // is read from it.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error)) {
+            throw ScriptError(line, path.string() + " is not a file");
+        }
+        // The stream's read, unlike a stream-buffer iterator, turns a read error into the bad bit.
+        std::vector<std::uint8_t> image;
+        char block[4096];
+        while (image.size() <= kMaxIconBytes && (file.read(block, sizeof block) || file.gcount() > 0)) {
+            image.insert(image.end(), block, block + file.gcount());
+        }
         if (file.bad()) {
             throw ScriptError(line, "cannot read icon file " + path.string());
+        }
+        if (image.size() > kMaxIconBytes) {
+            throw ScriptError(line, path.string() + " is too large for an icon");
         }
         // An icon file starts with a reserved zero word, the type 1 and a count of images.
         const bool isIcon = image.size() >= 6 && image[0] == 0 && image[1] == 0 && image[2] == 1 &&

@@ -203,6 +203,11 @@ void ScriptScreen::InsertString(HWND dialog, int id, int /*index*/, std::string_
     Record("add " + Describe(dialog) + Id(id) + " " + Quote(text));
 }
 
+void ScriptScreen::SetItemTip(HWND dialog, int id, int index, std::string_view tip, bool fixedDrive)
+{
+    Record("tip " + Describe(dialog) + Id(id) + " " + std::to_string(index) + (fixedDrive ? " fixed " : " ") + Quote(tip));
+}
+
 void ScriptScreen::SetCurSel(HWND dialog, int id, int index)
 {
     const ui::ControlState* control = StateOf(dialog).FindControl(id);
@@ -250,6 +255,11 @@ int ScriptScreen::MessageBox(HWND /*owner*/, std::string_view text, std::string_
 void ScriptScreen::MessageBeep(ui::UINT type)
 {
     Record("beep " + Hex(type, 2));
+}
+
+void ScriptScreen::ShowNotice(std::string_view title, std::string_view text)
+{
+    Record("notice " + Quote(title) + " " + Quote(text));
 }
 
 std::optional<std::string> ScriptScreen::AnswerFileDialog(Step::Kind kind, const std::string& kindName,

@@ -51,6 +51,7 @@ public:
     void CheckDlgButton(ui::HWND dialog, int id, int state) override;
     void ResetContent(ui::HWND dialog, int id) override;
     void InsertString(ui::HWND dialog, int id, int index, std::string_view text) override;
+    void SetItemTip(ui::HWND dialog, int id, int index, std::string_view tip, bool fixedDrive) override;
     void SetCurSel(ui::HWND dialog, int id, int index) override;
 
     void SetDialogColours(std::uint32_t background, std::uint32_t text) override;
@@ -59,6 +60,7 @@ public:
     std::optional<std::string> GetFileName(const ui::FileDialogRequest& request) override;
     std::optional<std::string> ChooseDirectory(const ui::DirectoryRequest& request) override;
     void ShowHelp(ui::HWND owner, std::string_view title, std::string_view contents) override;
+    void ShowNotice(std::string_view title, std::string_view text) override;
 
     void WaitForEvents() override;
     void ProcessPendingEvents() override;

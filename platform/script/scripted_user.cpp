@@ -42,8 +42,12 @@ std::optional<std::uint16_t> ParseKeyName(std::string_view name)
                 return std::nullopt;
             }
             number = number * 10 + (digit - '0');
+            // Stop before a long number overflows: no key is numbered beyond F12.
+            if (number > 12) {
+                return std::nullopt;
+            }
         }
-        if (number >= 1 && number <= 12) {
+        if (number >= 1) {
             // F1 is virtual key 0x70.
             return static_cast<std::uint16_t>(0x6F + number);
         }

@@ -42,7 +42,10 @@ bool CDialog::CreateFromTemplate(int templateId, CWnd* parent, bool forceHidden)
     dialog.style &= ~WS_VISIBLE;
     CreateDialogWindow(dialog, ChooseOwner(parent, m_bModal));
     HWND hwnd = m_hWnd;
-    OnInitDialog();
+    const bool defaultFocus = OnInitDialog();
+    if (m_hWnd == hwnd && defaultFocus) {
+        system.SetDefaultFocus(hwnd);
+    }
     if (m_hWnd == hwnd && !forceHidden && (found->style & WS_VISIBLE) != 0) {
         ShowWindow(true);
     }

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "platform/dos/file_io.h"
-#include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "platform/ui/window_system.h"
 
@@ -48,8 +47,7 @@ int WinHelp(HWND hwnd, std::string_view helpFile, UINT command, std::uintptr_t /
                           MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
-    int separator = dos::FindLastSeparator(helpFile.data(), static_cast<int>(helpFile.size()));
-    screen.ShowHelp(hwnd, helpFile.substr(static_cast<std::size_t>(separator + 1)), *contents);
+    screen.ShowHelp(hwnd, WindowSystem::Current().Title() + " ヘルプ", *contents);
     return 1;
 }
 

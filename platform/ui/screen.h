@@ -132,6 +132,9 @@ public:
     virtual void CheckDlgButton(HWND dialog, int id, int state) = 0;
     virtual void ResetContent(HWND dialog, int id) = 0;
     virtual void InsertString(HWND dialog, int id, int index, std::string_view text) = 0;
+    // The help text shown while the pointer rests on an item of a combo or list box; a drive
+    // list's entry of a fixed drive is marked apart in the list.
+    virtual void SetItemTip(HWND dialog, int id, int index, std::string_view tip, bool fixedDrive) = 0;
     virtual void SetCurSel(HWND dialog, int id, int index) = 0;
 
     // Background and text colour (0x00BBGGRR) of every dialog and message box from now on.
@@ -148,6 +151,9 @@ public:
     // Shows a help text (code page 932, lines separated by "\n" or "\r\n") in a window of its own
     // with the title given; the help service has read the file already.
     virtual void ShowHelp(HWND owner, std::string_view title, std::string_view contents) = 0;
+    // A desktop notification: one line under the program's title, for a user who is not looking
+    // at the program's windows. Nothing waits for it; without a notification service nothing shows.
+    virtual void ShowNotice(std::string_view title, std::string_view text) = 0;
 
     // Waiting for the user (see above).
     virtual void WaitForEvents() = 0;

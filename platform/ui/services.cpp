@@ -177,6 +177,11 @@ void MessageBeep(UINT type)
     TheScreen().MessageBeep(type);
 }
 
+void ShowNotice(std::string_view text)
+{
+    TheScreen().ShowNotice(WindowSystem::Current().Title(), text);
+}
+
 int ComboBoxGetCount(HWND dialog, int id)
 {
     return Exists(dialog) ? System().GetCount(dialog, id) : CB_ERR;
@@ -207,6 +212,13 @@ void ComboBoxResetContent(HWND dialog, int id)
 int ComboBoxAddString(HWND dialog, int id, std::string_view text)
 {
     return Exists(dialog) ? System().AddString(dialog, id, text) : CB_ERR;
+}
+
+void ComboBoxSetItemTip(HWND dialog, int id, int index, std::string_view tip, bool fixedDrive)
+{
+    if (Exists(dialog)) {
+        System().SetItemTip(dialog, id, index, tip, fixedDrive);
+    }
 }
 
 } // namespace ui

@@ -53,6 +53,8 @@ std::span<const int> MessageBoxButtons(UINT type);
 // A message box with the program's title as caption, owned by the active window.
 int AfxMessageBox(std::string_view text, UINT type = MB_OK);
 void MessageBeep(UINT type);
+// A desktop notification of one line with the program's title (see Screen::ShowNotice).
+void ShowNotice(std::string_view text);
 
 // Combo boxes (CB_GETCOUNT, CB_GETLBTEXT, CB_GETCURSEL, CB_SETCURSEL, CB_RESETCONTENT,
 // CB_ADDSTRING); list boxes take the same calls.
@@ -62,6 +64,8 @@ int ComboBoxGetCurSel(HWND dialog, int id);
 int ComboBoxSetCurSel(HWND dialog, int id, int index);
 void ComboBoxResetContent(HWND dialog, int id);
 int ComboBoxAddString(HWND dialog, int id, std::string_view text);
+// The help text of an item, shown while the pointer rests on it.
+void ComboBoxSetItemTip(HWND dialog, int id, int index, std::string_view tip, bool fixedDrive);
 
 // Attributes of the directory lists.
 inline constexpr UINT DDL_DRIVES = 0x4000;

@@ -26,6 +26,8 @@ bool CFormView::CreateInFrame(CFrameWnd& frame)
     page.style = (page.style & ~WS_POPUP) | WS_CHILD | WS_VISIBLE;
     m_pFrame = &frame;
     CreateDialogWindow(page, frame.GetSafeHwnd());
+    // The form's first button has the focus, as a dialog's first tab stop has.
+    system.SetDefaultFocus(m_hWnd);
     return true;
 }
 

@@ -257,6 +257,20 @@ void WindowSystem::SetFocusToDlgItem(HWND dialog, int id)
     }
 }
 
+void WindowSystem::SetDefaultFocus(HWND dialog)
+{
+    const WindowState* state = FindState(dialog);
+    if (state == nullptr) {
+        return;
+    }
+    for (const ControlState& control : state->controls) {
+        if ((control.style & WS_TABSTOP) != 0 && control.visible && control.enabled) {
+            screen_.SetFocusToDlgItem(dialog, control.id);
+            return;
+        }
+    }
+}
+
 void WindowSystem::CheckDlgButton(HWND dialog, int id, int state)
 {
     ControlState* control = FindControl(dialog, id);
@@ -298,6 +312,14 @@ int WindowSystem::AddString(HWND dialog, int id, std::string_view text)
     }
     screen_.InsertString(dialog, id, index, text);
     return index;
+}
+
+void WindowSystem::SetItemTip(HWND dialog, int id, int index, std::string_view tip, bool fixedDrive)
+{
+    const ControlState* control = FindControl(dialog, id);
+    if (control != nullptr && control->IsList() && index >= 0 && index < static_cast<int>(control->items.size())) {
+        screen_.SetItemTip(dialog, id, index, tip, fixedDrive);
+    }
 }
 
 int WindowSystem::GetCount(HWND dialog, int id) const

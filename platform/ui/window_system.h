@@ -72,11 +72,16 @@ public:
     std::string GetDlgItemText(HWND dialog, int id) const;
     void EnableDlgItem(HWND dialog, int id, bool enable);
     void SetFocusToDlgItem(HWND dialog, int id);
+    // The focus to the first control that is a tab stop, visible and enabled, as a dialog whose
+    // initialisation asks for the default focus has it; nothing when there is none.
+    void SetDefaultFocus(HWND dialog);
     void CheckDlgButton(HWND dialog, int id, int state);
     int IsDlgButtonChecked(HWND dialog, int id) const;
     void ResetContent(HWND dialog, int id);
     // The new entry's index; CB_ERR for a control that is no list.
     int AddString(HWND dialog, int id, std::string_view text);
+    // Nothing for a control that is no list or an index out of its range.
+    void SetItemTip(HWND dialog, int id, int index, std::string_view tip, bool fixedDrive);
     int GetCount(HWND dialog, int id) const;
     std::optional<std::string> GetItemText(HWND dialog, int id, int index) const;
     int GetCurSel(HWND dialog, int id) const;

@@ -278,7 +278,7 @@ TEST(Help, TheIndexOfTheHelpFileBesideTheExecutableOrTheHelpServicesMessage)
     });
     EXPECT_EQ(ui::AfxWinMain(app, watched, res::ProgramResources(), "C:\\TOOLS\\PARVOLIN.EXE", ""), 0);
     EXPECT_EQ(watched.LastHelp(), "Parvolin ﾍﾙﾌﾟ\n");
-    EXPECT_TRUE(Contains(watched.Transcript(), "help \"PARVOLIN.HLP\" 1 lines"));
+    EXPECT_TRUE(Contains(watched.Transcript(), "help \"Parvolin ヘルプ\" 1 lines"));
     EXPECT_TRUE(user.Finished());
 }
 

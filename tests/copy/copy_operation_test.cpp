@@ -23,6 +23,7 @@
 #include "settings/settings.h"
 #include "tests/support/app_harness.h"
 #include "tests/support/locking_process.h"
+#include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -48,13 +49,7 @@ std::string Entry(char letter)
 
 std::string Content(std::size_t size)
 {
-    std::string bytes(size, '\0');
-    std::uint32_t state = 12345;
-    for (char& byte : bytes) {
-        state = state * 1103515245 + 12345;
-        byte = static_cast<char>(state >> 24);
-    }
-    return bytes;
+    return test::Content(size, 12345);
 }
 
 std::string Progress(int disk, int overall)
@@ -195,6 +190,8 @@ struct CopyRun {
     bool Has(char letter, const std::string& name) const { return std::filesystem::exists(drives.Root(letter) / name); }
 
     long Count(const std::string& line) const { return h->Count(line); }
+    // The desktop notices sent, their texts in order.
+    std::vector<std::string> Notices() const { return test::TextsAfter(h->screen.Transcript(), "notice \"Parvolin\" \""); }
     bool Shown(const std::string& line) const { return h->Shown(line); }
 
     std::string Setting(const char* key) const
@@ -257,6 +254,7 @@ TEST(CopyOperation, SplitsTheFileOverAsManyMediaAsItTakes)
         run.Run();
         run.ExpectSet(c.media, c.pieces);
         EXPECT_EQ(run.ProgressTexts(), c.progress);
+        EXPECT_EQ(run.Notices(), std::vector<std::string>{std::to_string(c.media.size()) + "枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"});
         EXPECT_TRUE(run.Shown(std::string("text \"") + kProcessing + "\" 131 \"" + kSource + "\""));
         // The alert before every prompt and at the end.
         EXPECT_EQ(run.Count("beep 0x20"), static_cast<long>(c.media.size() + 1));
@@ -321,6 +319,7 @@ TEST(CopyOperation, AStoppedRunKeepsWhatItWroteAndMarksNothing)
             EXPECT_FALSE(run.Has('B', kPieceName));
         }
         EXPECT_EQ(run.Setting(kKeyDestDrive), std::string(1, c.destDrive));
+        EXPECT_EQ(run.Notices(), std::vector<std::string>{"ｺﾋﾟｰを中断しました。"});
         // The common ending sounds the alert.
         EXPECT_EQ(run.h->screen.Transcript().back(), "beep 0x20");
     }
@@ -528,6 +527,7 @@ TEST(CopyOperation, EndingBeforeTheFirstPromptWritesNothingButTheChosenOptions)
         EXPECT_EQ(run.Setting(kKeyDeleteFile), c.deleteFileStored);
         EXPECT_EQ(run.Count("disable \"Parvolin\""), 0);
         EXPECT_EQ(run.Count("beep 0x20"), 0);
+        EXPECT_EQ(run.Notices(), std::vector<std::string>{}) << "no copy ran";
     }
 }
 
@@ -543,6 +543,7 @@ TEST(CopyOperation, APieceThatCannotBeCreatedEndsTheCopyWithoutSavingTheDrive)
     EXPECT_EQ(run.Record('A').nLastDisk, 0);
     EXPECT_EQ(run.Setting(kKeyDestDrive), "none");
     EXPECT_EQ(run.h->screen.Transcript().back().rfind("message 0x00", 0), 0U);
+    EXPECT_EQ(run.Notices(), std::vector<std::string>{"ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]が作成できません。"});
 }
 
 TEST(CopyOperation, WithoutProgressDialogsTheCopyStopsAsCancelled)
@@ -817,13 +818,13 @@ TEST(CopyOperation, AMediumAnotherRunHoldsIsRefusedAndAskedForAgain)
     struct Case {
         const char* name;
         // The letter through which the other run holds the medium in drive A.
-        char letter;
+        const char* place;
         bool anotherProcess;
     };
     const Case cases[] = {
-        {"held in this process through A:", 'A', false},
-        {"held in this process through a second letter", 'G', false},
-        {"held by another process", 'A', true},
+        {"held in this process through A:", "A:\\", false},
+        {"held in this process through a second letter", "G:\\", false},
+        {"held by another process", "A:\\", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -831,9 +832,9 @@ TEST(CopyOperation, AMediumAnotherRunHoldsIsRefusedAndAskedForAgain)
         dos::MediumLock lock;
         std::optional<test::LockingProcess> process;
         if (c.anotherProcess) {
-            process.emplace(c.letter);
+            process.emplace(c.place);
         } else {
-            ASSERT_EQ(lock.Take(c.letter), dos::LockResult::Locked);
+            ASSERT_EQ(lock.Take(c.place), dos::LockResult::Locked);
         }
         run.drives.Write('A', "THEIRS.BIN", "another run's piece");
         run.Choose("C:\\DATA\\BIG.BIN", 'A');
@@ -855,7 +856,8 @@ TEST(CopyOperation, TheCopyHoldsEachMediumFromItsPromptUntilItIsFinished)
     std::vector<std::string> seen;
     const auto probe = [&seen](char letter) {
         dos::MediumLock lock;
-        seen.push_back(std::string(1, letter) + (lock.Take(letter) == dos::LockResult::Busy ? " busy" : " free"));
+        const char root[] = {letter, ':', '\\', '\0'};
+        seen.push_back(std::string(1, letter) + (lock.Take(root) == dos::LockResult::Busy ? " busy" : " free"));
     };
     int prompts = 0;
     run.onLine = [&](const std::string& line) {
@@ -901,6 +903,7 @@ TEST(CopyOperation, AFailingDeviceEndsTheCopyWithItsMessageAndMarksNothing)
         run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
         run.Run();
         EXPECT_TRUE(run.Shown("message 0x00 \"Parvolin\" \"" + c.message + "\" -> 1"));
+        EXPECT_EQ(run.Notices(), std::vector<std::string>{c.message});
         run.ExpectUnmarked('A', 1, 0, c.piece);
         EXPECT_FALSE(run.Has('B', "VARNO.$$$"));
         // A failed block ends the copy without saving the drive.
@@ -918,6 +921,35 @@ TEST(CopyOperation, AMediumWhoseFilesCannotBeClosedIsNeverTakenForWritten)
     run.Run();
     EXPECT_FALSE(run.Has('A', kPieceName));
     EXPECT_EQ(run.Setting(kKeyDestDrive), "a");
+}
+
+TEST(CopyOperation, APieceThatCannotBeClosedEndsTheCopyWithNothingMarked)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t capacity;
+        // What the copy writes of the medium's state afterwards: the destination drive is saved by
+        // the common ending only.
+        const char* savedDrive;
+    };
+    // The record (80 bytes) closes; the piece, written past the count, does not.
+    const Case cases[] = {
+        {"a medium that is full", Holding(12000), "none"},
+        {"the medium with the file's end", kAmple, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(c.capacity, kAmple, {}, 20000, "[Copy]\nDelete_File=0\n", false, kPieceName, {},
+                    {"fail-close-after=100"});
+        run.Choose();
+        run.Prompt('A', false);
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。");
+        run.Run();
+        EXPECT_TRUE(run.Shown("message 0x00 \"Parvolin\" \"ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。\" -> 1"));
+        run.ExpectUnmarked('A', 1, 0, run.drives.Read('A', kPieceName).size());
+        EXPECT_FALSE(run.Has('B', "VARNO.$$$"));
+        EXPECT_EQ(run.Setting(kKeyDestDrive), c.savedDrive);
+    }
 }
 
 TEST(CopyOperation, APieceNameThatSharesItsFileWithAnotherNameNeverWritesIntoIt)

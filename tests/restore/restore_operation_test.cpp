@@ -20,6 +20,7 @@
 #include "program/program_values.h"
 #include "tests/support/app_harness.h"
 #include "tests/support/locking_process.h"
+#include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -194,6 +195,8 @@ struct RestoreHarness {
         return texts;
     }
 
+    // The desktop notices sent, their texts in order.
+    std::vector<std::string> Notices() const { return test::TextsAfter(program_.screen.Transcript(), "notice \"Parvolin\" \""); }
     bool Shown(const std::string& line) const { return program_.Shown(line); }
 
     // What holds after every run: the main window is enabled, the processing dialog has no window,
@@ -543,6 +546,12 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
         EXPECT_EQ(h.Shown("disable \"Parvolin\""), c.prompts > 0);
         // Only the last piece of a finished set gives its date and time.
         EXPECT_EQ(h.OutputTime() == set.back().stamp, c.finished);
+        // A run that asked for a medium ends with one notice; one that did not, with none.
+        std::vector<std::string> notices;
+        if (c.prompts > 0) {
+            notices.push_back(c.finished ? "ﾌｧｲﾙ[C:\\OUT\\NAME.EXT]を復元しました。" : "復元を中断しました。");
+        }
+        EXPECT_EQ(h.Notices(), notices);
         h.ExpectIdle();
     }
 }
@@ -733,8 +742,8 @@ TEST(Restore, ADestinationAnotherRunHoldsEndsTheRunBeforeItsOutput)
 {
     struct Case {
         const char* name;
-        // The letter through which the other run holds the destination's medium.
-        char letter;
+        // The place through which the other run holds the destination.
+        const char* place;
         bool anotherProcess;
         // The source drive's entry and the destination directory.
         const char* source;
@@ -743,10 +752,10 @@ TEST(Restore, ADestinationAnotherRunHoldsEndsTheRunBeforeItsOutput)
     };
     const std::string busyOnC = "ﾄﾞﾗｲﾌﾞ[C:]のﾒﾃﾞｨｱには他の Parvolin が書き込んでいます。";
     const Case cases[] = {
-        {"held in this process through C:", 'C', false, "[-a-]", "C:\\OUT", busyOnC},
-        {"held in this process through a second letter", 'G', false, "[-b-]", "A:\\",
+        {"held in this process through C:", "C:\\OUT", false, "[-a-]", "C:\\OUT", busyOnC},
+        {"held in this process through a second letter", "G:\\", false, "[-b-]", "A:\\",
          "ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱには他の Parvolin が書き込んでいます。"},
-        {"held by another process", 'C', true, "[-a-]", "C:\\OUT", busyOnC},
+        {"held by another process", "C:\\OUT", true, "[-a-]", "C:\\OUT", busyOnC},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -754,9 +763,9 @@ TEST(Restore, ADestinationAnotherRunHoldsEndsTheRunBeforeItsOutput)
         dos::MediumLock lock;
         std::optional<test::LockingProcess> process;
         if (c.anotherProcess) {
-            process.emplace(c.letter);
+            process.emplace(c.place);
         } else {
-            ASSERT_EQ(lock.Take(c.letter), dos::LockResult::Locked);
+            ASSERT_EQ(lock.Take(c.place), dos::LockResult::Locked);
         }
         h.ThenInsertSet(NineThousand());
         h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, c.source).In("復元もとの指定");
@@ -778,9 +787,12 @@ TEST(Restore, TheRestoreHoldsTheDestinationsMediumForTheWholeRun)
     h.onLine_ = [&](const std::string& line) {
         if (line == "create dialog 104 \"復元もとの指定\"" || line == "create dialog 102 \"処理中...\"") {
             dos::MediumLock lock;
-            seen.push_back(lock.Take('C') == dos::LockResult::Busy ? "busy" : "free");
+            seen.push_back(lock.Take("C:\\OUT") == dos::LockResult::Busy ? "busy" : "free");
         }
     };
+    // Another run writing elsewhere on the fixed drive (C: is the whole host) does not keep it out.
+    dos::MediumLock elsewhere;
+    ASSERT_EQ(elsewhere.Take("C:\\"), dos::LockResult::Locked);
     h.ThenInsertSet(NineThousand());
     h.Start();
     h.SetMedium();
@@ -789,7 +801,7 @@ TEST(Restore, TheRestoreHoldsTheDestinationsMediumForTheWholeRun)
     h.View().OnRestore();
     EXPECT_EQ(h.Output(), kContent);
     dos::MediumLock after;
-    EXPECT_EQ(after.Take('C'), dos::LockResult::Locked);
+    EXPECT_EQ(after.Take("C:\\OUT"), dos::LockResult::Locked);
     // Free while the source and the directory are chosen; held from the first medium's prompt on.
     EXPECT_EQ(seen, (std::vector<std::string>{"free", "busy", "busy", "busy", "busy"}));
     h.ExpectIdle();
@@ -824,6 +836,7 @@ TEST(Restore, AFailingDeviceEndsTheRunWithItsMessageAndTheOutputUndated)
         h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
         EXPECT_NO_THROW(h.View().OnRestore());
         EXPECT_EQ(h.Signals(), (std::vector<std::string>{kBeep, kBeep, Box(0, c.message, 1)}));
+        EXPECT_EQ(h.Notices(), std::vector<std::string>{c.message});
         const std::string output = h.drives_.Read('E', "NAME.EXT");
         EXPECT_EQ(output.size(), c.written);
         EXPECT_TRUE(output == content.substr(0, c.written));

@@ -7,21 +7,21 @@
 
 #include "platform/dos/medium_lock.h"
 
-// A second process that holds the medium lock of a drive, as another running copy or restore of
+// A second process that holds the lock of a place ("A:\\" for a drive's medium), as another running copy or restore of
 // the program does, from construction until the object goes (the process is then killed).
 
 namespace test {
 
 class LockingProcess {
 public:
-    explicit LockingProcess(char letter)
+    explicit LockingProcess(const char* directory)
     {
         int ready[2];
         EXPECT_EQ(pipe(ready), 0);
         pid_ = fork();
         if (pid_ == 0) {
             dos::MediumLock lock;
-            const char taken = lock.Take(letter) == dos::LockResult::Locked ? 'y' : 'n';
+            const char taken = lock.Take(directory) == dos::LockResult::Locked ? 'y' : 'n';
             (void)!write(ready[1], &taken, 1);
             pause();
             _exit(0);

@@ -13,6 +13,19 @@
 
 namespace test {
 
+// The quoted texts at the end of the transcript lines that start with prefix (which ends with the
+// opening quote), in order: TextsAfter(transcript, "notice \"Parvolin\" \"") gives the notices.
+inline std::vector<std::string> TextsAfter(const std::vector<std::string>& transcript, const std::string& prefix)
+{
+    std::vector<std::string> texts;
+    for (const std::string& line : transcript) {
+        if (line.starts_with(prefix) && line.size() > prefix.size()) {
+            texts.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+        }
+    }
+    return texts;
+}
+
 struct ScriptSession {
     script::ScriptedUser user;
     script::ScriptScreen screen{user};

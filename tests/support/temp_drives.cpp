@@ -18,6 +18,16 @@ std::string Utf8(std::string_view cp932)
     return *text;
 }
 
+std::string Content(std::size_t size, std::uint32_t seed)
+{
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
 TempDrives::TempDrives(const std::vector<DriveSpec>& drives)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "parvolin-drives-XXXXXX").string();

@@ -31,6 +31,9 @@ struct DriveSpec {
 // tests' literals are code page 932 bytes.
 std::string Utf8(std::string_view cp932);
 
+// Bytes that look like a file's contents: size of them, the same for the same seed.
+std::string Content(std::size_t size, std::uint32_t seed);
+
 class TempDrives {
 public:
     explicit TempDrives(std::initializer_list<DriveSpec> drives) : TempDrives(std::vector<DriveSpec>(drives)) {}

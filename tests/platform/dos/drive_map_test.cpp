@@ -43,7 +43,8 @@ TEST(DriveMap, ParsesTheFaultsThatMakeADriveFail)
     std::string error;
     const auto drives = dos::ParseDriveMap("A /a removable 1457664 readonly fail-read-after=100000 fail-flush\n"
                                            "B /b fixed fail-write-after=0 fail-close corrupt-read-at=7\n"
-                                           "C /c fixed\n",
+                                           "C /c fixed\n"
+                                           "D /d removable fail-close-after=81\n",
                                            error);
     ASSERT_TRUE(drives.has_value()) << error;
     const dos::DriveFaults& a = (*drives)[0].faults;
@@ -52,13 +53,14 @@ TEST(DriveMap, ParsesTheFaultsThatMakeADriveFail)
     EXPECT_EQ(a.failReadAfter, 100000u);
     EXPECT_FALSE(a.failWriteAfter.has_value());
     EXPECT_TRUE(a.failFlush);
-    EXPECT_FALSE(a.failClose);
+    EXPECT_FALSE(a.failCloseAfter.has_value());
     const dos::DriveFaults& b = (*drives)[1].faults;
     EXPECT_EQ(b.failWriteAfter, 0u);
-    EXPECT_TRUE(b.failClose);
+    EXPECT_EQ(b.failCloseAfter, 0u);
     EXPECT_EQ(b.corruptReadAt, 7u);
     const dos::DriveFaults& c = (*drives)[2].faults;
-    EXPECT_FALSE(c.failReadAfter || c.failWriteAfter || c.failFlush || c.failClose || c.corruptReadAt);
+    EXPECT_FALSE(c.failReadAfter || c.failWriteAfter || c.failFlush || c.failCloseAfter || c.corruptReadAt);
+    EXPECT_EQ((*drives)[3].faults.failCloseAfter, 81u);
 }
 
 TEST(DriveMap, RefusesMalformedLinesNamingThem)

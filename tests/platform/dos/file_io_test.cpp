@@ -497,6 +497,8 @@ TEST(FileIo, AWriteFlushOrCloseThatFailsIsReportedAndKeepsWhatReachedTheMedium)
         {"fixed", {"fail-flush"}, 8192, 8192, -1, 0, 16384},
         {"removable", {"fail-close"}, 8192, 8192, 0, -1, 16384},
         {"fixed", {"fail-close", "fail-read-after=0"}, 8192, 8192, 0, -1, 16384},
+        {"removable", {"fail-close-after=16384"}, 8192, 8192, 0, -1, 16384},
+        {"removable", {"fail-close-after=16385"}, 8192, 8192, 0, 0, 16384},
     };
     for (const Case& c : cases) {
         const std::string name = std::string(c.type) + (c.faults.empty() ? "" : " " + c.faults[0]);

@@ -49,12 +49,12 @@ TEST(MediumLock, OneRunAMediumWhateverLetterReachesIt)
     test::TempDrives drives({{'A'}, {'B'}, {'D', "removable", std::nullopt, false, "drive-A"}});
     dos::MediumLock first;
     dos::MediumLock second;
-    ASSERT_EQ(first.Take('A'), dos::LockResult::Locked);
-    EXPECT_EQ(second.Take('A'), dos::LockResult::Busy);
-    EXPECT_EQ(second.Take('D'), dos::LockResult::Busy);
+    ASSERT_EQ(first.Take("A:\\"), dos::LockResult::Locked);
+    EXPECT_EQ(second.Take("A:\\"), dos::LockResult::Busy);
+    EXPECT_EQ(second.Take("D:\\"), dos::LockResult::Busy);
     EXPECT_FALSE(second.Held());
-    EXPECT_EQ(second.Take('B'), dos::LockResult::Locked);
-    EXPECT_EQ(second.Take('E'), dos::LockResult::Failed);
+    EXPECT_EQ(second.Take("B:\\"), dos::LockResult::Locked);
+    EXPECT_EQ(second.Take("E:\\"), dos::LockResult::Failed);
     EXPECT_FALSE(second.Held());
 
     // Another process sees the lock too, and gets the medium once it is released.
@@ -62,7 +62,7 @@ TEST(MediumLock, OneRunAMediumWhateverLetterReachesIt)
         const pid_t child = fork();
         if (child == 0) {
             dos::MediumLock other;
-            _exit(static_cast<int>(other.Take('A')));
+            _exit(static_cast<int>(other.Take("A:\\")));
         }
         int status = 0;
         waitpid(child, &status, 0);

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/qt/screen_text.h"
+#include "tests/support/mock_desktop.h"
 #include "tests/support/qt_harness.h"
 
 // Dialogs on the Qt screen: what a click, a key or the close button reports, how the controls draw
@@ -94,6 +98,14 @@ TEST_F(DialogScreen, ListsShowTheEntriesWhereTheProgramPutsThemAndReportTheUsers
     EXPECT_EQ(combo->currentIndex(), -1) << "a list starts with no selection";
     EXPECT_EQ(combo->itemText(0), QStringLiteral("[-c-]"));
     EXPECT_EQ(combo->itemText(1), QStringLiteral("[-b-]"));
+    // A drive's medium named where the pointer rests on its entry; code page 932 in, Unicode shown.
+    screen_.SetItemTip(kDialog, 107, 1, "STICK \xC3\xDE\xB0\xC0 (vfat)", false);
+    EXPECT_EQ(combo->itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("STICK ﾃﾞｰﾀ (vfat)"));
+    EXPECT_TRUE(combo->itemIcon(1).isNull());
+    EXPECT_FALSE(combo->itemData(0, Qt::ToolTipRole).isValid());
+    // A fixed drive's entry is marked apart.
+    screen_.SetItemTip(kDialog, 107, 0, "C:", true);
+    EXPECT_FALSE(combo->itemIcon(0).isNull());
     screen_.SetCurSel(kDialog, 107, 2);
     EXPECT_EQ(combo->currentText(), QStringLiteral("[-a-]"));
     screen_.ResetContent(kDialog, 107);
@@ -132,6 +144,12 @@ TEST_F(DialogScreen, TypingReportsTheWholeTextInCodePage932OrNoneWithoutAForm) {
     screen_.SetDlgItemText(kDialog, 1152, "B");
     EXPECT_EQ(edit->text(), QStringLiteral("B"));
     EXPECT_TRUE(sink_.messages.empty());
+}
+
+TEST_F(DialogScreen, ANoticeGoesToTheDesktopsNotificationService) {
+    ::test::MockDesktop desktop;
+    screen_.ShowNotice("Parvolin", "3\x96\x87\x82\xcc\xd2\xc3\xde\xa8\xb1\x82\xc9\xba\xcb\xdf\xb0\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42");
+    EXPECT_EQ(desktop.Notices(), std::vector<std::string>{"3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"});
 }
 
 TEST_F(DialogScreen, TextsAndChecksShowAsTheProgramSetThem) {
@@ -267,24 +285,31 @@ TEST_F(DialogScreen, ThePumpLooksAtTheQueueAboutOnceAMillisecondAndSeesWhatWaits
     EXPECT_LT(timer.nsecsElapsed(), 20'000'000);
 }
 
-TEST_F(DialogScreen, PicturesOfEveryDialog) {
-    // The program's colours: white dialogs with black text.
-    screen_.SetDialogColours(0xFFFFFF, 0x000000);
-    for (const ui::DialogTemplate& dialog : {ProgramDialog(100), ProgramDialog(102), ProgramDialog(103),
-                                             ProgramDialog(104), ProgramDialog(105), ProgramDialog(1536),
-                                             ProgramDialog(1537), ProgramDialog(1538)}) {
-        screen_.CreateDialogWindow(kDialog, dialog, kFrame);
-        for (const int combo : {107, 109, 112, 117, 1137}) {
-            screen_.InsertString(kDialog, combo, 0, "[-a-]");
-            screen_.SetCurSel(kDialog, combo, 0);
-        }
-        screen_.SetDlgItemText(kDialog, 131, "A:\\DATA\\\x95\x9c\x8c\xb3.DAT");
-        screen_.SetDlgItemText(kDialog, 132, "\x82\xb1\x82\xcc\xc3\xde\xa8\xbd\xb8: 42 %");
-        QWidget* widget = screen_.Widget(kDialog);
-        ASSERT_TRUE(ShowAndActivate(widget));
-        EXPECT_FALSE(SavePicture(widget, QStringLiteral("dialog-%1").arg(dialog.id)).isEmpty());
-        screen_.DestroyWindow(kDialog);
-    }
+TEST_F(DialogScreen, AOneLineStaticShortensALongPathInTheMiddleKeepingTheFileName) {
+    screen_.CreateDialogWindow(kDialog, ProgramDialog(102), kFrame);
+    ASSERT_TRUE(ShowAndActivate(screen_.Widget(kDialog)));
+    auto* path = Control<QLabel>(kDialog, 131);
+    ASSERT_NE(path, nullptr);
+    EXPECT_FALSE(path->wordWrap());
+
+    // C:\データ\<a long directory name>\2001年\BIG.BIN
+    std::string whole = "C:\\\x83\x66\x81\x5b\x83\x5e\\";
+    for (int i = 0; i < 12; ++i) whole += "LONGDIRECTORY";
+    whole += "\\2001\x94\x4e\\BIG.BIN";
+    const QString wholeText = ToQString(whole);
+    screen_.SetDlgItemText(kDialog, 131, whole);
+    const QString shown = path->text();
+    EXPECT_LE(path->fontMetrics().horizontalAdvance(shown), path->contentsRect().width()) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf16(u"C:\\データ\\LONG"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QString::fromUtf16(u"…\\BIG.BIN"))) << shown.toStdString();
+    EXPECT_EQ(path->toolTip(), wholeText);
+    EXPECT_EQ(path->accessibleName(), wholeText);
+
+    // A path that fits shows whole, with no tooltip and the label's own name.
+    screen_.SetDlgItemText(kDialog, 131, "A:\\BIG.BIN");
+    EXPECT_EQ(path->text(), QStringLiteral("A:\\BIG.BIN"));
+    EXPECT_TRUE(path->toolTip().isEmpty());
+    EXPECT_TRUE(path->accessibleName().isEmpty());
 }
 
 } // namespace

@@ -71,24 +71,29 @@ TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheB
     struct Case {
         ui::UINT type;
         std::vector<std::u16string> labels;
-        int pressed;  // index of the button to press, -1 for Escape
+        int pressed;  // index of the button to press, -1 for Escape, -2 for the key below
         int answer;
+        Qt::Key key = Qt::Key_unknown;
     };
     const Case cases[] = {
         {ui::MB_OK, {u"OK"}, 0, ui::IDOK},
         {ui::MB_OK | ui::MB_ICONEXCLAMATION, {u"OK"}, -1, ui::IDOK},
-        {ui::MB_OKCANCEL, {u"OK", u"キャンセル"}, 1, ui::IDCANCEL},
-        {ui::MB_OKCANCEL | ui::MB_ICONQUESTION, {u"OK", u"キャンセル"}, -1, ui::IDCANCEL},
-        {ui::MB_YESNO, {u"はい", u"いいえ"}, 0, ui::IDYES},
-        {ui::MB_YESNO | ui::MB_ICONQUESTION, {u"はい", u"いいえ"}, 1, ui::IDNO},
-        {ui::MB_RETRYCANCEL, {u"再試行", u"キャンセル"}, 0, ui::IDRETRY},
-        {ui::MB_RETRYCANCEL, {u"再試行", u"キャンセル"}, 1, ui::IDCANCEL},
+        {ui::MB_OKCANCEL, {u"OK", u"ｷｬﾝｾﾙ"}, 1, ui::IDCANCEL},
+        {ui::MB_OKCANCEL | ui::MB_ICONQUESTION, {u"OK", u"ｷｬﾝｾﾙ"}, -1, ui::IDCANCEL},
+        {ui::MB_YESNO, {u"はい(&Y)", u"いいえ(&N)"}, 0, ui::IDYES},
+        {ui::MB_YESNO | ui::MB_ICONQUESTION, {u"はい(&Y)", u"いいえ(&N)"}, 1, ui::IDNO},
+        {ui::MB_YESNO, {u"はい(&Y)", u"いいえ(&N)"}, -2, ui::IDNO, Qt::Key_N},
+        {ui::MB_YESNO, {u"はい(&Y)", u"いいえ(&N)"}, -2, ui::IDYES, Qt::Key_Y},
+        {ui::MB_RETRYCANCEL, {u"再試行(&R)", u"ｷｬﾝｾﾙ"}, 0, ui::IDRETRY},
+        {ui::MB_RETRYCANCEL, {u"再試行(&R)", u"ｷｬﾝｾﾙ"}, 1, ui::IDCANCEL},
+        {ui::MB_RETRYCANCEL, {u"再試行(&R)", u"ｷｬﾝｾﾙ"}, -2, ui::IDRETRY, Qt::Key_R},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " pressing " << c.pressed);
         QStringList labels;
         QString caption;
         QString text;
+        bool firstFocusedAndDrawn = false;
         WhenVisible(FindMessageBox, [&](QWidget* widget) {
             auto* box = static_cast<QMessageBox*>(widget);
             caption = box->windowTitle();
@@ -96,8 +101,14 @@ TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheB
             const QList<QAbstractButton*> buttons =
                 box->findChild<QDialogButtonBox*>()->buttons();
             for (QAbstractButton* button : buttons) labels << button->text();
-            if (c.pressed < 0) {
+            // The first button of the type has the focus, and the style is told to draw it.
+            const QWidget* focused = box->focusWidget();
+            firstFocusedAndDrawn = focused != nullptr && focused == box->defaultButton() &&
+                                   box->testAttribute(Qt::WA_KeyboardFocusChange);
+            if (c.pressed == -1) {
                 QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+            } else if (c.pressed == -2) {
+                QTest::keyClick(box->windowHandle(), c.key, Qt::AltModifier);
             } else {
                 // The buttons in the order of the type, whatever order the style lays them out.
                 for (QAbstractButton* button : buttons)
@@ -110,6 +121,7 @@ TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheB
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(caption, QStringLiteral("Parvolin"));
         EXPECT_EQ(text, QString::fromUtf16(u"コピーしますか？"));
+        EXPECT_TRUE(firstFocusedAndDrawn);
         QStringList expected;
         for (const std::u16string& label : c.labels) expected << QString::fromStdU16String(label);
         labels.sort();
@@ -138,6 +150,20 @@ TEST_F(ModalServices, FileDialogsGiveTheDosPathOfTheChoice) {
 
     WhenVisible(FindFileDialog, [](QWidget* widget) { static_cast<QFileDialog*>(widget)->reject(); });
     EXPECT_FALSE(screen_.GetFileName(request).has_value());
+
+    // Saving over a file that exists: the framework asks its own question afterwards, so the
+    // dialog hands the name over without one of Qt's.
+    request.save = true;
+    bool asksNothing = false;
+    WhenVisible(FindFileDialog, [&](QWidget* widget) {
+        auto* dialog = static_cast<QFileDialog*>(widget);
+        asksNothing = dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        // Qt's question would wait for an answer that no timer gives.
+        if (!asksNothing) return dialog->reject();
+        Choose(dialog, drives.Root('A') / "DATA" / "BIG.DAT");
+    });
+    EXPECT_EQ(screen_.GetFileName(request), std::optional<std::string>("A:\\DATA\\BIG.DAT"));
+    EXPECT_TRUE(asksNothing);
 }
 
 TEST_F(ModalServices, AHostNameWithNoCodePage932FormIsRefusedWithAMessage) {
@@ -201,15 +227,45 @@ TEST_F(ModalServices, TheDirectoryChooserGivesTheDosDirectoryChosen) {
     }
 }
 
-TEST_F(ModalServices, HelpShowsTheHelpTextInAWindowOfItsOwn) {
+TEST_F(ModalServices, HelpShowsTheHelpTextInAWindowOfItsOwnThatEscapeCloses) {
+    // 見出し\r\n\r\n1. コピー\nする\n
     screen_.ShowHelp(kFrame, "Parvolin \x83\x77\x83\x8b\x83\x76",
-                     "\x83\x52\x83\x73\x81\x5b\r\n\x95\x9c\x8c\xb3\n");
-    const HelpWindow* help = screen_.Help();
+                     "\x8c\xa9\x8f\x6f\x82\xb5\r\n\r\n1. \x83\x52\x83\x73\x81\x5b\n\x82\xb7\x82\xe9\n");
+    HelpWindow* help = const_cast<HelpWindow*>(screen_.Help());
     ASSERT_NE(help, nullptr);
-    EXPECT_TRUE(help->isVisible());
+    ASSERT_TRUE(ShowAndActivate(help));
     EXPECT_EQ(help->parentWidget(), nullptr);
     EXPECT_EQ(help->windowTitle(), QString::fromUtf16(u"Parvolin ヘルプ"));
-    EXPECT_EQ(help->TextView()->toPlainText(), QString::fromUtf16(u"コピー\n復元\n"));
+    EXPECT_FALSE(help->windowIcon().isNull());
+    EXPECT_EQ(help->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    EXPECT_EQ(help->TextView()->toPlainText(), QString::fromUtf16(u"見出し\n\n1. コピーする"));
+    EXPECT_EQ(help->TextView()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    PressKey(help, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+}
+
+TEST(HelpParagraphs, JoinTheFilesLinesIntoParagraphsThatTheWindowWraps) {
+    struct Case {
+        const char16_t* file;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        // Japanese lines join without a blank; Latin ones with one.
+        {u"大きなファイルを\n分けてコピーします。", u"大きなファイルを分けてコピーします。"},
+        {u"KVT /? shows\nthe usage.", u"KVT /? shows the usage."},
+        {u"Linux では\nkvt --help", u"Linux ではkvt --help"},
+        // An empty line ends a paragraph; several are one; none are left at either end.
+        {u"\n\n一つ目\n\n\n二つ目\n\n", u"一つ目\n\n二つ目"},
+        // Headings, steps and bullets start paragraphs and keep their indentation; an indented
+        // continuation joins the step before it.
+        {u"■ コピー\n1. 押します。\n   次を求められます。\n2. 指定します。\n   ・消去する\n   ・確認する",
+         u"■ コピー\n1. 押します。次を求められます。\n2. 指定します。\n   ・消去する\n   ・確認する"},
+        {u"一行目\r\n二行目\r\n", u"一行目二行目"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HelpParagraphs(QString::fromUtf16(c.file)), QString::fromUtf16(c.shown))
+            << QString::fromUtf16(c.file).toStdString();
+    }
 }
 
 } // namespace

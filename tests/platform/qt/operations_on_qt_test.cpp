@@ -63,13 +63,7 @@ const QString kDirectoryTitle = QString::fromUtf16(u"復元先ディレクトリ
 const QString kProcessing = QString::fromUtf16(u"処理中...");
 
 std::string Content(std::size_t size) {
-    std::string bytes(size, '\0');
-    std::uint32_t state = 4711;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<char>(state >> 24);
-    }
-    return bytes;
+    return ::test::Content(size, 4711);
 }
 
 std::time_t ModificationTime(const fs::path& path) {

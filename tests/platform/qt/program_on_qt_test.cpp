@@ -76,6 +76,11 @@ TEST_F(ProgramOnQt, TheExitButtonAndTheMenusExitEndTheProgram) {
         EXPECT_EQ(frame->windowTitle(), QStringLiteral("Parvolin"));
         EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
         EXPECT_EQ(frame->frameGeometry().size(), QSize(230, 270));
+        // A fixed size: the window manager offers no resizing.
+        EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
+        // The form's first button has the focus, drawn from the start.
+        EXPECT_EQ(frame->focusWidget(), FormButton(frame, 101));
+        EXPECT_TRUE(frame->testAttribute(Qt::WA_KeyboardFocusChange));
         EXPECT_FALSE(SavePicture(frame, QStringLiteral("program-main-window")).isEmpty());
         Click(FormButton(frame, 120));
         clicked = true;

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -11,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
 
+#include "res/program_resources.h"
 #include "tests/support/qt_harness.h"
 
 // Every dialog template of the program, built by the Qt screen: the kinds, ids, places, sizes and
@@ -64,10 +69,10 @@ const std::vector<DialogRow>& Dialogs() {
           {Kind::Combo, 107, 51, 72, 34, 55},
           {Kind::Text, 108, 24, 60, 83, 8}}},
         {104, u"復元もとの指定", 183, 54, 10, false,
-         {{Kind::DefaultPush, 1, 128, 20, 50, 14},
+         {{Kind::Text, -1, 9, 7, 170, 8},
+          {Kind::DefaultPush, 1, 128, 20, 50, 14},
           {Kind::Push, 2, 128, 37, 50, 14},
-          {Kind::Combo, 109, 56, 26, 36, 48},
-          {Kind::Text, -1, 9, 7, 170, 8}}},
+          {Kind::Combo, 109, 56, 26, 36, 48}}},
         {105, u"削除中...", 102, 35, 10, true,
          {{Kind::Push, 125, 54, 20, 42, 12},
           {Kind::Text, 131, 10, 5, 85, 10}}},
@@ -87,11 +92,11 @@ const std::vector<DialogRow>& Dialogs() {
           {Kind::Text, 1089, 132, 48, 90, 9, false},
           {Kind::Combo, 1136, 132, 60, 90, 36, false}}},
         {1537, u"ディスクのセット", 201, 64, 10, false,
-         {{Kind::DefaultPush, 1, 40, 45, 50, 14},
+         {{Kind::Text, -1, 13, 8, 177, 8},
+          {Kind::DefaultPush, 1, 40, 45, 50, 14},
           {Kind::Push, 2, 115, 45, 50, 14},
           {Kind::Combo, 112, 45, 20, 36, 48},
-          {Kind::Push, 111, 100, 20, 65, 14},
-          {Kind::Text, -1, 13, 8, 177, 8}}},
+          {Kind::Push, 111, 100, 20, 65, 14}}},
         {1538, u"ｺﾋﾟｰﾊﾟﾗﾒｰﾀの指定", 185, 90, 10, false,
          {{Kind::DefaultPush, 1, 130, 55, 50, 14},
           {Kind::Push, 2, 130, 74, 50, 14},
@@ -226,6 +231,57 @@ TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem)
                 while (at != first && !(at->focusPolicy() & Qt::TabFocus)) at = at->nextInFocusChain();
             }
         }
+    }
+}
+
+// What a template's statics and lists give a reader: every static shows its whole template text
+// within its control (one line where it is one line high), each drop-down list is named after its
+// label, and a screen reader meets the controls in template order.
+TEST(TemplateGeometry, StaticsShowTheirWholeTextListsAreNamedAndReadInTemplateOrder) {
+    const std::map<std::pair<int, int>, std::u16string> names = {
+        {{103, 107}, u"ｺﾋﾟｰ先ﾒﾃﾞｨｱのﾄﾞﾗｲﾌﾞ"},
+        {{1538, 117}, u"ｺﾋﾟｰ先ﾒﾃﾞｨｱのﾄﾞﾗｲﾌﾞ"},
+        {{104, 109}, u"復元もとﾄﾞﾗｲﾌﾞを指定して下さい。"},
+        {{1537, 112}, u"指定のﾄﾞﾗｲﾌﾞにﾃﾞｨｽｸをｾｯﾄしてください。"},
+        {{1536, 1137}, u"ドライブ(V):"},
+        {{1536, 1136}, u"ファイルの種類(T):"},
+    };
+    for (const ui::DialogTemplate& dialog : res::ProgramResources().dialogs) {
+        SCOPED_TRACE(testing::Message() << "template " << dialog.id);
+        QtScreen screen(argc, nullptr);
+        RecordingSink sink;
+        screen.Connect(sink);
+        screen.CreateFrameWindow(kFrame, ProgramFrame());
+        screen.CreateDialogWindow(kDialog, dialog, kFrame);
+        QWidget* window = screen.Widget(kDialog);
+        std::vector<QWidget*> controls;
+        for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->objectName().isEmpty()) controls.push_back(child);
+        ASSERT_EQ(controls.size(), dialog.controls.size());
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const ui::ControlTemplate& item = dialog.controls[i];
+            SCOPED_TRACE(testing::Message() << "control " << item.id);
+            if (auto* label = qobject_cast<QLabel*>(controls[i]); label && label->pixmap().isNull()) {
+                const QString shown = QString(label->text()).remove(u'&');
+                EXPECT_TRUE(label->toolTip().isEmpty()) << "shortened: " << shown.toStdString();
+                if (label->wordWrap()) {
+                    EXPECT_LE(label->heightForWidth(label->width()), label->height()) << shown.toStdString();
+                } else {
+                    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width())
+                        << shown.toStdString();
+                }
+            }
+            if (qobject_cast<QComboBox*>(controls[i]) != nullptr) {
+                const auto name = names.find({dialog.id, item.id});
+                ASSERT_NE(name, names.end()) << "a list with no expected name";
+                EXPECT_EQ(controls[i]->accessibleName(), QString::fromStdU16String(name->second));
+            }
+        }
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(window);
+        ASSERT_NE(reader, nullptr);
+        std::vector<QObject*> read;
+        for (int i = 0; i < reader->childCount(); ++i) read.push_back(reader->child(i)->object());
+        EXPECT_EQ(read, std::vector<QObject*>(controls.begin(), controls.end()));
     }
 }
 

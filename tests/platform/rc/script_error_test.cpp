@@ -60,6 +60,8 @@ const ErrorCase kErrorCases[] = {
      "icon 9 is not defined"},
     {"missing icon file", "\n3 ICON \"no-such.ico\"\n", 2, "cannot open icon file"},
     {"file that is not an icon", "3 ICON \"statements.rc\"\n", 1, "is not an icon file"},
+    {"icon that names a directory", "\n3 ICON \".\"\n", 2, "is not a file"},
+    {"icon that names a device", "3 ICON \"/dev/zero\"\n", 1, "is not a file"},
     {"duplicate icon", "3 ICON \"tiny.ico\"\n3 ICON \"tiny.ico\"\n", 2, "icon 3 is defined twice"},
     {"version without translation",
      "1 VERSIONINFO\nBEGIN\n BLOCK \"StringFileInfo\" { BLOCK \"040904E4\" { VALUE \"A\", \"B\" } }\nEND\n", 1,
@@ -97,6 +99,44 @@ INSTANTIATE_TEST_SUITE_P(Faults, ScriptErrors, testing::ValuesIn(kErrorCases),
                              }
                              return name;
                          });
+
+// Pop-ups nested far deeper than any menu: a fault on the line of the first one too deep, not a
+// reader that recurses until the stack runs out.
+TEST(ScriptLimits, NestedPopUpsStopAtTheirLimit)
+{
+    std::string script = "1 MENU\nBEGIN\n";
+    for (int depth = 0; depth < 100000; ++depth) {
+        script += " POPUP \"p\"\n BEGIN\n";
+    }
+    try {
+        rc::ReadScript(script, RC_FIXTURE_DIR);
+        FAIL() << "the script was accepted";
+    } catch (const rc::ScriptError& fault) {
+        // The menu is level 1, so the 16th POPUP, on line 2 + 2 * 16 - 1, is one level too many.
+        EXPECT_EQ(fault.line(), 33) << fault.what();
+        EXPECT_NE(std::string(fault.what()).find("nested deeper than 16"), std::string::npos) << fault.what();
+    }
+}
+
+// An icon file is small: one past the limit is refused before the whole of a huge file (a disk
+// image, say) is read into memory.
+TEST(ScriptLimits, IconFileOverAMebibyteIsRefused)
+{
+    const std::filesystem::path directory = std::filesystem::temp_directory_path() /
+                                            ("parvolin-rc-big-icon-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    std::string icon(std::size_t{1} << 20, '\0');
+    icon.replace(0, 6, std::string("\0\0\1\0\1\0", 6));
+    std::ofstream(directory / "big.ico", std::ios::binary) << icon << 'x';
+    try {
+        rc::ReadScript("\n5 ICON \"big.ico\"\n", directory);
+        ADD_FAILURE() << "the script was accepted";
+    } catch (const rc::ScriptError& fault) {
+        EXPECT_EQ(fault.line(), 2) << fault.what();
+        EXPECT_NE(std::string(fault.what()).find("is too large for an icon"), std::string::npos) << fault.what();
+    }
+    std::filesystem::remove_all(directory);
+}
 
 // Runs the compiler executable with the arguments; returns its exit status and what it wrote
 // to its standard error.

@@ -75,6 +75,9 @@ TEST(ScriptText, RefusesWhatItDoesNotUnderstandNamingTheLine)
         "check 103 2",
         "select 109",
         "key Ctrl+Hyper",
+        "key F13",
+        // 2^32 + 5: counted in a 32-bit int it would wrap round to F5.
+        "key F4294967301",
         "message 4 maybe",
         "message yes 4",
         "open",

@@ -54,6 +54,31 @@ TEST(DriveList, ListsEveryDriveInLetterOrderAndSelectsAsDriveColon)
     EXPECT_EQ(ui::DlgDirListComboBox(hwnd, "*.*", 999, 0, ui::DDL_DRIVES), 0);
 }
 
+TEST(DriveList, EveryEntrySaysWhatItsDriveIsAndMarksFixedDrives)
+{
+    TempDrives drives{{'A', "removable", 1457664}, {'B', "removable", 100000, true}, {'C', "fixed"}, {'D'}};
+    drives.Write('A', "PIECE.BIN", std::string(1000, 'x'));
+    script::ScriptedUser user;
+    Harness h(user);
+    ui::CDialog dialog(kModal);
+    ASSERT_TRUE(dialog.Create(kModal));
+    ASSERT_NE(ui::DlgDirListComboBox(dialog.GetSafeHwnd(), "*.*", kCombo, 0, ui::DDL_DRIVES), 0);
+    std::vector<std::string> tips;
+    for (const std::string& line : h.screen.Transcript()) {
+        if (line.starts_with("tip ")) {
+            tips.push_back(line);
+        }
+    }
+    ASSERT_EQ(tips.size(), 4u);
+    const auto place = [&drives](char letter) { return drives.Root(letter).string(); };
+    // A 1.44 MB virtual floppy with one 1,000-byte file: two clusters of 512 bytes in use.
+    EXPECT_TRUE(tips[0].ends_with(" 0 \"A: 仮想ﾌﾛｯﾋﾟｰ\n場所: " + place('A') + "\n空き容量: 1,456,640 ﾊﾞｲﾄ\"")) << tips[0];
+    EXPECT_TRUE(tips[1].ends_with(" 1 \"B: 仮想ﾒﾃﾞｨｱ\n場所: " + place('B') + "\n書き込み禁止\n空き容量: 99,840 ﾊﾞｲﾄ\""))
+        << tips[1];
+    EXPECT_NE(tips[2].find(" 2 fixed \"C: 固定ﾃﾞｨｽｸ\n場所: " + place('C') + "\n空き容量: "), std::string::npos) << tips[2];
+    EXPECT_NE(tips[3].find(" 3 \"D: ﾘﾑｰﾊﾞﾌﾞﾙ ﾒﾃﾞｨｱ「drive-D」\n"), std::string::npos) << tips[3];
+}
+
 TEST(DriveList, DriveTypesComeFromTheDriveMap)
 {
     TempDrives drives{{'a'}, {'d', "fixed"}};
@@ -73,7 +98,8 @@ TEST(Help, ShowsTheFileAtItsIndexOrSaysItIsMissing)
 
     EXPECT_NE(ui::WinHelp(ui::kNoWindow, "C:\\TOOLS\\PARVOLIN.HLP", ui::HELP_INDEX, 0), 0);
     EXPECT_EQ(h.screen.LastHelp(), "Parvolin ﾍﾙﾌﾟ\n使い方\n");
-    EXPECT_EQ(h.screen.Transcript().back(), "help \"PARVOLIN.HLP\" 2 lines");
+    // The window is named after the program, not after the file.
+    EXPECT_EQ(h.screen.Transcript().back(), "help \"Tester ヘルプ\" 2 lines");
 
     EXPECT_EQ(ui::WinHelp(ui::kNoWindow, "C:\\TOOLS\\MISSING.HLP", ui::HELP_INDEX, 0), 0);
     EXPECT_TRUE(user.Finished());

@@ -1,0 +1,96 @@
+#include "platform/dos/removable_media.h"
+
+#include <ctime>
+
+#include "platform/dos/drive_map.h"
+
+namespace dos {
+namespace {
+
+// Long enough to spare the bus the many look-ups of one step of an operation, short enough that a
+// medium the user has just put in shows at the next prompt.
+// (<chrono> does not compile for code page 932, so the monotonic clock is read directly.)
+constexpr double kListingLifeSeconds = 1.0;
+
+double MonotonicSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct Listing {
+    RemovableMediaService* service = nullptr;
+    std::optional<std::vector<RemovableMedium>> media;
+    double listedAt = 0;
+    bool valid = false;
+};
+
+Listing& TheListing()
+{
+    static Listing listing;
+    return listing;
+}
+
+void Forget()
+{
+    TheListing().valid = false;
+}
+
+// The drive's medium when it is one of the service's.
+std::optional<Drive> ServiceDrive(char letter)
+{
+    Forget();
+    std::optional<Drive> drive = FindDrive(letter);
+    if (!drive || drive->mediumId.empty() || TheListing().service == nullptr) {
+        return std::nullopt;
+    }
+    return drive;
+}
+
+} // namespace
+
+void InstallRemovableMediaService(RemovableMediaService* service)
+{
+    TheListing().service = service;
+    Forget();
+}
+
+std::optional<std::vector<RemovableMedium>> CurrentRemovableMedia()
+{
+    Listing& listing = TheListing();
+    if (listing.service == nullptr) {
+        return std::nullopt;
+    }
+    const double now = MonotonicSeconds();
+    if (!listing.valid || now - listing.listedAt >= kListingLifeSeconds) {
+        listing.media = listing.service->Media();
+        listing.listedAt = now;
+        listing.valid = true;
+    }
+    return listing.media;
+}
+
+bool MountMedium(char letter)
+{
+    const std::optional<Drive> drive = ServiceDrive(letter);
+    if (!drive || !drive->hostRoot.empty()) {
+        return true;
+    }
+    const bool mounted = TheListing().service->Mount(drive->mediumId).has_value();
+    Forget();
+    return mounted;
+}
+
+ReleaseResult ReleaseMedium(char letter)
+{
+    const std::optional<Drive> drive = ServiceDrive(letter);
+    if (!drive || drive->hostRoot.empty()) {
+        return ReleaseResult::Failed;
+    }
+    const ReleaseResult result = TheListing().service->Release(drive->mediumId);
+    Forget();
+    return result;
+}
+
+} // namespace dos

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/media/bus_connection.h"
+
+// The UDisks2 service on the system bus, as far as removable media go: which removable drives hold
+// a file system, where they are mounted, and mounting, unmounting and powering off. It only asks
+// and reports; which drive letter a medium gets is the drive map's business. Every call waits for
+// the service's answer; without a bus or a service, the listing gives nothing and every action
+// fails, silently.
+
+namespace media {
+
+// A block device with a file system on a drive that is removable or takes removable media.
+struct RemovableVolume {
+    std::string blockObject; // the block device's D-Bus object path
+    std::string driveObject; // its drive's D-Bus object path
+    std::string device;      // the device node, /dev/sdb1
+    std::string label;       // the file system's label, UTF-8, may be empty
+    std::string fileSystem;  // the file system's kind: vfat, exfat, ext4 ...
+    std::string mountPoint;  // the first mount point; empty while not mounted
+    bool canPowerOff = false;
+};
+
+enum class UnmountResult {
+    Unmounted,
+    Busy,   // something on the medium is still open; it stays mounted
+    Failed, // any other refusal, or no service
+};
+
+class UDisksClient {
+public:
+    UDisksClient();
+
+    // The removable volumes in a stable order (by the drive's sort key, then the device node), or
+    // nothing when no UDisks2 answers.
+    std::optional<std::vector<RemovableVolume>> Volumes();
+
+    // Mounts the volume where UDisks2 chooses and gives that mount point; one already mounted gives
+    // its mount point too. Nothing on failure.
+    std::optional<std::string> Mount(const std::string& blockObject);
+    UnmountResult Unmount(const std::string& blockObject);
+    // Powers the drive off (a USB stick disappears from the bus); false when it cannot.
+    bool PowerOff(const std::string& driveObject);
+
+private:
+    BusConnection bus_;
+};
+
+} // namespace media

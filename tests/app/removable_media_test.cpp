@@ -1,0 +1,309 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "copy/copy_info.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/drive_map.h"
+#include "platform/dos/removable_media.h"
+#include "platform/media/udisks_media.h"
+#include "tests/support/app_harness.h"
+#include "tests/support/mock_desktop.h"
+#include "tests/support/temp_drives.h"
+
+// The copy and the restore on the machine's own drives (no drive map), with the removable media
+// served by a UDisks2 stand-in: what is mounted, unmounted and powered off, and when.
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAreArray;
+
+constexpr char kPrompt[] = "コピーするディスクのセット";
+constexpr std::uint64_t kMediumBytes = 64 * 1024;
+
+std::string Content(std::size_t size)
+{
+    return test::Content(size, 4711);
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class RemovableMedia : public testing::Test {
+protected:
+    RemovableMedia()
+    {
+        std::string pattern = (fs::temp_directory_path() / "parvolin-media-XXXXXX").string();
+        work_ = mkdtemp(pattern.data());
+        // The virtual floppies that stand in while no medium is in stay in this test's directory.
+        setenv("XDG_DATA_HOME", (work_ / "data").c_str(), 1);
+        unsetenv("PARVOLIN_DRIVES");
+        dos::InstallRemovableMediaService(service_.get());
+    }
+    ~RemovableMedia() override
+    {
+        // The program goes first, telling no one: what its screen would report to may be gone.
+        onLine_ = nullptr;
+        harness_.reset();
+        dos::InstallRemovableMediaService(nullptr);
+        unsetenv("XDG_DATA_HOME");
+        std::error_code ignored;
+        fs::remove_all(work_, ignored);
+    }
+
+    // The DOS form of a path in the test's directory, on drive C: (the host root).
+    std::string Dos(const std::string& relative) const { return dos::HostPathToDos((work_ / relative).string()).value(); }
+
+    // The program with its settings in the test's directory; onLine sees every transcript line.
+    test::AppHarness& Start()
+    {
+        harness_.emplace(Dos("PARVOLIN.EXE"), [this](const std::string& line) {
+            if (onLine_) {
+                onLine_(line);
+            }
+        });
+        return *harness_;
+    }
+
+    // The program, and a copy of the file in the test's directory chosen with the destination
+    // preselected (A:, the first removable drive) and confirmed.
+    test::AppHarness& StartCopy(const std::string& file)
+    {
+        test::AppHarness& copy = Start();
+        copy.user.OpenFile(Dos(file));
+        copy.user.Click(ui::IDOK).In("ｺﾋﾟｰ先の指定");
+        copy.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+        return copy;
+    }
+
+    // Inserts medium name (not mounted) when the n-th prompt of the given dialog is created, n >= 2;
+    // the first is put in beforehand. Also records, at each prompt, what had been done to the media.
+    void InsertAtPrompts(const std::string& dialogLine, std::vector<std::string> names)
+    {
+        prompts_ = 0;
+        journalAtPrompt_.clear();
+        desktop_.AddMedium(names[0], {.label = "DISK1", .size = kMediumBytes});
+        onLine_ = [this, dialogLine, names](const std::string& line) {
+            if (!line.starts_with(dialogLine)) {
+                return;
+            }
+            journalAtPrompt_.push_back(desktop_.Journal());
+            if (const std::size_t n = ++prompts_; n >= 2 && n <= names.size()) {
+                desktop_.AddMedium(names[n - 1], {.label = "DISK" + std::to_string(n), .size = kMediumBytes});
+            }
+        };
+    }
+
+    // What releasing a medium after everything on it was written looks like in the journal: its
+    // files at the moment of the unmount are the ones it holds in the end.
+    std::vector<std::string> Released(const std::string& name) const
+    {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(desktop_.MediumStore(name))) {
+            files.push_back(entry.path().filename().string() + ":" + std::to_string(fs::file_size(entry.path())));
+        }
+        std::sort(files.begin(), files.end());
+        std::string line = "Unmount " + name;
+        for (const std::string& file : files) {
+            line += " " + file;
+        }
+        return {"Mount " + name, line, "PowerOff " + name};
+    }
+
+    bool Shown(const std::string& line) const
+    {
+        return std::ranges::find(harness_->screen.Transcript(), line) != harness_->screen.Transcript().end();
+    }
+    std::vector<std::string> Lines(std::string_view prefix) const
+    {
+        std::vector<std::string> lines;
+        std::ranges::copy_if(harness_->screen.Transcript(), std::back_inserter(lines),
+                             [&](const std::string& line) { return line.starts_with(prefix); });
+        return lines;
+    }
+
+    test::MockDesktop desktop_;
+    std::unique_ptr<dos::RemovableMediaService> service_ = media::CreateUDisksMediaService();
+    fs::path work_;
+    std::function<void(const std::string&)> onLine_;
+    std::size_t prompts_ = 0;
+    std::vector<std::vector<std::string>> journalAtPrompt_;
+    std::optional<test::AppHarness> harness_;
+};
+
+TEST_F(RemovableMedia, ACopyAndItsRestoreMountAndReleaseEveryMediumInTurn)
+{
+    if (!test::MockDesktop::RealMounts()) {
+        GTEST_SKIP() << "media of a limited size need tmpfs mounts, which need root";
+    }
+    const std::string source = Content(150'000);
+    std::ofstream(work_ / "BIG.BIN", std::ios::binary) << source;
+    const std::vector<std::string> media = {"sdb1", "sdc1", "sdd1"};
+
+    // The copy: each prompt is answered with OK on A:, the one removable drive there is.
+    InsertAtPrompts("create dialog 1537 ", media);
+    test::AppHarness& copy = StartCopy("BIG.BIN");
+    for (std::size_t i = 0; i < media.size(); ++i) {
+        copy.user.Click(ui::IDOK).In(kPrompt);
+    }
+    ASSERT_NO_THROW(copy.View().OnCopy());
+    EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+    ASSERT_EQ(journalAtPrompt_.size(), media.size());
+
+    std::vector<std::string> expected;
+    std::string joined;
+    for (std::size_t i = 0; i < media.size(); ++i) {
+        SCOPED_TRACE(media[i]);
+        // Before the prompt for the next medium, the one before it was flushed, unmounted and
+        // powered off.
+        EXPECT_THAT(journalAtPrompt_[i], ElementsAreArray(expected));
+        const std::vector<std::string> released = Released(media[i]);
+        expected.insert(expected.end(), released.begin(), released.end());
+        joined += ReadAll(desktop_.MediumStore(media[i]) / "BIG.BIN");
+        std::uint8_t raw[kCopyInfoBytes] = {};
+        const std::string record = ReadAll(desktop_.MediumStore(media[i]) / "VARNO.$$$");
+        ASSERT_EQ(record.size(), kCopyInfoBytes);
+        std::copy(record.begin(), record.end(), raw);
+        EXPECT_EQ(DecodeCopyInfo(raw).nDiskNo, static_cast<int>(i + 1));
+        // The last medium was marked before it was released: a mark written after the unmount
+        // would not be on it.
+        EXPECT_EQ(DecodeCopyInfo(raw).nLastDisk, i + 1 == media.size() ? 1 : 0);
+    }
+    EXPECT_THAT(desktop_.Journal(), ElementsAreArray(expected));
+    EXPECT_TRUE(joined == source) << "the pieces on the media are not the file";
+    EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\"")));
+    harness_.reset();
+
+    // The restore of that set onto a medium of its own (B:, beside the set's A:), medium 1 put in
+    // again before it starts. (C: is the host's root, which any other run of the program on this
+    // machine may hold.)
+    desktop_.AddMedium("zout", {.label = "OUT", .size = 1 << 20, .mounted = true});
+    InsertAtPrompts("create dialog 104 ", media);
+    // The first creation of the source dialog chooses the drive; the prompts for media follow.
+    prompts_ = 0;
+    const std::function<void(const std::string&)> insert = onLine_;
+    bool choosing = true;
+    onLine_ = [&](const std::string& line) {
+        if (choosing && line.starts_with("create dialog 104 ")) {
+            choosing = false;
+            return;
+        }
+        insert(line);
+    };
+    test::AppHarness& restore = Start();
+    restore.user.Click(ui::IDOK).In("復元もとの指定");
+    restore.user.ChooseDirectory("B:\\");
+    for (std::size_t i = 0; i < media.size(); ++i) {
+        restore.user.Click(ui::IDOK).In("復元メディアのセット");
+    }
+    const std::vector<std::string> copied = desktop_.Journal();
+    ASSERT_NO_THROW(restore.View().OnRestore());
+    EXPECT_TRUE(restore.user.Finished()) << restore.user.Next()->Describe();
+    EXPECT_TRUE(ReadAll(desktop_.MediumStore("zout") / "BIG.BIN") == source) << "the restored file is not the file";
+    expected = copied;
+    ASSERT_EQ(journalAtPrompt_.size(), media.size());
+    for (std::size_t i = 0; i < media.size(); ++i) {
+        SCOPED_TRACE(media[i]);
+        // Each medium read was released before the prompt for the next one.
+        EXPECT_THAT(journalAtPrompt_[i], ElementsAreArray(expected));
+        const std::vector<std::string> released = Released(media[i]);
+        expected.insert(expected.end(), released.begin(), released.end());
+    }
+    EXPECT_THAT(desktop_.Journal(), ElementsAreArray(expected));
+    EXPECT_THAT(Lines("notice "),
+                testing::ElementsAre(testing::EndsWith("\"ﾌｧｲﾙ[B:\\BIG.BIN]を復元しました。\"")));
+}
+
+// Something on the medium still open when the copy is done with it: the medium stays mounted, is
+// not powered off, and the user is told nothing new.
+TEST_F(RemovableMedia, ABusyMediumStaysMountedAndNothingNewIsSaid)
+{
+    std::ofstream(work_ / "SMALL.BIN", std::ios::binary) << Content(5000);
+    desktop_.AddMedium("sdb1", {.label = "DISK1", .size = kMediumBytes});
+    std::ofstream held;
+    onLine_ = [&](const std::string& line) {
+        if (line.starts_with("create dialog 102 ")) {
+            held.open(fs::path(dos::FindDrive('A').value().hostRoot) / "HELD.TXT");
+        }
+    };
+    test::AppHarness& copy = StartCopy("SMALL.BIN");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    ASSERT_NO_THROW(copy.View().OnCopy());
+    EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+
+    EXPECT_THAT(desktop_.Journal(), testing::ElementsAre("Mount sdb1", "Unmount sdb1 busy"));
+    // The destination's drive list named the medium before it was mounted.
+    EXPECT_THAT(Lines("tip "), testing::Contains(testing::EndsWith(" 0 \"A: ﾘﾑｰﾊﾞﾌﾞﾙ ﾒﾃﾞｨｱ「DISK1」 (vfat, 未ﾏｳﾝﾄ)\"")));
+    EXPECT_FALSE(dos::FindDrive('A').value().hostRoot.empty()) << "still mounted";
+    EXPECT_THAT(Lines("message "), testing::ElementsAre(testing::HasSubstr("実行していいですか？")));
+    EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"1枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\"")));
+}
+
+// A medium that cannot be mounted at the prompt's OK is explained, and the prompt asks again.
+TEST_F(RemovableMedia, AMediumThatCannotBeMountedIsAskedForAgain)
+{
+    std::ofstream(work_ / "SMALL.BIN", std::ios::binary) << Content(5000);
+    desktop_.AddMedium("sdb1", {.label = "DISK1", .refuseMount = true});
+    test::AppHarness& copy = StartCopy("SMALL.BIN");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    copy.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱをﾏｳﾝﾄできません。");
+    copy.user.Click(ui::IDCANCEL).In(kPrompt);
+    copy.user.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰは中断されます。いいですか？");
+    ASSERT_NO_THROW(copy.View().OnCopy());
+    EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+    EXPECT_THAT(desktop_.Journal(), testing::ElementsAre("Mount sdb1 refused"));
+    EXPECT_TRUE(fs::is_empty(desktop_.MediumStore("sdb1")));
+    EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"ｺﾋﾟｰを中断しました。\"")));
+}
+
+// The drives are the machine's own, labelled, in a stable order from A:, mounted or not; without
+// a bus the service adds nothing and the drives are those of the mount table, as without it.
+TEST_F(RemovableMedia, DrivesComeFromTheServiceAndFromTheMountTableWithoutABus)
+{
+    desktop_.AddMedium("sdc1", {.label = "BACKUP", .fileSystem = "exfat", .mounted = true});
+    desktop_.AddMedium("sdb1", {.label = "STICK"});
+    std::vector<dos::Drive> drives = dos::CurrentDrives();
+    ASSERT_EQ(drives.size(), 3u);
+    EXPECT_EQ(drives[0].letter, 'A');
+    EXPECT_EQ(drives[0].label, "STICK");
+    EXPECT_EQ(drives[0].hostRoot, "") << "not mounted: nothing on it can be reached";
+    EXPECT_EQ(dos::HostPathToDos(work_.string()).value().substr(0, 2), "C:") << "an unmounted drive holds no host path";
+    EXPECT_EQ(drives[1].letter, 'B');
+    EXPECT_EQ(drives[1].label, "BACKUP");
+    EXPECT_EQ(drives[1].fileSystem, "exfat");
+    EXPECT_FALSE(drives[1].hostRoot.empty());
+    EXPECT_EQ(drives[2].letter, 'C');
+
+    // A prompt answered on A: mounts its medium.
+    EXPECT_TRUE(dos::MountMedium('a'));
+    EXPECT_FALSE(dos::FindDrive('A').value().hostRoot.empty());
+
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    dos::InstallRemovableMediaService(service_.get());
+    const std::vector<dos::Drive> withService = dos::CurrentDrives();
+    dos::InstallRemovableMediaService(nullptr);
+    const std::vector<dos::Drive> withoutService = dos::CurrentDrives();
+    ASSERT_EQ(withService.size(), withoutService.size());
+    for (std::size_t i = 0; i < withService.size(); ++i) {
+        EXPECT_EQ(withService[i].letter, withoutService[i].letter);
+        EXPECT_EQ(withService[i].hostRoot, withoutService[i].hostRoot);
+        EXPECT_EQ(withService[i].mediumId, "");
+    }
+    EXPECT_TRUE(dos::MountMedium('a')) << "a drive of no service needs nothing";
+    EXPECT_EQ(dos::ReleaseMedium('a'), dos::ReleaseResult::Failed);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+// A desktop's services for tests, on buses of their own: a system bus with the UDisks2 stand-in
+// (udisks2_mock.py beside this file) and a session bus with python-dbusmock's notification daemon,
+// each a dbus-daemon with its own configuration. DBUS_SYSTEM_BUS_ADDRESS and
+// DBUS_SESSION_BUS_ADDRESS name them for the object's life. Media are directories, or tmpfs
+// mounts when the tests run as root, under a temporary base directory; everything is unmounted,
+// stopped and removed when the object goes.
+
+namespace test {
+
+struct MediumSpec {
+    std::string label;
+    std::string fileSystem = "vfat";
+    std::uint64_t size = 0; // a tmpfs of this size when run as root; 0: a plain directory
+    bool mounted = false;
+    bool removable = true;
+    bool canPowerOff = true;
+    // Mounting it fails, as when the user does not authorise it.
+    bool refuseMount = false;
+};
+
+class MockDesktop {
+public:
+    MockDesktop();
+    ~MockDesktop();
+    MockDesktop(const MockDesktop&) = delete;
+    MockDesktop& operator=(const MockDesktop&) = delete;
+
+    // Puts a medium in (the same name again: the same contents); gives its block device's object path.
+    std::string AddMedium(const std::string& name, const MediumSpec& spec);
+    // The directory that holds a medium's contents, mounted or not.
+    std::filesystem::path MediumStore(const std::string& name) const;
+    // What UDisks2 was asked to do, in order (see udisks2_mock.py).
+    std::vector<std::string> Journal() const;
+    // The bodies of the notifications shown, in order.
+    std::vector<std::string> Notices() const;
+    // True when the mock mounts real tmpfs media (the tests run as root).
+    static bool RealMounts();
+
+private:
+    void Start();
+    void Stop();
+
+    std::filesystem::path base_;
+    std::vector<pid_t> processes_;
+    std::string systemAddress_;
+    std::string sessionAddress_;
+};
+
+} // namespace test
