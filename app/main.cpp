@@ -17,6 +17,7 @@
 #include "platform/script/locale_text.h"
 #include "platform/script/script_screen.h"
 #include "platform/script/script_text.h"
+#include "platform/script/transcript_writer.h"
 #include "program/program_paths.h"
 #include "res/program_resources.h"
 
@@ -137,19 +138,13 @@ int RunScripted(const char* scriptPath, const std::string& modulePath, const std
     if (!user) {
         return kExitFailure;
     }
-    std::ofstream transcriptFile;
-    std::ostream* out = &std::cout;
-    if (const char* transcriptPath = std::getenv("PARVOLIN_TRANSCRIPT"); transcriptPath != nullptr && *transcriptPath) {
-        transcriptFile.open(transcriptPath, std::ios::binary | std::ios::trunc);
-        if (!transcriptFile) {
-            Complain(std::string("cannot write the transcript file ") + transcriptPath);
-            return kExitFailure;
-        }
-        out = &transcriptFile;
+    const char* transcriptPath = std::getenv("PARVOLIN_TRANSCRIPT");
+    script::TranscriptWriter transcript(transcriptPath, true);
+    if (!transcript.Ready()) {
+        Complain(std::string("cannot write the transcript file ") + transcriptPath);
+        return kExitFailure;
     }
-    script::ScriptScreen screen(*user, [out](const std::string& line) {
-        *out << script::Cp932ToLocale(line) << std::endl;
-    });
+    script::ScriptScreen screen(*user, [&transcript](const std::string& line) { transcript.Write(line); });
     CPvlApp app;
     int exitCode = 0;
     try {
@@ -157,10 +152,12 @@ int RunScripted(const char* scriptPath, const std::string& modulePath, const std
     } catch (const script::ScriptError& error) {
         // An operation may be half done: keep what it wrote, flushed, before saying why it stopped.
         dos::CloseAllFiles();
+        transcript.Flush();
         Complain(std::string("the script does not match the program: ") + error.what());
         return kExitScriptMismatch;
     }
     if (!user->Finished()) {
+        transcript.Flush();
         Complain("the program ended before the script did; next step: " + user->Next()->Describe());
         return kExitScriptMismatch;
     }

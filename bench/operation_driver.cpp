@@ -3,7 +3,7 @@
 // (run-copy-restore). It is the program as a user runs it, with two things the program alone
 // cannot do unattended: it can change the medium in one drive at each prompt (a set of more media
 // than there are drive letters), and it plays the user on the Qt screen, which takes no script. On
-// the script screen it writes the transcript to a file, line by line, as the program does. It
+// the script screen it writes the transcript to a file as the program does. It
 // checks nothing of what the program shows: the benchmark checks the bytes written.
 //
 //   operation-driver script|qt copy|restore FILE|DIRECTORY PROGRAM LETTERS [EXCHANGE_ROOT]
@@ -16,7 +16,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +27,7 @@
 #include "platform/dos/file_io.h"
 #include "platform/script/locale_text.h"
 #include "platform/script/script_screen.h"
+#include "platform/script/transcript_writer.h"
 #include "platform/ui/win_app.h"
 #include "res/program_resources.h"
 
@@ -70,21 +70,17 @@ int RunOnScriptScreen(const Operation& operation, const std::string& modulePath,
 {
     script::ScriptedUser user;
     FirstSteps(user, operation, dosPath);
-    std::ofstream transcript;
-    if (const char* path = std::getenv("PARVOLIN_TRANSCRIPT"); path != nullptr && *path) {
-        transcript.open(path, std::ios::binary | std::ios::trunc);
-        if (!transcript) {
-            return Fail(std::string("cannot write the transcript file ") + path);
-        }
+    const char* path = std::getenv("PARVOLIN_TRANSCRIPT");
+    script::TranscriptWriter transcript(path, false);
+    if (!transcript.Ready()) {
+        return Fail(std::string("cannot write the transcript file ") + path);
     }
     const std::string_view prompt = operation.copy ? kCopyPrompt : kRestorePrompt;
     const std::string promptText = "text \"" + std::string(prompt) + "\" -1 \"";
     const int promptList = operation.copy ? 112 : 109;
     std::string exchangeError;
     script::ScriptScreen screen(user, [&](const std::string& line) {
-        if (transcript.is_open()) {
-            transcript << script::Cp932ToLocale(line) << std::endl;
-        }
+        transcript.Write(line);
         if (line.starts_with(promptText)) {
             const int medium = LeadingNumber(line.substr(promptText.size()));
             if (operation.exchange != nullptr && !operation.exchange->Insert(medium, exchangeError)) {

@@ -224,16 +224,13 @@ std::optional<RestoreRun::Outcome> RestoreRun::PromptForMedium()
         if (sourceDialog_.DoModal() != ui::IDOK) {
             return Outcome::End;
         }
-        // The drive picked here is the one the medium is read from, as in the copy's prompt.
+        // The drive picked here is the one the medium is read from, as in the copy's prompt; only
+        // the source dialog's choice is saved for the next restore.
         const char picked = sourceDialog_.m_strDrive[2];
         if (RefuseSameDrive(picked, directory_) || InsertAskedMedium(picked, DiskNumber) == 0) {
             continue;
         }
-        if (Upper(picked) != Upper(CurrentDrive)) {
-            CurrentDrive = static_cast<unsigned char>(picked);
-            const char saved[2] = {picked, '\0'};
-            WriteSetting(kSectionRest, kKeySourceDrive, saved);
-        }
+        CurrentDrive = static_cast<unsigned char>(picked);
         return std::nullopt;
     }
 }

@@ -164,6 +164,7 @@ std::optional<std::pair<HostLocation, struct stat>> WritableEntry(const char* pa
 
 unsigned _dos_findfirst(const char* pattern, unsigned attributes, find_t* record)
 {
+    FlushGatheredWrites();
     record->state.reset();
     const auto [directory, name] = SplitPattern(pattern);
     const std::optional<ParsedPath> parsed = ParseDosPath(directory);
@@ -200,6 +201,7 @@ unsigned _dos_findnext(find_t* record)
     if (!record->state) {
         return 1;
     }
+    FlushGatheredWrites();
     if (NextEntry(*record)) {
         return 0;
     }
@@ -209,6 +211,7 @@ unsigned _dos_findnext(find_t* record)
 
 int _rmdir(const char* path)
 {
+    FlushGatheredWrites();
     const std::optional<ParsedPath> parsed = ParseDosPath(path);
     const auto entry = WritableEntry(path);
     if (!parsed || parsed->components.empty() || !entry || !S_ISDIR(entry->second.st_mode) ||
@@ -221,6 +224,7 @@ int _rmdir(const char* path)
 
 int _unlink(const char* path)
 {
+    FlushGatheredWrites();
     const auto entry = WritableEntry(path);
     if (!entry || S_ISDIR(entry->second.st_mode) ||
         (!S_ISLNK(entry->second.st_mode) && IsReadOnlyEntry(entry->second)) ||

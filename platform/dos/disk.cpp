@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 
 #include "platform/dos/dos_path.h"
+#include "platform/dos/file_io.h"
 #include "platform/dos/host_entry.h"
 #include "platform/dos/medium_geometry.h"
 
@@ -10,6 +11,7 @@ namespace dos {
 
 unsigned _dos_getdiskfree(unsigned drive, diskfree_t* space)
 {
+    FlushGatheredWrites();
     const char letter = drive == 0 ? static_cast<char>('A' + _getdrive() - 1) : static_cast<char>('A' + drive - 1);
     const std::optional<Drive> found = drive <= 26 ? FindDrive(letter) : std::nullopt;
     struct statvfs fileSystem {};

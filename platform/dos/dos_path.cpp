@@ -128,7 +128,9 @@ std::string JoinHost(const std::string& directory, const std::string& name)
 // The host name in directory that stands for the DOS name: the same bytes if such an entry exists,
 // else the first entry whose DOS name matches without regard to case. Nothing when the DOS name's
 // host form is no name of the namespace (it holds a ':'), so that no such entry is made or reached.
-std::optional<std::string> FindHostName(const std::string& directory, const std::string& dosName, bool& exists)
+// isDirectory tells whether the entry found is a real directory (a link is none).
+std::optional<std::string> FindHostName(const std::string& directory, const std::string& dosName, bool& exists,
+                                        bool& isDirectory)
 {
     const std::optional<std::string> exact = Cp932ToUtf8(dosName);
     if (!exact || !DosNameOfHostName(*exact)) {
@@ -137,6 +139,7 @@ std::optional<std::string> FindHostName(const std::string& directory, const std:
     struct stat status {};
     exists = true;
     if (lstat(JoinHost(directory, *exact).c_str(), &status) == 0) {
+        isDirectory = S_ISDIR(status.st_mode);
         return exact;
     }
     if (DIR* listing = opendir(directory.c_str())) {
@@ -145,6 +148,7 @@ std::optional<std::string> FindHostName(const std::string& directory, const std:
             if (name && EqualsIgnoringCase(*name, dosName)) {
                 std::string found = entry->d_name;
                 closedir(listing);
+                isDirectory = IsDirectoryEntry(JoinHost(directory, found));
                 return found;
             }
         }
@@ -234,12 +238,13 @@ std::optional<HostLocation> ResolvePath(std::string_view path)
     for (std::size_t i = 0; i < parsed->components.size(); ++i) {
         const bool last = i + 1 == parsed->components.size();
         bool exists = false;
-        const std::optional<std::string> name = FindHostName(location.hostPath, parsed->components[i], exists);
+        bool isDirectory = false;
+        const std::optional<std::string> name = FindHostName(location.hostPath, parsed->components[i], exists, isDirectory);
         if (!name || (!exists && !last)) {
             return std::nullopt;
         }
         location.hostPath = JoinHost(location.hostPath, *name);
-        if (!last && !IsDirectoryEntry(location.hostPath)) {
+        if (!last && !isDirectory) {
             return std::nullopt;
         }
         location.exists = exists;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +23,18 @@ namespace {
 // Reads from a file opened for reading go through a buffer of this size, so that small block reads
 // cost one system call per buffer, not per block.
 constexpr std::int64_t kReadAheadBytes = 64 * 1024;
+
+// Consecutive writes through a handle are gathered up to this many bytes and handed to the host in
+// one call, while it is certain that the host takes them all (see MayGather).
+constexpr std::int64_t kGatherBytes = 128 * 1024;
+
+// Free space kept beyond the gathered bytes when the host's free space is what proves they fit: the
+// partial block at the file's end and the blocks a file system spends on a file's growth.
+constexpr std::uint64_t kHostSlackBytes = 64 * 1024;
+
+// A FAT file holds at most 4 GiB - 1 bytes: the write that crosses that must come up short itself.
+constexpr std::uint64_t kFatFileLimit = 0xFFFF'FFFF;
+constexpr decltype(statfs::f_type) kFatMagic = 0x4d44;
 
 // Handles start above the numbers of the standard streams, as on DOS.
 constexpr HFILE kFirstHandle = 5;
@@ -50,6 +63,15 @@ struct OpenFile {
     std::unique_ptr<char[]> buffer;
     std::int64_t bufferStart = 0;
     std::int64_t bufferEnd = 0;
+
+    // Gathered writes: the first gathered bytes of gather come next after the host file's position,
+    // and _lwrite has reported them written. gatherRoom is how far past the position where this
+    // gathering began the host was shown to take bytes. When a hand-over to the host fails, the
+    // handle has lost writes it reported: every later write and its close fail.
+    std::unique_ptr<char[]> gather;
+    std::int64_t gathered = 0;
+    std::uint64_t gatherRoom = 0;
+    bool lostWrites = false;
 };
 
 std::vector<std::optional<OpenFile>>& Table()
@@ -150,6 +172,8 @@ std::int64_t BytesThatFit(OpenFile& file, std::int64_t count)
     }
     const std::uint64_t clusterBytes = file.geometry->clusterBytes;
     if (file.countedGeneration != MediumGeneration(file.letter)) {
+        // The other files' sizes on the host must hold everything reported written.
+        FlushGatheredWrites();
         const std::uint64_t own = RoundUpToCluster(static_cast<std::uint64_t>(file.size), clusterBytes);
         const std::optional<Drive> drive = FindDrive(file.letter);
         const std::uint64_t all = drive ? UsedBytesBelow(drive->hostRoot, clusterBytes) : 0;
@@ -160,6 +184,57 @@ std::int64_t BytesThatFit(OpenFile& file, std::int64_t count)
     const std::uint64_t room = capacity > file.usedByOthers ? capacity - file.usedByOthers : 0;
     const std::int64_t largestSize = static_cast<std::int64_t>(room / clusterBytes * clusterBytes);
     return std::clamp<std::int64_t>(largestSize - file.position, 0, count);
+}
+
+// Gives the host the gathered bytes; false when it did not take them all, which loses them.
+bool HandOver(OpenFile& file)
+{
+    std::int64_t done = 0;
+    while (done < file.gathered) {
+        const ssize_t put = file.host.Write(file.gather.get() + done, static_cast<std::size_t>(file.gathered - done));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            file.lostWrites = true;
+            break;
+        }
+        done += put;
+    }
+    file.gathered = 0;
+    return !file.lostWrites;
+}
+
+// True when count more bytes may join the gathered ones: the host certainly takes them all, so the
+// short count of a full medium (and the failure of a failing one) still comes at the _lwrite that
+// meets it. The host's free space, less what every handle has gathered, shows it at the start of
+// each gathering; a drive's write fault lets through the bytes before it; a FAT file stops at its
+// limit. A virtual medium's capacity is counted before this (BytesThatFit).
+bool MayGather(OpenFile& file, std::int64_t count)
+{
+    const std::uint64_t after = static_cast<std::uint64_t>(file.gathered + count);
+    const std::optional<std::uint64_t> beforeFault = file.host.WritableBeforeFault();
+    if (after > static_cast<std::uint64_t>(kGatherBytes) || (beforeFault && after > *beforeFault)) {
+        return false;
+    }
+    if (file.gathered == 0) {
+        struct statfs fileSystem {};
+        if (fstatfs(file.host.Descriptor(), &fileSystem) != 0) {
+            return false;
+        }
+        std::uint64_t reserved = kHostSlackBytes;
+        for (const std::optional<OpenFile>& other : Table()) {
+            reserved += other ? static_cast<std::uint64_t>(other->gathered) : 0;
+        }
+        const std::uint64_t blockBytes = fileSystem.f_frsize != 0 ? fileSystem.f_frsize : fileSystem.f_bsize;
+        const std::uint64_t free = static_cast<std::uint64_t>(fileSystem.f_bavail) * blockBytes;
+        file.gatherRoom = free > reserved ? free - reserved : 0;
+        if (fileSystem.f_type == kFatMagic) {
+            const std::uint64_t position = static_cast<std::uint64_t>(file.position);
+            file.gatherRoom = std::min(file.gatherRoom, position < kFatFileLimit ? kFatFileLimit - position : 0);
+        }
+    }
+    return after <= file.gatherRoom;
 }
 
 bool IsFull(int error)
@@ -183,6 +258,7 @@ bool FlushFile(OpenFile& file)
 
 HFILE _lopen(const char* path, int mode)
 {
+    FlushGatheredWrites();
     if (mode != OF_READ && mode != OF_READWRITE) {
         return HFILE_ERROR;
     }
@@ -196,6 +272,7 @@ HFILE _lopen(const char* path, int mode)
 
 HFILE _lcreat(const char* path, int attribute)
 {
+    FlushGatheredWrites();
     const std::optional<HostLocation> location = ResolvePath(path);
     struct stat status {};
     if (attribute != 0 || !location || !MayWriteEntry(*location, status) || !RootHasRoomFor(*location)) {
@@ -211,7 +288,7 @@ HFILE _lcreat(const char* path, int attribute)
 std::int64_t _lread(HFILE handle, void* buffer, std::int64_t count)
 {
     OpenFile* file = Lookup(handle);
-    if (file == nullptr || count < 0) {
+    if (file == nullptr || count < 0 || !HandOver(*file)) {
         return -1;
     }
     char* out = static_cast<char*>(buffer);
@@ -252,12 +329,28 @@ std::int64_t _lread(HFILE handle, void* buffer, std::int64_t count)
 std::int64_t _lwrite(HFILE handle, const void* buffer, std::int64_t count)
 {
     OpenFile* file = Lookup(handle);
-    if (file == nullptr || !file->writable || count < 0) {
+    if (file == nullptr || !file->writable || count < 0 || file->lostWrites) {
         return -1;
     }
     const std::int64_t allowed = file->geometry ? BytesThatFit(*file, count) : count;
+    if (file->gathered + count > kGatherBytes && !HandOver(*file)) {
+        return -1;
+    }
     const char* in = static_cast<const char*>(buffer);
     std::int64_t done = 0;
+    if (allowed == count && count > 0 && MayGather(*file, count)) {
+        if (!file->gather) {
+            file->gather = std::make_unique<char[]>(kGatherBytes);
+        }
+        std::copy_n(in, count, file->gather.get() + file->gathered);
+        file->gathered += count;
+        done = count;
+        if (file->gathered == kGatherBytes && !HandOver(*file)) {
+            return -1;
+        }
+    } else if (!HandOver(*file)) {
+        return -1;
+    }
     while (done < allowed) {
         const ssize_t put = file->host.Write(in + done, static_cast<std::size_t>(allowed - done));
         if (put < 0 && errno == EINTR) {
@@ -289,7 +382,7 @@ std::int64_t _llseek(HFILE handle, std::int64_t offset, int origin)
 {
     OpenFile* file = Lookup(handle);
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (file == nullptr || origin < FILE_BEGIN || origin > FILE_END) {
+    if (file == nullptr || origin < FILE_BEGIN || origin > FILE_END || !HandOver(*file)) {
         return -1;
     }
     if (origin == FILE_CURRENT) {
@@ -312,10 +405,12 @@ int _lclose(HFILE handle)
         return -1;
     }
     // A medium the user is asked to exchange next must hold everything it was told it holds.
-    bool ok = !(file->writable && file->removable) || FlushFile(*file);
+    bool ok = HandOver(*file);
+    ok = (!(file->writable && file->removable) || FlushFile(*file)) && ok;
     ok = file->host.Close() == 0 && ok;
     if (file->writable) {
         NoteMediumChanged(file->letter);
+        FlushGatheredWrites();
         // An images drive's image takes what was written, before anyone may ask for the next medium.
         ok = SaveMedium(file->letter) && ok;
     }
@@ -326,7 +421,16 @@ int _lclose(HFILE handle)
 int _commit(HFILE handle)
 {
     OpenFile* file = Lookup(handle);
-    return file != nullptr && FlushFile(*file) ? 0 : -1;
+    return file != nullptr && HandOver(*file) && FlushFile(*file) ? 0 : -1;
+}
+
+void FlushGatheredWrites()
+{
+    for (std::optional<OpenFile>& file : Table()) {
+        if (file) {
+            HandOver(*file);
+        }
+    }
 }
 
 bool IsOpenForReading(dev_t device, ino_t inode)
@@ -352,7 +456,7 @@ std::int64_t _filelength(HFILE handle)
 {
     OpenFile* file = Lookup(handle);
     struct stat status {};
-    if (file == nullptr || fstat(file->host.Descriptor(), &status) != 0) {
+    if (file == nullptr || !HandOver(*file) || fstat(file->host.Descriptor(), &status) != 0) {
         return -1;
     }
     return status.st_size;
@@ -362,7 +466,7 @@ unsigned _dos_getftime(HFILE handle, std::uint16_t* date, std::uint16_t* time)
 {
     OpenFile* file = Lookup(handle);
     struct stat status {};
-    if (file == nullptr || fstat(file->host.Descriptor(), &status) != 0) {
+    if (file == nullptr || !HandOver(*file) || fstat(file->host.Descriptor(), &status) != 0) {
         return 1;
     }
     const DosDateTime stamp = DosDateTimeFromUnix(status.st_mtime);
@@ -374,7 +478,8 @@ unsigned _dos_getftime(HFILE handle, std::uint16_t* date, std::uint16_t* time)
 unsigned _dos_setftime(HFILE handle, std::uint16_t date, std::uint16_t time)
 {
     OpenFile* file = Lookup(handle);
-    if (file == nullptr) {
+    // A write handed over after the date was set would set it to now.
+    if (file == nullptr || !HandOver(*file)) {
         return 1;
     }
     const timespec times[2] = {{0, UTIME_OMIT}, {UnixFromDosDateTime(date, time), 0}};

@@ -6,7 +6,10 @@
 // File handles with the results the program relies on: a handle or -1, byte counts or -1, 0 for a
 // successful close. A short count means the end of the file (read) or a full medium (write), nothing
 // else. A full medium is never a failure: a write stores what fits and reports that count, possibly
-// 0. Writes to a medium are not buffered, so the write that fills it is the one that comes up short;
+// 0. Consecutive writes are gathered and handed to the host together only while the host certainly
+// takes them (a virtual medium's capacity, the host's free space and a drive's write fault show it),
+// so the write that fills a medium is still the one that comes up short; every other service on
+// the handle, and every service that looks at files by name, sees the gathered bytes first.
 // _lclose makes a file on a removable drive durable before it reports success.
 // One thread only: the handle table is not locked.
 
@@ -53,6 +56,12 @@ bool IsOpenForReading(dev_t device, ino_t inode);
 // Closes every handle still open, each as _lclose does, for a program that ends in the middle of
 // its work: what was written stays, flushed to its medium. 0 when every close succeeded.
 int CloseAllFiles();
+
+// Hands the writes every handle has gathered to the host, for the services that look at files by
+// name (open, create, search, free space, removal, exchanging a medium), so that they see each byte
+// _lwrite reported written. A hand-over that fails (an I/O error the host reports only now) breaks
+// its handle: its next write, and its close, fail.
+void FlushGatheredWrites();
 
 // Length of an open file in bytes, or -1.
 std::int64_t _filelength(HFILE file);

@@ -82,6 +82,14 @@ int HostFile::Sync()
     return fsync(descriptor_);
 }
 
+std::optional<std::uint64_t> HostFile::WritableBeforeFault() const
+{
+    if (!faults_.failWriteAfter) {
+        return std::nullopt;
+    }
+    return *faults_.failWriteAfter > bytesWritten_ ? *faults_.failWriteAfter - bytesWritten_ : 0;
+}
+
 int HostFile::Close()
 {
     const int result = close(descriptor_);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <sys/types.h>
 
 #include "platform/dos/drive_map.h"
@@ -28,6 +29,10 @@ public:
     int Sync();
     // Closes the descriptor; 0, or -1 with errno set. The file is closed either way.
     int Close();
+
+    // How many more bytes writes may move before the drive's write fault, or nothing when the
+    // drive has none: up to there every write goes through as on a sound device.
+    std::optional<std::uint64_t> WritableBeforeFault() const;
 
     // For the calls that carry no fault: fstat, futimens.
     int Descriptor() const { return descriptor_; }

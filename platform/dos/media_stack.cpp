@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/dos/file_io.h"
 #include "platform/dos/host_entry.h"
 #include "platform/dos/medium_geometry.h"
 #include "platform/dos/sjis.h"
@@ -261,6 +262,7 @@ bool SaveMedium(char letter)
 
 bool InsertMedium(char letter, int number)
 {
+    FlushGatheredWrites();
     const std::optional<Drive> drive = FindDrive(letter);
     if (!drive || drive->media == MediaKind::Directory) {
         return true;

@@ -235,6 +235,10 @@ int WritePrivateProfileString(const char* section, const char* key, const char* 
     }
     const std::string entry = std::string(key) + "=" + value;
     const Position position = Locate(lines, section, key);
+    // A value that reads back as it reads now costs no rewrite (and no flush) of the file.
+    if (position.key && Unquote(Entry(lines[*position.key].text)->second) == Unquote(Entry(entry)->second)) {
+        return 1;
+    }
     if (position.key) {
         lines[*position.key].text = entry;
     } else if (position.section) {

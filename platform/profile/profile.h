@@ -5,7 +5,8 @@
 // quotes), and a missing file, section or key yields the default; so does a file that cannot be
 // read or is no regular file (a FIFO, a directory, a device), which a write also refuses. A write
 // replaces or adds one key, keeps every other line byte for byte, and replaces the file atomically
-// (a temporary beside it, flushed, then renamed), so a crash never leaves half a file. The lines
+// (a temporary beside it, flushed, then renamed), so a crash never leaves half a file; a write of
+// the value the key reads already leaves the file untouched. The lines
 // last read are kept while stat shows the file unchanged, so reading many keys reads it once; a
 // change by hand is seen at the next read. Paths are DOS paths.
 

@@ -1,6 +1,8 @@
 #include "platform/qt/qt_screen.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <ctime>
 
 #include <QAction>
 #include <QGuiApplication>
@@ -392,7 +394,21 @@ void QtScreen::WaitForEvents() {
 
 void QtScreen::ProcessPendingEvents() {
     FlushDeletedWindows();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (DueToLookAtEvents()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// An operation takes a pump step at every block, thousands of times a second, and each look at the
+// window system's queue costs a poll and whatever repaints wait. Looking when a millisecond has
+// passed since the last look keeps a click on Cancel waiting a millisecond at most, at the cost of
+// one clock reading (no system call) per step.
+bool QtScreen::DueToLookAtEvents() {
+    constexpr std::int64_t kLookIntervalNs = 1'000'000;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::int64_t nowNs = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    if (nowNs - lastLookNs_ < kLookIntervalNs) return false;
+    lastLookNs_ = nowNs;
+    return true;
 }
 
 void QtScreen::SetModality(QWidget* widget, Qt::WindowModality modality) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,6 +81,8 @@ private:
     QPoint ClientOrigin(ui::HWND hwnd) const;
     void SetModality(QWidget* widget, Qt::WindowModality modality);
     void FlushDeletedWindows();
+    // True when the pump step is to look at the window system's queue now.
+    bool DueToLookAtEvents();
 
     // Declared first so that it goes last, after every widget.
     std::unique_ptr<QApplication> application_;
@@ -92,6 +95,8 @@ private:
     std::vector<QPointer<QWidget>> awaitingDeletion_;
     // The program's dialog colours once it has set them; Qt's own until then.
     std::optional<DialogColours> colours_;
+    // When the pump step last looked at the window system's queue (CLOCK_MONOTONIC, ns).
+    std::int64_t lastLookNs_ = 0;
 };
 
 } // namespace qtscreen

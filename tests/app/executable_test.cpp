@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 // PARVOLIN.EXE itself on the scripted screen: the script file, the transcript file, and the exit
@@ -93,6 +94,17 @@ TEST_F(Executable, AScriptThatDoesNotFitEndsWithAClearMessageAndStatus3)
         SCOPED_TRACE(c.script);
         EXPECT_EQ(Run(c.script), c.status);
         EXPECT_NE(Errors().find(c.told), std::string::npos) << Errors();
+        // The transcript file holds every line up to the one the message ends with.
+        const std::string errors = Errors();
+        if (const std::size_t lastLines = errors.find("Last lines of the transcript:\n"); lastLines != std::string::npos) {
+            std::istringstream told(errors.substr(lastLines));
+            std::string line;
+            std::string last;
+            while (std::getline(told, line)) {
+                last = line.starts_with("  ") ? line.substr(2) + "\n" : last;
+            }
+            EXPECT_NE(Transcript().find(last), std::string::npos) << last << Transcript();
+        }
     }
 }
 

@@ -635,7 +635,7 @@ TEST(Restore, TheSourceDriveIsSavedOnceChosenWhateverFollows)
     }
 }
 
-TEST(Restore, ADrivePickedAtAPromptIsTheOneReadFromAndIsSaved)
+TEST(Restore, ADrivePickedAtAPromptIsTheOneReadFromButOnlyTheSourceDialogsDriveIsSaved)
 {
     RestoreHarness h;
     const std::vector<Medium> set = NineThousand();
@@ -646,13 +646,14 @@ TEST(Restore, ADrivePickedAtAPromptIsTheOneReadFromAndIsSaved)
     h.SetMedium();
     h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-b-]").In("復元メディアのセット");
     h.SetMedium();
-    // The third prompt preselects the drive of the second.
+    // The third prompt preselects the source dialog's drive again: the user picks B: once more.
+    h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-b-]").In("復元メディアのセット");
     h.SetMedium();
     h.View().OnRestore();
     EXPECT_EQ(h.Output(), kContent);
     EXPECT_TRUE(h.Shown("text \"処理中...\" 131 \"B:NAME.EXT\""));
     EXPECT_EQ(CurrentDrive, 'b');
-    EXPECT_EQ(h.drives_.Read('C', "PARVOLIN.INI"), "[Rest]\nSourceDrive=b\n");
+    EXPECT_EQ(h.drives_.Read('C', "PARVOLIN.INI"), "[Rest]\nSourceDrive=a\n");
     h.ExpectIdle();
 }
 

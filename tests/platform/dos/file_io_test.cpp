@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <random>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "platform/dos/disk.h"
 #include "platform/dos/dos_time.h"
 #include "platform/dos/file_io.h"
+#include "platform/dos/medium_geometry.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -187,6 +192,245 @@ TEST(FileIo, RealFullFileSystemGivesAShortWriteNotAFailure)
     EXPECT_LT(second, 48 * 1024);
     EXPECT_EQ(third, 0);
     EXPECT_EQ(size, static_cast<std::uintmax_t>(first + second));
+}
+
+// Blocks of a piece: the copy's, the restore's, or a mixture with odd sizes around them.
+std::vector<std::int64_t> RandomBlocks(std::mt19937& random)
+{
+    switch (random() % 3) {
+    case 0:
+        return {8192};
+    case 1:
+        return {2048};
+    default: {
+        std::vector<std::int64_t> blocks;
+        for (int i = 0; i < 7; ++i) {
+            blocks.push_back(std::uniform_int_distribution<std::int64_t>(1, 20'000)(random));
+        }
+        return blocks;
+    }
+    }
+}
+
+// The counts of writes in the given blocks (taken in turn) until one comes up short, and one more.
+template <class Write>
+std::vector<std::int64_t> WriteUntilFull(const std::vector<std::int64_t>& blocks, const std::vector<char>& bytes, Write write)
+{
+    std::vector<std::int64_t> counts;
+    std::int64_t offset = 0;
+    for (std::size_t i = 0; counts.empty() || counts.back() == blocks[(i - 1) % blocks.size()]; ++i) {
+        const std::int64_t block = blocks[i % blocks.size()];
+        counts.push_back(write(bytes.data() + offset, block));
+        offset += std::max<std::int64_t>(counts.back(), 0);
+    }
+    counts.push_back(write(bytes.data() + offset, blocks[0]));
+    return counts;
+}
+
+// Writes a piece through the file services until its medium is full, closes it, and gives the counts.
+std::vector<std::int64_t> WritePiece(const char* path, const std::vector<std::int64_t>& blocks, const std::vector<char>& bytes)
+{
+    const HFILE file = dos::_lcreat(path, 0);
+    EXPECT_NE(file, HFILE_ERROR);
+    const std::vector<std::int64_t> counts = WriteUntilFull(blocks, bytes, [&](const char* data, std::int64_t count) {
+        return dos::_lwrite(file, data, count);
+    });
+    EXPECT_EQ(dos::_lclose(file), 0);
+    return counts;
+}
+
+std::string Describe(std::uint64_t capacity, const std::vector<std::int64_t>& blocks)
+{
+    std::string text = "capacity " + std::to_string(capacity) + ", blocks";
+    for (const std::int64_t block : blocks) {
+        text += " " + std::to_string(block);
+    }
+    return text;
+}
+
+// Whatever the medium's capacity and the block sizes, every write reports what it would report if
+// each went to the medium on its own: the blocks that fit, the short count of the write that fills
+// the medium, then 0; and the piece holds exactly those bytes.
+TEST(FileIo, WritesUntilAVirtualMediumIsFullReportWhatFitsWhateverTheCapacity)
+{
+    const std::vector<char> bytes = Pattern(3 * 1024 * 1024);
+    std::mt19937 random(1204);
+    std::vector<std::uint64_t> capacities = {8192, 16 * 8192, 2048 * 37, 1'457'664, 737'280, 2 * 1024 * 1024 + 5};
+    for (int i = 0; i < 12; ++i) {
+        capacities.push_back(std::uniform_int_distribution<std::uint64_t>(1, 8191)(random));
+        capacities.push_back(8192 * std::uniform_int_distribution<std::uint64_t>(1, 256)(random));
+        capacities.push_back(2048 * std::uniform_int_distribution<std::uint64_t>(1, 1024)(random));
+        capacities.push_back(std::uniform_int_distribution<std::uint64_t>(1, 2 * 1024 * 1024)(random));
+    }
+    for (const std::uint64_t capacity : capacities) {
+        for (const char* type : {"removable", "fixed"}) {
+            const std::vector<std::int64_t> blocks = RandomBlocks(random);
+            const std::string name = Describe(capacity, blocks) + " " + type;
+            test::TempDrives drives({{'A', type, capacity}});
+            // Another file takes a few clusters first, or none, so the piece starts anywhere.
+            const dos::MediumGeometry geometry = dos::GeometryOf(capacity);
+            const std::uint64_t room = geometry.clusters * geometry.clusterBytes;
+            const std::uint64_t other = std::uniform_int_distribution<std::uint64_t>(0, 2)(random) * geometry.clusterBytes;
+            drives.Write('A', "OTHER.DAT", std::string(other, 'o'));
+            const std::uint64_t free = room > other ? room - other : 0;
+
+            std::vector<std::int64_t> expected;
+            std::uint64_t written = 0;
+            for (std::size_t i = 0; expected.empty() || expected.back() == blocks[(i - 1) % blocks.size()]; ++i) {
+                const std::uint64_t block = static_cast<std::uint64_t>(blocks[i % blocks.size()]);
+                expected.push_back(static_cast<std::int64_t>(std::min(block, free - written)));
+                written += static_cast<std::uint64_t>(expected.back());
+            }
+            expected.push_back(0);
+
+            EXPECT_EQ(WritePiece("A:\\PIECE", blocks, bytes), expected) << name;
+            const std::string piece = drives.Read('A', "PIECE");
+            ASSERT_EQ(piece.size(), written) << name;
+            EXPECT_TRUE(std::equal(piece.begin(), piece.end(), bytes.begin())) << name;
+            EXPECT_EQ(FreeBytes(1), 0u) << name;
+        }
+    }
+}
+
+// On a real file system the same holds against the host's own writes: a piece written through the
+// file services reports, call by call, what write(2) reports on a file system of the same size.
+TEST(FileIo, WritesUntilARealFileSystemIsFullReportWhatItsOwnWritesReport)
+{
+    const std::vector<char> bytes = Pattern(3 * 1024 * 1024);
+    std::mt19937 random(1205);
+    test::TempDrives drives({{'A'}, {'C', "fixed"}});
+    const fs::path reference = drives.Outside() / "reference";
+    fs::create_directory(reference);
+    for (int i = 0; i < 24; ++i) {
+        // Pages of the file system: a few, or enough for the gathering to begin and end.
+        const std::uint64_t pages = i % 3 == 0 ? std::uniform_int_distribution<std::uint64_t>(1, 40)(random)
+                                               : std::uniform_int_distribution<std::uint64_t>(40, 700)(random);
+        const std::string size = "size=" + std::to_string(pages * 4096);
+        const char letter = i % 2 == 0 ? 'A' : 'C';
+        const std::string problem = MountSmallTmpfs(drives.Root(letter), size.c_str());
+        if (!problem.empty()) {
+            GTEST_SKIP() << problem;
+        }
+        ASSERT_EQ(MountSmallTmpfs(reference, size.c_str()), "");
+        const std::vector<std::int64_t> blocks = RandomBlocks(random);
+        const std::string name = Describe(pages * 4096, blocks) + " " + letter;
+        // Another file leaves a few bytes of a page, or none.
+        const std::size_t otherPages = std::uniform_int_distribution<std::size_t>(0, 2)(random);
+        const std::string other(otherPages * 4096 - (otherPages > 0 && i % 4 == 1 ? 3 : 0), 'o');
+        drives.Write(letter, "OTHER.DAT", other);
+        std::ofstream(reference / "OTHER.DAT", std::ios::binary) << other;
+
+        const int fd = open((reference / "PIECE").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::vector<std::int64_t> expected = WriteUntilFull(blocks, bytes, [&](const char* data, std::int64_t count) {
+            std::int64_t done = 0;
+            while (done < count) {
+                const ssize_t put = write(fd, data + done, static_cast<std::size_t>(count - done));
+                if (put <= 0) {
+                    break;
+                }
+                done += put;
+            }
+            return done;
+        });
+        close(fd);
+        const std::string path = std::string{letter} + ":\\PIECE";
+        EXPECT_EQ(WritePiece(path.c_str(), blocks, bytes), expected) << name;
+        const std::string piece = drives.Read(letter, "PIECE");
+        EXPECT_EQ(piece.size(), fs::file_size(reference / "PIECE")) << name;
+        EXPECT_TRUE(std::equal(piece.begin(), piece.end(), bytes.begin())) << name;
+        EXPECT_EQ(umount(drives.Root(letter).c_str()), 0) << std::strerror(errno);
+        EXPECT_EQ(umount(reference.c_str()), 0) << std::strerror(errno);
+    }
+}
+
+// Writes are gathered before they reach the host, yet every service that looks at the file, through
+// its handle, another handle or its name, finds each byte that a write reported written.
+TEST(FileIo, EveryServiceThatLooksAtAFileFindsEachByteReportedWritten)
+{
+    const std::vector<char> block = Pattern(2048);
+    static constexpr std::int64_t kWritten = 5 * 2048;
+    using Look = std::function<void(HFILE, const std::string& name)>;
+    const std::vector<std::pair<const char*, Look>> looks = {
+        {"file length", [](HFILE file, const std::string& name) { EXPECT_EQ(dos::_filelength(file), kWritten) << name; }},
+        {"seek to the end", [](HFILE file, const std::string& name) { EXPECT_EQ(dos::_llseek(file, 0, dos::FILE_END), kWritten) << name; }},
+        {"commit", [](HFILE file, const std::string& name) { EXPECT_EQ(dos::_commit(file), 0) << name; }},
+        {"search",
+         [](HFILE, const std::string& name) {
+             dos::find_t found;
+             ASSERT_EQ(dos::_dos_findfirst((name.substr(0, 2) + "\\OUT.DAT").c_str(), 0, &found), 0u) << name;
+             EXPECT_EQ(found.size, static_cast<std::uint64_t>(kWritten)) << name;
+         }},
+        {"another handle",
+         [&](HFILE, const std::string& name) {
+             const HFILE reader = dos::_lopen((name.substr(0, 2) + "\\OUT.DAT").c_str(), dos::OF_READ);
+             std::vector<char> read(kWritten + 1);
+             EXPECT_EQ(dos::_lread(reader, read.data(), kWritten + 1), kWritten) << name;
+             EXPECT_TRUE(std::equal(block.begin(), block.end(), read.begin() + 4 * 2048)) << name;
+             EXPECT_EQ(dos::_lclose(reader), 0) << name;
+         }},
+    };
+    test::TempDrives drives({{'A', "removable", 64 * 1024}, {'B'}, {'C', "fixed"}});
+    for (const char* drive : {"A:", "B:", "C:"}) {
+        for (const auto& [look, check] : looks) {
+            const std::string name = std::string(drive) + " " + look;
+            const std::string path = std::string(drive) + "\\OUT.DAT";
+            const HFILE file = dos::_lcreat(path.c_str(), 0);
+            ASSERT_NE(file, HFILE_ERROR) << name;
+            for (int i = 0; i < 5; ++i) {
+                ASSERT_EQ(dos::_lwrite(file, block.data(), 2048), 2048) << name;
+            }
+            check(file, name);
+            EXPECT_EQ(dos::_lclose(file), 0) << name;
+            EXPECT_EQ(dos::_unlink(path.c_str()), 0) << name;
+        }
+        // The free space of the medium counts the bytes; a date set stays when the file closes.
+        const std::string path = std::string(drive) + "\\OUT.DAT";
+        const std::uint64_t before = FreeBytes(static_cast<unsigned>(drive[0] - 'A' + 1));
+        const HFILE file = dos::_lcreat(path.c_str(), 0);
+        ASSERT_NE(file, HFILE_ERROR) << drive;
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_EQ(dos::_lwrite(file, block.data(), 2048), 2048) << drive;
+        }
+        if (drive[0] == 'A') {
+            EXPECT_EQ(FreeBytes(1), before - kWritten) << drive;
+        }
+        EXPECT_EQ(dos::_dos_setftime(file, 0x2A21, 0x5C20), 0u) << drive;
+        EXPECT_EQ(dos::_lclose(file), 0) << drive;
+        const HFILE reader = dos::_lopen(path.c_str(), dos::OF_READ);
+        std::uint16_t date = 0;
+        std::uint16_t time = 0;
+        EXPECT_EQ(dos::_dos_getftime(reader, &date, &time), 0u) << drive;
+        EXPECT_EQ(date, 0x2A21) << drive;
+        EXPECT_EQ(time, 0x5C20) << drive;
+        EXPECT_EQ(dos::_lclose(reader), 0) << drive;
+        EXPECT_EQ(dos::_unlink(path.c_str()), 0) << drive;
+    }
+}
+
+// Gathered bytes that the host no longer takes when they are handed over (another program filled
+// the file system meanwhile) are never taken for written: the handle's next write and its close fail.
+TEST(FileIo, GatheredBytesTheHostRefusesLaterMakeTheNextWriteAndTheCloseFail)
+{
+    test::TempDrives drives({{'A'}});
+    const std::string problem = MountSmallTmpfs(drives.Root('A'), "size=512k");
+    if (!problem.empty()) {
+        GTEST_SKIP() << problem;
+    }
+    const std::vector<char> block = Pattern(8192);
+    const HFILE file = dos::_lcreat("A:\\PIECE", 0);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(dos::_lwrite(file, block.data(), 8192), 8192);
+    {
+        std::ofstream filler(drives.Root('A') / "FILLER", std::ios::binary);
+        const std::vector<char> chunk = Pattern(4096);
+        while (filler.write(chunk.data(), static_cast<long>(chunk.size())) && filler.flush()) {
+        }
+    }
+    EXPECT_EQ(dos::_llseek(file, 0, dos::FILE_CURRENT), -1);
+    EXPECT_EQ(dos::_lwrite(file, block.data(), 8192), -1);
+    EXPECT_NE(dos::_lclose(file), 0);
+    EXPECT_EQ(umount(drives.Root('A').c_str()), 0) << std::strerror(errno);
 }
 
 TEST(FileIo, AReadThatFailsAfterSomeBytesIsAFailureNeverAShortCount)

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <iterator>
 #include <sys/stat.h>
@@ -84,6 +86,15 @@ TEST(Profile, AWriteKeepsEveryOtherLineByteForByte)
                                                 "[New]\r\n"
                                                 "Key=v\r\n");
     EXPECT_EQ(Read("Copy", "Delete_File"), "1");
+    // A key given the value it reads already leaves the file as it is, the very same file.
+    const fs::path settings = drives.Root('A') / "PARVOLIN.INI";
+    const timespec yesterday[2] = {{0, UTIME_OMIT}, {time(nullptr) - 86'400, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, settings.c_str(), yesterday, 0), 0);
+    ASSERT_NE(profile::WritePrivateProfileString("COPY", "delete_file", "1", "A:\\PARVOLIN.INI"), 0);
+    ASSERT_NE(profile::WritePrivateProfileString("Rest", "SourceDrive", "c", "A:\\PARVOLIN.INI"), 0);
+    struct stat status {};
+    ASSERT_EQ(stat(settings.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtime, yesterday[1].tv_sec);
 
     ASSERT_NE(profile::WritePrivateProfileString("Copy", "Restore_Copy", "0", "A:\\FRESH.INI"), 0);
     EXPECT_EQ(drives.Read('A', "FRESH.INI"), "[Copy]\nRestore_Copy=0\n");

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,34 @@ TEST_F(DialogScreen, ThePumpStepReturnsAtOnceWhenNothingWaits) {
     RecordProperty("pump_microseconds", std::to_string(microseconds));
     // A pump that waited for an event, even a millisecond, would be far above this.
     EXPECT_LT(microseconds, 50.0);
+}
+
+TEST_F(DialogScreen, ThePumpLooksAtTheQueueAboutOnceAMillisecondAndSeesWhatWaitsWithinOne) {
+    ASSERT_TRUE(ShowAndActivate(frame_));
+    // A zero timer runs at every look at the window system's queue.
+    int looks = 0;
+    QTimer everyLook;
+    QObject::connect(&everyLook, &QTimer::timeout, [&] { ++looks; });
+    everyLook.start(0);
+    QElapsedTimer timer;
+    timer.start();
+    long steps = 0;
+    while (timer.nsecsElapsed() < 50'000'000) {
+        screen_.ProcessPendingEvents();
+        ++steps;
+    }
+    everyLook.stop();
+    EXPECT_GT(steps, 500);
+    EXPECT_GE(looks, 10);
+    EXPECT_LE(looks, 60);
+
+    // Something that waits (a click on Cancel) is taken within about a millisecond of pumping.
+    bool taken = false;
+    QTimer::singleShot(0, [&] { taken = true; });
+    timer.restart();
+    while (!taken && timer.nsecsElapsed() < 100'000'000) screen_.ProcessPendingEvents();
+    EXPECT_TRUE(taken);
+    EXPECT_LT(timer.nsecsElapsed(), 20'000'000);
 }
 
 TEST_F(DialogScreen, AOneLineStaticShortensALongPathInTheMiddleKeepingTheFileName) {
