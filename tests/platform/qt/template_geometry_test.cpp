@@ -93,17 +93,30 @@ int argc = 0;
 constexpr ui::HWND kFrame = 1;
 constexpr ui::HWND kDialog = 2;
 
+// A template built by a Qt screen of its own (over a frame), and its controls in template order.
+struct BuiltTemplate {
+    explicit BuiltTemplate(const ui::DialogTemplate& dialog) : screen(argc, nullptr) {
+        screen.Connect(sink);
+        screen.CreateFrameWindow(kFrame, ProgramFrame());
+        screen.CreateDialogWindow(kDialog, dialog, kFrame);
+        window = screen.Widget(kDialog);
+        if (window != nullptr)
+            for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!child->objectName().isEmpty()) controls.push_back(child);
+    }
+    QtScreen screen;
+    RecordingSink sink;
+    QWidget* window = nullptr;
+    std::vector<QWidget*> controls;
+};
+
 // The templates' places and sizes are the compiled resources', written once in the resource
 // script; here the Qt screen must put every control where its dialog units say.
 TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem) {
     for (const ui::DialogTemplate& row : res::ProgramResources().dialogs) {
         SCOPED_TRACE(testing::Message() << "template " << row.id);
-        QtScreen screen(argc, nullptr);
-        RecordingSink sink;
-        screen.Connect(sink);
-        screen.CreateFrameWindow(kFrame, ProgramFrame());
-        screen.CreateDialogWindow(kDialog, row, kFrame);
-        QWidget* dialog = screen.Widget(kDialog);
+        BuiltTemplate built(row);
+        QWidget* dialog = built.window;
         ASSERT_NE(dialog, nullptr);
 
         const Units units(row.fontSize);
@@ -123,17 +136,14 @@ TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem)
             EXPECT_EQ(dialog->parentWidget(), nullptr) << "a dialog must have no Qt parent";
         } else {
             // The form fills the main window's client area, and the whole form fits in it.
-            auto* frame = static_cast<QMainWindow*>(screen.Widget(kFrame));
+            auto* frame = static_cast<QMainWindow*>(built.screen.Widget(kFrame));
             EXPECT_EQ(frame->centralWidget(), dialog);
             ASSERT_TRUE(ShowAndActivate(frame));
             EXPECT_GE(dialog->width(), size.width());
             EXPECT_GE(dialog->height(), size.height());
         }
 
-        const QList<QWidget*> children = dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        std::vector<QWidget*> controls;
-        for (QWidget* child : children)
-            if (!child->objectName().isEmpty()) controls.push_back(child);
+        const std::vector<QWidget*>& controls = built.controls;
         ASSERT_EQ(controls.size(), row.controls.size());
         const bool hasDefault = std::any_of(row.controls.begin(), row.controls.end(),
                                             [](const ui::ControlTemplate& c) { return KindOf(c) == Kind::DefaultPush; });
@@ -186,15 +196,10 @@ TEST(TemplateGeometry, StaticsShowTheirWholeTextListsAreNamedAndReadInTemplateOr
     };
     for (const ui::DialogTemplate& dialog : res::ProgramResources().dialogs) {
         SCOPED_TRACE(testing::Message() << "template " << dialog.id);
-        QtScreen screen(argc, nullptr);
-        RecordingSink sink;
-        screen.Connect(sink);
-        screen.CreateFrameWindow(kFrame, ProgramFrame());
-        screen.CreateDialogWindow(kDialog, dialog, kFrame);
-        QWidget* window = screen.Widget(kDialog);
-        std::vector<QWidget*> controls;
-        for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!child->objectName().isEmpty()) controls.push_back(child);
+        BuiltTemplate built(dialog);
+        QWidget* window = built.window;
+        ASSERT_NE(window, nullptr);
+        const std::vector<QWidget*>& controls = built.controls;
         ASSERT_EQ(controls.size(), dialog.controls.size());
         for (std::size_t i = 0; i < controls.size(); ++i) {
             const ui::ControlTemplate& item = dialog.controls[i];
