@@ -6,7 +6,7 @@
 namespace media {
 namespace {
 
-// Where the bus of this type is now, as the D-Bus specification has a client find it; empty when
+// Where the bus of this type is now, as the D-Bus standard has a client find it; empty when
 // there is none to try.
 QString BusAddress(QDBusConnection::BusType type)
 {
