@@ -27,6 +27,13 @@ void PrintTo(const MSG& message, std::ostream* out);
 
 namespace qtscreen::test {
 
+// What each test's own screen is given: no command-line arguments; and the handles of the windows
+// the tests make on it: a frame, its form page, one dialog.
+inline int noArguments = 0;
+inline constexpr ui::HWND kFrame = 1;
+inline constexpr ui::HWND kForm = 2;
+inline constexpr ui::HWND kDialog = 3;
+
 // Records what the screen reports, each report as the command message it stands for: a click
 // BN_CLICKED, a choice CBN_SELCHANGE (LBN_SELCHANGE), typing EN_CHANGE; with the index chosen and
 // the text typed beside.

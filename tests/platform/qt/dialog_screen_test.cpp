@@ -25,14 +25,10 @@
 namespace qtscreen::test {
 namespace {
 
-int argc = 0;
-constexpr ui::HWND kFrame = 1;
-constexpr ui::HWND kForm = 2;
-constexpr ui::HWND kDialog = 3;
 
 class DialogScreen : public testing::Test {
 protected:
-    DialogScreen() : screen_(argc, nullptr) {
+    DialogScreen() : screen_(noArguments, nullptr) {
         screen_.Connect(sink_);
         screen_.CreateFrameWindow(kFrame, ProgramFrame());
         screen_.CreateDialogWindow(kForm, ProgramDialog(101), kFrame);

@@ -16,13 +16,10 @@
 namespace qtscreen::test {
 namespace {
 
-int argc = 0;
-constexpr ui::HWND kFrame = 1;
-constexpr ui::HWND kForm = 2;
 
 class MainFrame : public testing::Test {
 protected:
-    MainFrame() : screen_(argc, nullptr) {
+    MainFrame() : screen_(noArguments, nullptr) {
         screen_.Connect(sink_);
         screen_.CreateFrameWindow(kFrame, ProgramFrame());
         screen_.CreateDialogWindow(kForm, ProgramDialog(101), kFrame);

@@ -24,12 +24,10 @@
 namespace qtscreen::test {
 namespace {
 
-int argc = 0;
-constexpr ui::HWND kFrame = 1;
 
 class ModalServices : public testing::Test {
 protected:
-    ModalServices() : screen_(argc, nullptr) {
+    ModalServices() : screen_(noArguments, nullptr) {
         screen_.Connect(sink_);
         screen_.CreateFrameWindow(kFrame, ProgramFrame());
     }

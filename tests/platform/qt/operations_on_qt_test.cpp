@@ -43,7 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int argc = 0;
 
 constexpr std::uint64_t kCluster = 512;
 // The first medium holds the record and two blocks of the copy; the rest goes to the second.
@@ -178,7 +177,7 @@ void AtFirstSight(const std::function<QWidget*()>& find, const std::function<voi
 
 class OperationsOnQt : public testing::Test {
 protected:
-    OperationsOnQt() : screen_(argc, nullptr) {}
+    OperationsOnQt() : screen_(noArguments, nullptr) {}
 
     // Drive A, the first medium, with room for the record and firstPiece bytes; B, the second
     // medium, with ample room; C, fixed, holding the program, its settings and the file to copy at

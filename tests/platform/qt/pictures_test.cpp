@@ -24,10 +24,6 @@
 namespace qtscreen::test {
 namespace {
 
-int argc = 0;
-constexpr ui::HWND kFrame = 1;
-constexpr ui::HWND kForm = 2;
-constexpr ui::HWND kDialog = 3;
 
 // This file's literals are UTF-8; the screen takes the program's code page 932.
 std::string Cp932(const char* utf8)
@@ -67,7 +63,7 @@ TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme) {
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         SCOPED_TRACE(theme.toStdString());
         QApplication::setPalette(dark ? DarkDesktop() : desktopLight);
-        QtScreen screen(argc, nullptr);
+        QtScreen screen(noArguments, nullptr);
         RecordingSink sink;
         screen.Connect(sink);
         chosen[dark] = QApplication::palette();

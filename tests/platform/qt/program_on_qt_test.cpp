@@ -32,11 +32,10 @@
 namespace qtscreen::test {
 namespace {
 
-int argc = 0;
 
 class ProgramOnQt : public testing::Test {
 protected:
-    ProgramOnQt() : drives_({{'A'}}), screen_(argc, nullptr) {}
+    ProgramOnQt() : drives_({{'A'}}), screen_(noArguments, nullptr) {}
 
     // Runs the program until it ends; the user's first step runs once the main window is up.
     int Run(const std::function<void(QMainWindow*)>& user) {

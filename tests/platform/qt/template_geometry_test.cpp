@@ -89,13 +89,10 @@ bool HasKind(QWidget* widget, Kind kind, bool dialogHasDefault) {
     return false;
 }
 
-int argc = 0;
-constexpr ui::HWND kFrame = 1;
-constexpr ui::HWND kDialog = 2;
 
 // A template built by a Qt screen of its own (over a frame), and its controls in template order.
 struct BuiltTemplate {
-    explicit BuiltTemplate(const ui::DialogTemplate& dialog) : screen(argc, nullptr) {
+    explicit BuiltTemplate(const ui::DialogTemplate& dialog) : screen(noArguments, nullptr) {
         screen.Connect(sink);
         screen.CreateFrameWindow(kFrame, ProgramFrame());
         screen.CreateDialogWindow(kDialog, dialog, kFrame);
