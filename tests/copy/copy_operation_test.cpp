@@ -95,25 +95,13 @@ CopyInfoRecord RecordOn(const test::TempDrives& drives, char letter)
     return DecodeCopyInfo(raw);
 }
 
-// Drives A, B and D are the media (with the capacities given, nothing for the host's room), C the
-// fixed drive that holds the program, its settings file and the file to copy.
-// The faults given make drive C (the file's) or A fail as a device does.
-struct CopyRun {
-    CopyRun(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b, std::optional<std::uint64_t> d,
-            std::size_t size, const std::string& settings = {}, bool settingsReadOnly = false,
-            const std::string& name = kPieceName, const std::vector<std::string>& sourceFaults = {},
-            const std::vector<std::string>& mediumFaults = {})
-        : drives{{.letter = 'A', .capacity = a, .faults = mediumFaults}, {'B', "removable", b}, {'D', "removable", d},
-                 {.letter = 'C', .type = "fixed", .readOnly = settingsReadOnly, .faults = sourceFaults}},
-          source(Content(size)), sourcePath(std::string("C:\\DATA\\") + name), pieceName(name)
+// The program on the scripted screen over the test's drives (started once they hold their files),
+// the steps of a disk prompt and the checks of every run's end.
+struct CopySession {
+    explicit CopySession(std::initializer_list<test::DriveSpec> specs) : drives(specs) {}
+
+    void Start()
     {
-        drives.Write('C', "DATA/" + name, source);
-        if (!settings.empty()) {
-            drives.Write('C', "PARVOLIN.INI", settings);
-        }
-        const std::time_t sourceTime = dos::UnixFromDosDateTime(kSourceDate, kSourceTime);
-        const utimbuf times{sourceTime, sourceTime};
-        utime((drives.Root('C') / "DATA" / test::Utf8(name)).c_str(), &times);
         h.emplace("C:\\PARVOLIN.EXE", [this](const std::string& line) {
             if (onLine) {
                 onLine(line);
@@ -123,13 +111,6 @@ struct CopyRun {
 
     script::ScriptedUser& User() { return h->user; }
 
-    // The file, the destination dialog with its preselected drive A, and the confirmation.
-    void Choose()
-    {
-        User().OpenFile(sourcePath);
-        User().Click(ui::IDOK).In(kDest);
-        User().AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
-    }
     // A prompt answered with OK on the drive, after choosing it when it is not the one preselected.
     void Prompt(char letter, bool select = true)
     {
@@ -144,8 +125,51 @@ struct CopyRun {
         // A script the program does not follow fails the row, not the whole table.
         EXPECT_NO_THROW(h->View().OnCopy());
         EXPECT_TRUE(User().Finished()) << "left: " << User().Next()->Describe();
-        // Every way out gives the main window back and leaves no progress dialog open.
         EXPECT_TRUE(h->screen.IsWindowEnabled(h->MainWindow()));
+    }
+
+    long Count(const std::string& line) const { return h->Count(line); }
+
+    test::TempDrives drives;
+    // Called with every line the screen records.
+    std::function<void(const std::string&)> onLine;
+    std::optional<test::AppHarness> h;
+};
+
+// Drives A, B and D are the media (with the capacities given, nothing for the host's room), C the
+// fixed drive that holds the program, its settings file and the file to copy.
+// The faults given make drive C (the file's) or A fail as a device does.
+struct CopyRun : CopySession {
+    CopyRun(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b, std::optional<std::uint64_t> d,
+            std::size_t size, const std::string& settings = {}, bool settingsReadOnly = false,
+            const std::string& name = kPieceName, const std::vector<std::string>& sourceFaults = {},
+            const std::vector<std::string>& mediumFaults = {})
+        : CopySession{{.letter = 'A', .capacity = a, .faults = mediumFaults}, {'B', "removable", b}, {'D', "removable", d},
+                      {.letter = 'C', .type = "fixed", .readOnly = settingsReadOnly, .faults = sourceFaults}},
+          source(Content(size)), sourcePath(std::string("C:\\DATA\\") + name), pieceName(name)
+    {
+        drives.Write('C', "DATA/" + name, source);
+        if (!settings.empty()) {
+            drives.Write('C', "PARVOLIN.INI", settings);
+        }
+        const std::time_t sourceTime = dos::UnixFromDosDateTime(kSourceDate, kSourceTime);
+        const utimbuf times{sourceTime, sourceTime};
+        utime((drives.Root('C') / "DATA" / test::Utf8(name)).c_str(), &times);
+        Start();
+    }
+
+    // The file, the destination dialog with its preselected drive A, and the confirmation.
+    void Choose()
+    {
+        User().OpenFile(sourcePath);
+        User().Click(ui::IDOK).In(kDest);
+        User().AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    }
+
+    void Run()
+    {
+        CopySession::Run();
+        // Every way out leaves no progress dialog open.
         EXPECT_EQ(h->View().m_pProcessingDlg->GetSafeHwnd(), ui::kNoWindow);
         EXPECT_EQ(h->View().m_pDeletingDlg->GetSafeHwnd(), ui::kNoWindow);
     }
@@ -205,7 +229,6 @@ struct CopyRun {
     }
     bool Has(char letter, const std::string& name) const { return std::filesystem::exists(drives.Root(letter) / name); }
 
-    long Count(const std::string& line) const { return h->Count(line); }
     // The desktop notices sent, their texts in order.
     std::vector<std::string> Notices() const { return test::TextsAfter(h->screen.Transcript(), "notice \"Parvolin\" \""); }
     bool Shown(const std::string& line) const { return h->Shown(line); }
@@ -217,13 +240,9 @@ struct CopyRun {
         return value;
     }
 
-    test::TempDrives drives;
     std::string source;
     std::string sourcePath;
     std::string pieceName;
-    // Called with every line the screen records.
-    std::function<void(const std::string&)> onLine;
-    std::optional<test::AppHarness> h;
 };
 
 TEST(CopyOperation, SplitsTheFileOverAsManyMediaAsItTakes)
@@ -756,19 +775,18 @@ const std::string kFirstPrompt = "text \"コピーするディスクのセット
 // Letters that overlap as they do on this host: C: (fixed) is the directory that holds every other
 // drive's directory, A: and B: are media of their own and G: is a second letter on A:'s directory.
 // The file to copy lies at the host path given, below C:'s directory.
-struct OverlappingRun {
-    explicit OverlappingRun(const std::string& hostFile) : source(Content(20000)), hostFile(hostFile)
+struct OverlappingRun : CopySession {
+    explicit OverlappingRun(const std::string& hostFile)
+        : CopySession{{.letter = 'C', .type = "fixed", .root = ""},
+                      {.letter = 'A'},
+                      {.letter = 'B'},
+                      {.letter = 'G', .root = "drive-A"}},
+          source(Content(20000)), hostFile(hostFile)
     {
         std::filesystem::create_directories((drives.Base() / hostFile).parent_path());
         std::ofstream(drives.Base() / hostFile, std::ios::binary) << source;
-        h.emplace("C:\\PARVOLIN.EXE", [this](const std::string& line) {
-            if (onLine) {
-                onLine(line);
-            }
-        });
+        Start();
     }
-
-    script::ScriptedUser& User() { return h->user; }
 
     // The file, the destination dialog with the drive selected, and the confirmation.
     void Choose(const std::string& sourcePath, char destination)
@@ -778,26 +796,12 @@ struct OverlappingRun {
         User().Click(ui::IDOK).In(kDest);
         User().AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
     }
-    void Prompt(char letter)
-    {
-        User().Select(CDiskSetDlg::IDC_DRIVE, Entry(letter)).In(kPrompt);
-        User().Click(ui::IDOK).In(kPrompt);
-    }
-
-    void Run()
-    {
-        EXPECT_NO_THROW(h->View().OnCopy());
-        EXPECT_TRUE(User().Finished()) << "left: " << User().Next()->Describe();
-        EXPECT_TRUE(h->screen.IsWindowEnabled(h->MainWindow()));
-    }
 
     std::string Read(const std::string& path) const
     {
         std::ifstream in(drives.Base() / path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    long Count(const std::string& line) const { return h->Count(line); }
-
     // The whole file went to medium 1 in drive B, marked as the last.
     void ExpectWholeSetOnB() const
     {
@@ -805,14 +809,8 @@ struct OverlappingRun {
         EXPECT_EQ(RecordOn(drives, 'B').nLastDisk, 1);
     }
 
-    test::TempDrives drives{{.letter = 'C', .type = "fixed", .root = ""},
-                            {.letter = 'A'},
-                            {.letter = 'B'},
-                            {.letter = 'G', .root = "drive-A"}};
     std::string source;
     std::string hostFile;
-    std::function<void(const std::string&)> onLine;
-    std::optional<test::AppHarness> h;
 };
 
 TEST(CopyOperation, ADestinationWhoseMediumHoldsTheFileIsRefusedWhateverLetterReachesIt)
