@@ -43,7 +43,10 @@ std::vector<Line> SplitLines(const std::string& content)
         const std::size_t newline = content.find('\n', start);
         const std::size_t end = newline == std::string::npos ? content.size() : newline;
         Line line{content.substr(start, end - start), newline == std::string::npos ? "" : "\n"};
-        if (!line.ending.empty() && !line.text.empty() && line.text.back() == '\r') {
+        // A carriage return before the line feed, or one that ends the file, belongs to the line's
+        // ending, never to its text: a value reads the same before and after a write adds the
+        // missing line feed.
+        if (!line.text.empty() && line.text.back() == '\r') {
             line.text.pop_back();
             line.ending = "\r\n";
         }

@@ -96,10 +96,20 @@ TEST(Profile, AWriteKeepsEveryOtherLineByteForByte)
     ASSERT_EQ(stat(settings.c_str(), &status), 0);
     EXPECT_EQ(status.st_mtime, yesterday[1].tv_sec);
 
+    // A file that ends in a carriage return without its line feed: the value reads the same before
+    // and after a write adds a section behind it.
+    drives.Write('A', "CR.INI", "[Other]\nDriv=eC\r");
+    char value[16] = {};
+    profile::GetPrivateProfileString("Other", "Driv", "", value, sizeof value, "A:\\CR.INI");
+    EXPECT_STREQ(value, "eC");
+    ASSERT_NE(profile::WritePrivateProfileString("Settings", "Drive", "B", "A:\\CR.INI"), 0);
+    profile::GetPrivateProfileString("Other", "Driv", "", value, sizeof value, "A:\\CR.INI");
+    EXPECT_STREQ(value, "eC");
+
     ASSERT_NE(profile::WritePrivateProfileString("Copy", "Restore_Copy", "0", "A:\\FRESH.INI"), 0);
     EXPECT_EQ(drives.Read('A', "FRESH.INI"), "[Copy]\nRestore_Copy=0\n");
     // No temporary file is left beside the settings.
-    EXPECT_EQ(std::distance(fs::directory_iterator(drives.Root('A')), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(drives.Root('A')), fs::directory_iterator()), 3);
 }
 
 TEST(Profile, LongValuesAreCutToTheBufferNeverInsideACharacter)
