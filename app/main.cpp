@@ -190,7 +190,8 @@ int main(int argc, char** argv)
         }
         SetSettingsDirectory(*settingsDirectory);
     }
-    std::string helpFilePath = modulePath->substr(0, modulePath->size() - std::min<std::size_t>(4, modulePath->size())) + ".HLP";
+    std::string helpFilePath =
+        modulePath->substr(0, modulePath->size() - std::min<std::size_t>(4, modulePath->size())) + ".HLP";
     if (!ProgramPathsFit(helpFilePath)) {
         Complain("the program's directory " + *modulePath + " or its settings directory is too long for its paths");
         return kExitFailure;
@@ -204,8 +205,9 @@ int main(int argc, char** argv)
     CPvlApp app;
     return ui::AfxWinMain(app, *screen, res::ProgramResources(), *modulePath, document);
 #else
-    Complain("no screen: this build has no window system; set PARVOLIN_SCRIPT to a script file to run the "
-             "program on the scripted screen");
+    Complain(
+        "no screen: this build has no window system; set PARVOLIN_SCRIPT to a script file to run the "
+        "program on the scripted screen");
     return kExitFailure;
 #endif
 }

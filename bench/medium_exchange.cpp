@@ -53,7 +53,8 @@ bool MediumExchange::PutBack(std::string& error)
         fs::create_directory(root_, failure);
     }
     if (failure) {
-        error = "cannot take medium " + std::to_string(inDrive_) + " out of " + root_.string() + ": " + failure.message();
+        error =
+            "cannot take medium " + std::to_string(inDrive_) + " out of " + root_.string() + ": " + failure.message();
         return false;
     }
     inDrive_ = 0;

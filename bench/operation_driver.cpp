@@ -107,8 +107,9 @@ int RunOnScriptScreen(const Operation& operation, const std::string& modulePath,
         return exitCode;
     } catch (const script::ScriptError& error) {
         dos::CloseAllFiles();
-        return Fail(exchangeError.empty() ? std::string("the program showed what the user did not expect: ") + error.what()
-                                          : exchangeError);
+        return Fail(exchangeError.empty()
+                        ? std::string("the program showed what the user did not expect: ") + error.what()
+                        : exchangeError);
     }
 }
 
@@ -119,7 +120,8 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "");
     if (argc < 6 || argc > 7 || (std::string_view(argv[1]) != "script" && std::string_view(argv[1]) != "qt") ||
         (std::string_view(argv[2]) != "copy" && std::string_view(argv[2]) != "restore") || *argv[5] == '\0') {
-        std::fprintf(stderr, "usage: operation-driver script|qt copy|restore FILE|DIRECTORY PROGRAM LETTERS [EXCHANGE_ROOT]\n");
+        std::fprintf(stderr,
+                     "usage: operation-driver script|qt copy|restore FILE|DIRECTORY PROGRAM LETTERS [EXCHANGE_ROOT]\n");
         return 2;
     }
     const std::optional<std::string> dosPath = dos::HostPathToDos(argv[3]);

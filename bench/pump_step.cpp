@@ -20,7 +20,7 @@ namespace {
 // <chrono> names microseconds with a sign code page 932 lacks, so the clock is the system's own.
 double Nanoseconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
 }

@@ -34,13 +34,15 @@ const QString kConfirmation = QString::fromUtf16(u"実行していいですか�
 void Click(QWidget* widget)
 {
     QWidget* window = widget->window();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(window, widget->rect().center()));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(window, widget->rect().center()));
 }
 
 QMainWindow* MainWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* frame = qobject_cast<QMainWindow*>(widget); frame != nullptr && frame->isVisible()) return frame;
+        if (auto* frame = qobject_cast<QMainWindow*>(widget); frame != nullptr && frame->isVisible())
+            return frame;
     return nullptr;
 }
 
@@ -53,8 +55,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::EnabledChange) && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isWindow() && !looking_) {
+        if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::EnabledChange) &&
+            watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() && !looking_) {
             looking_ = true;
             QTimer::singleShot(0, this, [this] { Look(); });
         }
@@ -91,7 +93,8 @@ private:
     static bool ProcessingShows()
     {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->isVisible() && widget->windowTitle() == kProcessing) return true;
+            if (widget->isVisible() && widget->windowTitle() == kProcessing)
+                return true;
         return false;
     }
 
@@ -100,8 +103,10 @@ private:
     static void ClickMain(QMainWindow* frame, int id)
     {
         frame->activateWindow();
-        if (!QTest::qWaitForWindowActive(frame)) std::fprintf(stderr, "operation-driver: the main window does not become active\n");
-        if (auto* button = frame->centralWidget()->findChild<QPushButton*>(QString::number(id))) Click(button);
+        if (!QTest::qWaitForWindowActive(frame))
+            std::fprintf(stderr, "operation-driver: the main window does not become active\n");
+        if (auto* button = frame->centralWidget()->findChild<QPushButton*>(QString::number(id)))
+            Click(button);
     }
 
     void Answer(QWidget* modal)
@@ -111,7 +116,8 @@ private:
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             const QFileInfo path(path_);
             dialog->setDirectory(operation_.copy ? path.absolutePath() : path.absoluteFilePath());
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(operation_.copy ? path.fileName() : QString());
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(operation_.copy ? path.fileName() : QString());
             static_cast<QDialog*>(dialog)->accept();
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             const bool expected = operation_.copy && box->text().contains(kConfirmation);
@@ -121,8 +127,10 @@ private:
             }
             QAbstractButton* ok = box->buttons().isEmpty() ? nullptr : box->buttons().constFirst();
             for (QAbstractButton* button : box->buttons())
-                if (button->text() == QStringLiteral("OK")) ok = button;
-            if (ok != nullptr) Click(ok);
+                if (button->text() == QStringLiteral("OK"))
+                    ok = button;
+            if (ok != nullptr)
+                Click(ok);
         } else if (title == kDestination) {
             ChooseAndConfirm(modal, 107, 1);
         } else if (title == kRestoreSource) {
@@ -132,7 +140,8 @@ private:
             std::string error;
             if (medium == 0 || (operation_.exchange != nullptr && !operation_.exchange->Insert(medium, error))) {
                 failed = true;
-                std::fprintf(stderr, "operation-driver: %s\n", medium == 0 ? "a prompt without a medium number" : error.c_str());
+                std::fprintf(stderr, "operation-driver: %s\n",
+                             medium == 0 ? "a prompt without a medium number" : error.c_str());
                 Click(modal->findChild<QPushButton*>(QStringLiteral("2")));
                 return;
             }
@@ -148,7 +157,8 @@ private:
     static int PromptedMedium(QWidget* prompt)
     {
         for (const QLabel* label : prompt->findChildren<QLabel*>())
-            if (const int medium = LeadingNumber(label->text().toStdString()); medium > 0) return medium;
+            if (const int medium = LeadingNumber(label->text().toStdString()); medium > 0)
+                return medium;
         return 0;
     }
 
@@ -156,7 +166,8 @@ private:
     void ChooseAndConfirm(QWidget* dialog, int list, int medium)
     {
         auto* drives = dialog->findChild<QComboBox*>(QString::number(list));
-        const int index = drives == nullptr ? -1 : drives->findText(QString::fromStdString(operation_.DriveEntry(medium)));
+        const int index =
+            drives == nullptr ? -1 : drives->findText(QString::fromStdString(operation_.DriveEntry(medium)));
         if (index < 0) {
             failed = true;
             std::fprintf(stderr, "operation-driver: no drive %s to choose\n", operation_.DriveEntry(medium).c_str());

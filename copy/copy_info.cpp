@@ -99,8 +99,9 @@ int CreateCopyInfoFile(char drive, int diskNumber)
     const dos::HFILE probe = dos::_lopen(path, dos::OF_READ);
     if (probe != dos::HFILE_ERROR) {
         dos::_lclose(probe);
-        if (ui::AfxMessageBox("ｺﾋﾟｰ情報ﾌｧｲﾙが存在します。すでに Parvolin で待避されたﾃﾞｨｽｸかもしれませんが処理を続けますか？",
-                              ui::MB_YESNO) == ui::IDNO) {
+        if (ui::AfxMessageBox(
+                "ｺﾋﾟｰ情報ﾌｧｲﾙが存在します。すでに Parvolin で待避されたﾃﾞｨｽｸかもしれませんが処理を続けますか？",
+                ui::MB_YESNO) == ui::IDNO) {
             return 0;
         }
     }

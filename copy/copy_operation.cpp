@@ -199,9 +199,8 @@ bool CopyRun::ChooseFileAndDestination()
         return false;
     }
     char question[400];
-    std::snprintf(question, sizeof question,
-                  "ｺﾋﾟｰするﾌｧｲﾙ\n[%s]\n\nｺﾋﾟｰ先のﾄﾞﾗｲﾌﾞ\n[%c:]\n\n実行していいですか？", sourcePath_,
-                  destinationLetter);
+    std::snprintf(question, sizeof question, "ｺﾋﾟｰするﾌｧｲﾙ\n[%s]\n\nｺﾋﾟｰ先のﾄﾞﾗｲﾌﾞ\n[%c:]\n\n実行していいですか？",
+                  sourcePath_, destinationLetter);
     if (ui::AfxMessageBox(question, ui::MB_OKCANCEL) == ui::IDCANCEL) {
         return false;
     }
@@ -255,8 +254,8 @@ bool CopyRun::AcceptShortRestoreName() const
     dos::MakeShortName(name, length, shortName);
     char message[400];
     std::snprintf(message, sizeof message,
-                  "ﾌｧｲﾙ名[%s]はDOSのﾌｧｲﾙ名にできないため、DOSの復元ﾓｼﾞｭｰﾙ KVT.EXE では[%s]として復元されます。",
-                  name, shortName);
+                  "ﾌｧｲﾙ名[%s]はDOSのﾌｧｲﾙ名にできないため、DOSの復元ﾓｼﾞｭｰﾙ KVT.EXE では[%s]として復元されます。", name,
+                  shortName);
     return ui::AfxMessageBox(message, ui::MB_OKCANCEL) == ui::IDOK;
 }
 

@@ -9,8 +9,8 @@
 #include "dialogs/pump.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/disk.h"
-#include "platform/dos/drive_map.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/drive_map.h"
 #include "platform/ui/services.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <climits>
 #include <cstdio>
-#include <random>
 #include <immintrin.h>
+#include <random>
 #include <zlib.h>
 
 #include "copy/copy_info.h"

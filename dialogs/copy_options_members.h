@@ -5,8 +5,7 @@
 // Moves the four copy options between CopyOptions and the members of a dialog that shows them as
 // check boxes: the copy-destination and the copy-parameter dialogs name their members alike.
 
-template <class OptionsDialog>
-void SetDialogOptions(OptionsDialog& dialog, const CopyOptions& options)
+template <class OptionsDialog> void SetDialogOptions(OptionsDialog& dialog, const CopyOptions& options)
 {
     dialog.m_bDeleteFile = options.deleteFile;
     dialog.m_bDeleteSubDir = options.deleteSubDir;
@@ -14,8 +13,7 @@ void SetDialogOptions(OptionsDialog& dialog, const CopyOptions& options)
     dialog.m_bDeleteCheck = options.deleteCheck;
 }
 
-template <class OptionsDialog>
-CopyOptions DialogOptions(const OptionsDialog& dialog)
+template <class OptionsDialog> CopyOptions DialogOptions(const OptionsDialog& dialog)
 {
     CopyOptions options;
     options.deleteFile = dialog.m_bDeleteFile;

@@ -461,8 +461,7 @@ bool AskForDisk()
 {
     for (;;) {
         const char drive = state.sourcePath[0];
-        if (state.system->insertMedium != nullptr &&
-            !state.system->insertMedium(drive, state.diskCounter)) {
+        if (state.system->insertMedium != nullptr && !state.system->insertMedium(drive, state.diskCounter)) {
             Print("\n");
             PrintFormatted(kMessageNoMedium, drive, static_cast<int>(state.diskCounter));
             Print("\n\n");

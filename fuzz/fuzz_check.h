@@ -18,8 +18,7 @@ inline void Require(bool holds, const char* property)
 }
 
 // The lines of a fuzz input, each without its '\n'; the last may be empty.
-template <typename Visit>
-void ForEachLine(std::string_view text, Visit visit)
+template <typename Visit> void ForEachLine(std::string_view text, Visit visit)
 {
     while (true) {
         const std::size_t newline = text.find('\n');

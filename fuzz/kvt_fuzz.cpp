@@ -102,7 +102,8 @@ const kvt::KvtSystem kFakeSystem = {
     [](int handle, void* buffer, std::int32_t count) -> std::int32_t {
         OpenFile& open = Handle(handle);
         fuzz::Require(!open.writing && count >= 0, "reads are from files opened for reading");
-        const std::size_t taken = fake.files[open.path].copy(static_cast<char*>(buffer), static_cast<std::size_t>(count), open.position);
+        const std::size_t taken =
+            fake.files[open.path].copy(static_cast<char*>(buffer), static_cast<std::size_t>(count), open.position);
         open.position += taken;
         return static_cast<std::int32_t>(taken);
     },

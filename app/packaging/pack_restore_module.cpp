@@ -90,8 +90,8 @@ int main(int argc, char** argv)
         }
         executable->resize(previous);
     }
-    const std::uint64_t padded = (executable->size() + packaging::kAlignment - 1) / packaging::kAlignment *
-                                 packaging::kAlignment;
+    const std::uint64_t padded =
+        (executable->size() + packaging::kAlignment - 1) / packaging::kAlignment * packaging::kAlignment;
     executable->resize(padded, '\0');
     PutUint64(executable->data() + offsetAt, padded);
     executable->append(*tool);

@@ -188,10 +188,7 @@ static_assert(sizeof(FindArea) == 43, "DOS fills 43 bytes");
 inline void SetTransferArea(FindArea* area)
 {
     uint16_t result;
-    __asm__ volatile("int $0x21"
-                     : "=a"(result)
-                     : "a"(static_cast<uint16_t>(0x1A00)), "d"(area)
-                     : "memory");
+    __asm__ volatile("int $0x21" : "=a"(result) : "a"(static_cast<uint16_t>(0x1A00)), "d"(area) : "memory");
 }
 
 // Find first (AH=4Eh) with attribute 0: ordinary files only, no directories, hidden or system

@@ -97,17 +97,13 @@ int CreateFile(const char* path)
 int32_t ReadFile(int handle, void* buffer, int32_t count)
 {
     uint16_t read;
-    return dosint::Read(static_cast<uint16_t>(handle), buffer, static_cast<uint16_t>(count), &read)
-               ? read
-               : -1;
+    return dosint::Read(static_cast<uint16_t>(handle), buffer, static_cast<uint16_t>(count), &read) ? read : -1;
 }
 
 int32_t WriteFile(int handle, const void* buffer, int32_t count)
 {
     uint16_t written;
-    return dosint::Write(static_cast<uint16_t>(handle), buffer, static_cast<uint16_t>(count), &written)
-               ? written
-               : -1;
+    return dosint::Write(static_cast<uint16_t>(handle), buffer, static_cast<uint16_t>(count), &written) ? written : -1;
 }
 
 bool CloseFile(int handle)
@@ -179,10 +175,9 @@ bool FindNextFile(kvt::FoundFile* found)
 }
 
 constexpr kvt::KvtSystem kDosSystem = {
-    WriteOutput,   GetCurrentDirectory, DiscardTypedAhead, ReadKeyWithEcho, OpenForReading,
-    CreateFile,    ReadFile,            WriteFile,         CloseFile,       DeleteFile,
-    GetFileTime,   SetFileTime,         CanonicalName,     RenameFile,      FindFirstFile,
-    FindNextFile,  nullptr,             nullptr,
+    WriteOutput,   GetCurrentDirectory, DiscardTypedAhead, ReadKeyWithEcho, OpenForReading, CreateFile,
+    ReadFile,      WriteFile,           CloseFile,         DeleteFile,      GetFileTime,    SetFileTime,
+    CanonicalName, RenameFile,          FindFirstFile,     FindNextFile,    nullptr,        nullptr,
 };
 
 bool IsBlank(char character)

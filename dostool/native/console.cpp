@@ -21,7 +21,7 @@ constexpr int kLongestCharacter = 8;
 
 struct ConsoleState {
     bool terminal = false;
-    termios savedTerminal {};
+    termios savedTerminal{};
     // A lead byte that ended the last write; it goes out with its trail byte.
     char pendingLead = 0;
     bool hasPendingLead = false;
@@ -87,7 +87,8 @@ int Console::ReadKeyWithEcho()
         }
         typed[count++] = byte;
         bool incomplete = false;
-        const std::optional<std::string> converted = dos::LocaleToCp932(std::string_view(typed, static_cast<std::size_t>(count)), &incomplete);
+        const std::optional<std::string> converted =
+            dos::LocaleToCp932(std::string_view(typed, static_cast<std::size_t>(count)), &incomplete);
         if (incomplete && count < kLongestCharacter) {
             continue;
         }

@@ -7,9 +7,9 @@
 // The native tool's console: the texts (code page 932) reach standard output in the user's locale
 // encoding, and keys come one at a time in that encoding, from a terminal or a pipe alike. On a
 // terminal a key needs no Enter, is echoed, and keys typed ahead are dropped before each read;
-// other input is not echoed, and its end is reported to the tool, which ends the run. When the locale is plain C (ASCII),
-// which cannot show the texts, UTF-8 is used. One console per process; it restores the terminal
-// when it is destroyed or the program is interrupted.
+// other input is not echoed, and its end is reported to the tool, which ends the run. When the locale is plain C
+// (ASCII), which cannot show the texts, UTF-8 is used. One console per process; it restores the terminal when it is
+// destroyed or the program is interrupted.
 
 namespace kvt_native {
 

@@ -60,8 +60,7 @@ bool AnswerInformationOption(int argc, char** argv)
 bool IsHostDirectory(const std::string& argument)
 {
     struct stat status {};
-    return !argument.empty() && argument[0] == '/' && stat(argument.c_str(), &status) == 0 &&
-           S_ISDIR(status.st_mode);
+    return !argument.empty() && argument[0] == '/' && stat(argument.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::optional<std::string> ToolArgument(const std::string& argument)

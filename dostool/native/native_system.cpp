@@ -104,11 +104,24 @@ uint32_t UpdateCrc(uint32_t crc, const void* data, int32_t count)
 // Host names are whole, so the record's name is used as it is; the own-piece guard compares the
 // path texts, and the file services refuse to delete or empty a file the tool has open.
 constexpr kvt::KvtSystem kNativeSystem = {
-    Console::Write, GetCurrentDirectory, Console::DiscardTypedAhead, Console::ReadKeyWithEcho,
-    OpenForReading, CreateFile,          ReadFile,                   WriteFile,
-    CloseFile,      DeleteFile,          GetFileTime,                SetFileTime,
-    nullptr,        nullptr,             nullptr,                    nullptr,
-    InsertMedium,   UpdateCrc,
+    Console::Write,
+    GetCurrentDirectory,
+    Console::DiscardTypedAhead,
+    Console::ReadKeyWithEcho,
+    OpenForReading,
+    CreateFile,
+    ReadFile,
+    WriteFile,
+    CloseFile,
+    DeleteFile,
+    GetFileTime,
+    SetFileTime,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    InsertMedium,
+    UpdateCrc,
 };
 
 } // namespace

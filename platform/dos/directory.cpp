@@ -228,8 +228,7 @@ int _unlink(const char* path)
     const auto entry = WritableEntry(path);
     if (!entry || S_ISDIR(entry->second.st_mode) ||
         (!S_ISLNK(entry->second.st_mode) && IsReadOnlyEntry(entry->second)) ||
-        IsOpenForReading(entry->second.st_dev, entry->second.st_ino) ||
-        unlink(entry->first.hostPath.c_str()) != 0) {
+        IsOpenForReading(entry->second.st_dev, entry->second.st_ino) || unlink(entry->first.hostPath.c_str()) != 0) {
         return -1;
     }
     NoteMediumChanged(entry->first.drive.letter);

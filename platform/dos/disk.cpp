@@ -20,7 +20,8 @@ unsigned _dos_getdiskfree(unsigned drive, diskfree_t* space)
     }
     if (found->capacity) {
         const MediumGeometry geometry = GeometryOf(*found->capacity);
-        const std::uint64_t usedClusters = UsedBytesBelow(found->hostRoot, geometry.clusterBytes) / geometry.clusterBytes;
+        const std::uint64_t usedClusters =
+            UsedBytesBelow(found->hostRoot, geometry.clusterBytes) / geometry.clusterBytes;
         space->bytes_per_sector = 512;
         space->sectors_per_cluster = geometry.clusterBytes / 512;
         space->total_clusters = geometry.clusters;

@@ -58,14 +58,16 @@ std::optional<std::pair<Drive, std::vector<std::string>>> FindHostDrive(std::str
     for (Drive& drive : CurrentDrives()) {
         const std::vector<std::string> rootParts = SplitHostPath(drive.hostRoot);
         // A drive whose medium is not mounted has no place on the host at all.
-        if (drive.hostRoot.empty() || (type && drive.type != *type) || rootParts.size() > parts.size() || (best && rootParts.size() < bestLength)) {
+        if (drive.hostRoot.empty() || (type && drive.type != *type) || rootParts.size() > parts.size() ||
+            (best && rootParts.size() < bestLength)) {
             continue;
         }
         if (!std::equal(rootParts.begin(), rootParts.end(), parts.begin())) {
             continue;
         }
         bestLength = rootParts.size();
-        best.emplace(std::move(drive), std::vector<std::string>(parts.begin() + static_cast<long>(rootParts.size()), parts.end()));
+        best.emplace(std::move(drive),
+                     std::vector<std::string>(parts.begin() + static_cast<long>(rootParts.size()), parts.end()));
     }
     return best;
 }
@@ -239,7 +241,8 @@ std::optional<HostLocation> ResolvePath(std::string_view path)
         const bool last = i + 1 == parsed->components.size();
         bool exists = false;
         bool isDirectory = false;
-        const std::optional<std::string> name = FindHostName(location.hostPath, parsed->components[i], exists, isDirectory);
+        const std::optional<std::string> name =
+            FindHostName(location.hostPath, parsed->components[i], exists, isDirectory);
         if (!name || (!exists && !last)) {
             return std::nullopt;
         }

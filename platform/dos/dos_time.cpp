@@ -4,14 +4,15 @@ namespace dos {
 
 DosDateTime DosDateTimeFromUnix(std::time_t seconds)
 {
-    std::tm local {};
+    std::tm local{};
     localtime_r(&seconds, &local);
     const int year = local.tm_year + 1900;
     if (year < 1980) {
         return {static_cast<std::uint16_t>(1 << 5 | 1), 0};
     }
     if (year > 2107) {
-        return {static_cast<std::uint16_t>(127 << 9 | 12 << 5 | 31), static_cast<std::uint16_t>(23 << 11 | 59 << 5 | 29)};
+        return {static_cast<std::uint16_t>(127 << 9 | 12 << 5 | 31),
+                static_cast<std::uint16_t>(23 << 11 | 59 << 5 | 29)};
     }
     DosDateTime stamp;
     stamp.date = static_cast<std::uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
@@ -21,7 +22,7 @@ DosDateTime DosDateTimeFromUnix(std::time_t seconds)
 
 std::time_t UnixFromDosDateTime(std::uint16_t date, std::uint16_t time)
 {
-    std::tm local {};
+    std::tm local{};
     local.tm_year = (date >> 9) + 80;
     local.tm_mon = ((date >> 5) & 0x0F) - 1;
     local.tm_mday = date & 0x1F;

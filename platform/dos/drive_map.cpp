@@ -186,8 +186,8 @@ bool IsRemovableMount(const std::string& mountPoint)
     if (stat(mountPoint.c_str(), &status) != 0) {
         return false;
     }
-    const std::string device = "/sys/dev/block/" + std::to_string(major(status.st_dev)) + ":" +
-                               std::to_string(minor(status.st_dev));
+    const std::string device =
+        "/sys/dev/block/" + std::to_string(major(status.st_dev)) + ":" + std::to_string(minor(status.st_dev));
     for (const char* flag : {"/removable", "/../removable"}) {
         bool ok = false;
         const std::string value = ReadWholeFile(device + flag, ok);
@@ -304,7 +304,8 @@ std::optional<std::vector<Drive>> ParseDriveMap(std::string_view text, std::stri
         if (auto fields = SplitFields(line)) {
             drive = ParseDriveLine(*fields, problem);
         }
-        if (drive && std::any_of(drives.begin(), drives.end(), [&](const Drive& d) { return d.letter == drive->letter; })) {
+        if (drive &&
+            std::any_of(drives.begin(), drives.end(), [&](const Drive& d) { return d.letter == drive->letter; })) {
             drive.reset();
             problem = "the drive letter is given twice";
         }

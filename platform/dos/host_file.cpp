@@ -11,7 +11,8 @@ namespace {
 
 // How many of count bytes a handle that has moved done bytes may still move before its fault, or
 // nothing when the fault is due now.
-std::optional<std::size_t> BytesBeforeFault(const std::optional<std::uint64_t>& limit, std::uint64_t done, std::size_t count)
+std::optional<std::size_t> BytesBeforeFault(const std::optional<std::uint64_t>& limit, std::uint64_t done,
+                                            std::size_t count)
 {
     if (!limit) {
         return count;

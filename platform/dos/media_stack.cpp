@@ -74,9 +74,9 @@ public:
     {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(runtime && runtime[0] == '/' ? runtime
+        std::string pattern = std::string(runtime && runtime[0] == '/'       ? runtime
                                           : temporary && temporary[0] == '/' ? temporary
-                                                                              : "/tmp") +
+                                                                             : "/tmp") +
                               "/parvolin-media-XXXXXX";
         if (mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
@@ -240,8 +240,8 @@ void HoldCurrentMedia(std::vector<Drive>& drives)
         if (!held.ready && held.savedGeneration == 0) {
             Prepare(drive.letter, held);
         }
-        drive.hostRoot = held.media == MediaKind::Stack ? held.mediaRoot + "/" + MediumName(held.number)
-                                                        : held.workingFolder;
+        drive.hostRoot =
+            held.media == MediaKind::Stack ? held.mediaRoot + "/" + MediumName(held.number) : held.workingFolder;
     }
 }
 

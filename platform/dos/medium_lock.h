@@ -9,9 +9,9 @@
 namespace dos {
 
 enum class LockResult {
-    Locked,  // this run holds the medium now
-    Busy,    // another run holds it
-    Failed,  // the directory cannot be opened; nothing is held
+    Locked, // this run holds the medium now
+    Busy,   // another run holds it
+    Failed, // the directory cannot be opened; nothing is held
 };
 
 class MediumLock {

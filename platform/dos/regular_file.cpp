@@ -75,7 +75,7 @@ bool MayKeep(const FileIdentity& identity, std::int64_t readStartNs)
 
 std::int64_t CoarseClockNs()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return Nanoseconds(now);
 }

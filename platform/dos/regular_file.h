@@ -42,14 +42,12 @@ std::int64_t CoarseClockNs();
 
 // What was made of the last file read through it, kept while the file's identity stays. One file at
 // a time; Drop forgets it (after the program itself wrote the file).
-template <class Parsed>
-class RegularFileCache {
+template <class Parsed> class RegularFileCache {
 public:
     // The parsed contents of the regular file at hostPath, read and parsed again (parse takes the
     // contents) unless the cache holds that file with the same identity; nothing when the file
     // cannot be read.
-    template <class Parse>
-    const Parsed* Get(const std::string& hostPath, Parse parse)
+    template <class Parse> const Parsed* Get(const std::string& hostPath, Parse parse)
     {
         const std::optional<FileIdentity> identity = RegularFileIdentity(hostPath);
         if (!identity) {

@@ -14,7 +14,7 @@ constexpr double kListingLifeSeconds = 1.0;
 
 double MonotonicSeconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }

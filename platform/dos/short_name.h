@@ -39,8 +39,7 @@ constexpr bool IsShortNameByte(unsigned char byte)
 constexpr bool IsShortNameDoubleByteAt(const char* name, int length, int at)
 {
     const unsigned char trail = at + 1 < length ? static_cast<unsigned char>(name[at + 1]) : 0;
-    return IsLeadByte(static_cast<unsigned char>(name[at])) && trail >= 0x40 && trail != 0x7F &&
-           trail <= 0xFC;
+    return IsLeadByte(static_cast<unsigned char>(name[at])) && trail >= 0x40 && trail != 0x7F && trail <= 0xFC;
 }
 
 // True for CON, NUL and the other names DOS gives to devices, whatever extension follows.

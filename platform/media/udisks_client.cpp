@@ -116,10 +116,10 @@ UDisksClient::UDisksClient() : bus_(QDBusConnection::SystemBus, "parvolin-udisks
 
 std::optional<std::vector<RemovableVolume>> UDisksClient::Volumes()
 {
-    const QDBusMessage reply = bus_.Call(
-        QDBusMessage::createMethodCall(kService, kRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                                       QStringLiteral("GetManagedObjects")),
-        kListTimeoutMs);
+    const QDBusMessage reply =
+        bus_.Call(QDBusMessage::createMethodCall(kService, kRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                                 QStringLiteral("GetManagedObjects")),
+                  kListTimeoutMs);
     if (!Succeeded(reply)) {
         return std::nullopt;
     }
@@ -148,7 +148,8 @@ std::optional<std::vector<RemovableVolume>> UDisksClient::Volumes()
         volume.device = ByteString(block->second.value(QStringLiteral("Device"))).toStdString();
         volume.label = block->second.value(QStringLiteral("IdLabel")).toString().toStdString();
         volume.fileSystem = block->second.value(QStringLiteral("IdType")).toString().toStdString();
-        const std::vector<QByteArray> mountPoints = ByteStrings(filesystem->second.value(QStringLiteral("MountPoints")));
+        const std::vector<QByteArray> mountPoints =
+            ByteStrings(filesystem->second.value(QStringLiteral("MountPoints")));
         if (!mountPoints.empty()) {
             volume.mountPoint = mountPoints.front().toStdString();
         }
@@ -188,7 +189,7 @@ UnmountResult UDisksClient::Unmount(const std::string& blockObject)
         return UnmountResult::Unmounted;
     }
     return reply.errorName() == QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy") ? UnmountResult::Busy
-                                                                                            : UnmountResult::Failed;
+                                                                                           : UnmountResult::Failed;
 }
 
 bool UDisksClient::PowerOff(const std::string& driveObject)

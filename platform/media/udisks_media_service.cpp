@@ -30,8 +30,8 @@ dos::ReleaseResult UDisksMediaService::Release(const std::string& id)
     if (!volumes) {
         return dos::ReleaseResult::Failed;
     }
-    const auto volume = std::find_if(volumes->begin(), volumes->end(),
-                                     [&](const RemovableVolume& v) { return v.blockObject == id; });
+    const auto volume =
+        std::find_if(volumes->begin(), volumes->end(), [&](const RemovableVolume& v) { return v.blockObject == id; });
     if (volume == volumes->end()) {
         return dos::ReleaseResult::Failed;
     }

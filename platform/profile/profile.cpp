@@ -117,7 +117,8 @@ Position Locate(const std::vector<Line>& lines, std::string_view section, std::s
         if (!Trim(lines[i].text).empty()) {
             position.insertAt = i + 1;
         }
-        if (const auto entry = Entry(lines[i].text); entry && !position.key && dos::EqualsIgnoringCase(entry->first, key)) {
+        if (const auto entry = Entry(lines[i].text);
+            entry && !position.key && dos::EqualsIgnoringCase(entry->first, key)) {
             position.key = i;
         }
     }
@@ -173,8 +174,8 @@ dos::RegularFileCache<std::vector<Line>>& ReadCache()
 
 } // namespace
 
-int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                            char* buffer, int size, const char* path)
+int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, int size,
+                            const char* path)
 {
     if (size <= 0) {
         return 0;
@@ -204,8 +205,7 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
     return length;
 }
 
-int WritePrivateProfileString(const char* section, const char* key, const char* value,
-                              const char* path)
+int WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path)
 {
     const std::optional<dos::HostLocation> location = dos::ResolvePath(path);
     if (!location || dos::IsWriteProtected(location->drive)) {
@@ -215,7 +215,8 @@ int WritePrivateProfileString(const char* section, const char* key, const char* 
     mode_t mode = 0644;
     if (location->exists) {
         struct stat status {};
-        if (lstat(location->hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || dos::IsReadOnlyEntry(status)) {
+        if (lstat(location->hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            dos::IsReadOnlyEntry(status)) {
             return 0;
         }
         mode = status.st_mode & 07777;

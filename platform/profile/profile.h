@@ -14,12 +14,11 @@ namespace profile {
 
 // Copies the value, or the default, into buffer: at most size - 1 bytes and a terminating zero, a
 // double-byte character never split. Returns the number of bytes copied.
-int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                            char* buffer, int size, const char* path);
+int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, int size,
+                            const char* path);
 
 // Stores value under key in section, creating the file and the section as needed. Nonzero on
 // success; 0 when the directory or the file cannot be written, the old file then left whole.
-int WritePrivateProfileString(const char* section, const char* key, const char* value,
-                              const char* path);
+int WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path);
 
 } // namespace profile

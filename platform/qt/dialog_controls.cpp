@@ -33,14 +33,16 @@ protected:
     void nextCheckState() override {}
 };
 
-bool IsEditableCombo(const Control& control) {
-    return control.controlClass == ui::ControlClass::ComboBox &&
-           (control.style & 0x3) == ui::CBS_DROPDOWN;
+bool IsEditableCombo(const Control& control)
+{
+    return control.controlClass == ui::ControlClass::ComboBox && (control.style & 0x3) == ui::CBS_DROPDOWN;
 }
 
-QPixmap IconPixmap(std::span<const ui::IconResource> icons, int iconId) {
+QPixmap IconPixmap(std::span<const ui::IconResource> icons, int iconId)
+{
     for (const ui::IconResource& icon : icons) {
-        if (icon.id != iconId) continue;
+        if (icon.id != iconId)
+            continue;
         QPixmap image;
         image.loadFromData(icon.image.data(), static_cast<uint>(icon.image.size()), "ICO");
         return QIcon(image).pixmap(kIconSize, kIconSize);
@@ -50,20 +52,21 @@ QPixmap IconPixmap(std::span<const ui::IconResource> icons, int iconId) {
 
 // A typed text with a character that code page 932 lacks reports as empty: the program could not
 // use it as a name or a value.
-void ReportTyping(QLineEdit* edit, int id, const ControlReports& reports) {
+void ReportTyping(QLineEdit* edit, int id, const ControlReports& reports)
+{
     QObject::connect(edit, &QLineEdit::textEdited, edit, [typed = reports.typed, id](const QString& text) {
         typed(id, ToCp932(text).value_or(std::string()));
     });
 }
 
-QWidget* MakeButton(QWidget* page, const ui::ControlTemplate& item, const ControlReports& reports) {
+QWidget* MakeButton(QWidget* page, const ui::ControlTemplate& item, const ControlReports& reports)
+{
     const int id = item.id;
     switch (item.style & ui::BS_TYPEMASK) {
     case ui::BS_AUTOCHECKBOX:
     case ui::BS_CHECKBOX: {
-        QCheckBox* box = (item.style & ui::BS_TYPEMASK) == ui::BS_AUTOCHECKBOX
-                             ? new QCheckBox(page)
-                             : new ManualCheckBox(page);
+        QCheckBox* box =
+            (item.style & ui::BS_TYPEMASK) == ui::BS_AUTOCHECKBOX ? new QCheckBox(page) : new ManualCheckBox(page);
         QObject::connect(box, &QCheckBox::clicked, box, [clicked = reports.clicked, id] { clicked(id); });
         return box;
     }
@@ -76,28 +79,31 @@ QWidget* MakeButton(QWidget* page, const ui::ControlTemplate& item, const Contro
     }
 }
 
-QWidget* MakeCombo(QWidget* page, const ui::ControlTemplate& item, const ControlReports& reports) {
+QWidget* MakeCombo(QWidget* page, const ui::ControlTemplate& item, const ControlReports& reports)
+{
     auto* combo = new QComboBox(page);
     combo->setEditable((item.style & 0x3) == ui::CBS_DROPDOWN);
     const int id = item.id;
     // Only the user's choice reports, as on the platform; the program's own selection does not.
     QObject::connect(combo, &QComboBox::activated, combo,
                      [selected = reports.selected, id](int index) { selected(id, index); });
-    if (QLineEdit* edit = combo->lineEdit()) ReportTyping(edit, id, reports);
+    if (QLineEdit* edit = combo->lineEdit())
+        ReportTyping(edit, id, reports);
     // The closed list tells what its chosen entry tells in the open one.
-    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo](int index) {
-        combo->setToolTip(combo->itemData(index, Qt::ToolTipRole).toString());
-    });
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
+                     [combo](int index) { combo->setToolTip(combo->itemData(index, Qt::ToolTipRole).toString()); });
     return combo;
 }
 
-QWidget* MakeList(QWidget* page, const ui::ControlTemplate& item, const ControlReports& reports) {
+QWidget* MakeList(QWidget* page, const ui::ControlTemplate& item, const ControlReports& reports)
+{
     auto* list = new QListWidget(page);
     list->setFrameShape((item.style & ui::WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     // The program's own changes block the list's signals, so these are the user's.
     const int id = item.id;
     QObject::connect(list, &QListWidget::currentRowChanged, list, [selected = reports.selected, id](int row) {
-        if (row >= 0) selected(id, row);
+        if (row >= 0)
+            selected(id, row);
     });
     if (item.style & ui::LBS_NOTIFY) {
         QObject::connect(list, &QListWidget::itemActivated, list,
@@ -106,8 +112,9 @@ QWidget* MakeList(QWidget* page, const ui::ControlTemplate& item, const ControlR
     return list;
 }
 
-QWidget* MakeWidget(QWidget* page, const ui::ControlTemplate& item,
-                    std::span<const ui::IconResource> icons, const ControlReports& reports) {
+QWidget* MakeWidget(QWidget* page, const ui::ControlTemplate& item, std::span<const ui::IconResource> icons,
+                    const ControlReports& reports)
+{
     switch (item.controlClass) {
     case ui::ControlClass::Button:
         return MakeButton(page, item, reports);
@@ -136,21 +143,25 @@ QWidget* MakeWidget(QWidget* page, const ui::ControlTemplate& item,
 // The text, or, when it is wider than width, its start, an ellipsis and its last path element
 // (from the last backslash on): as much of the start as fits. A text whose last element alone does
 // not fit is shortened in the middle.
-QString ShortenKeepingName(const QString& text, const QFontMetrics& metrics, int width) {
-    if (metrics.horizontalAdvance(text) <= width) return text;
+QString ShortenKeepingName(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
     const QString ellipsis(QChar(0x2026));
     const qsizetype separator = text.lastIndexOf(u'\\');
     const QString name = text.mid(separator);
     if (separator <= 0 || metrics.horizontalAdvance(ellipsis + name) > width)
         return metrics.elidedText(text, Qt::ElideMiddle, width);
     qsizetype keep = separator;
-    while (keep > 0 && metrics.horizontalAdvance(text.left(keep) + ellipsis + name) > width) --keep;
+    while (keep > 0 && metrics.horizontalAdvance(text.left(keep) + ellipsis + name) > width)
+        --keep;
     return text.left(keep) + ellipsis + name;
 }
 
 // The static text that labels a control: the nearest one with a text that ends above it, over
 // the same columns, or ends to its left, on the same rows; nothing when there is none.
-const ui::ControlTemplate* LabelOf(const ui::DialogTemplate& dialog, const ui::ControlTemplate& item) {
+const ui::ControlTemplate* LabelOf(const ui::DialogTemplate& dialog, const ui::ControlTemplate& item)
+{
     const ui::ControlTemplate* label = nullptr;
     int nearest = 0;
     for (const ui::ControlTemplate& other : dialog.controls) {
@@ -160,8 +171,10 @@ const ui::ControlTemplate* LabelOf(const ui::DialogTemplate& dialog, const ui::C
         const bool sameColumns = other.x < item.x + item.cx && item.x < other.x + other.cx;
         const bool sameRows = other.y < item.y + item.cy && item.y < other.y + other.cy;
         int distance = -1;
-        if (sameColumns && other.y + other.cy <= item.y) distance = item.y - (other.y + other.cy);
-        else if (sameRows && other.x + other.cx <= item.x) distance = item.x - (other.x + other.cx);
+        if (sameColumns && other.y + other.cy <= item.y)
+            distance = item.y - (other.y + other.cy);
+        else if (sameRows && other.x + other.cx <= item.x)
+            distance = item.x - (other.x + other.cx);
         if (distance >= 0 && (label == nullptr || distance < nearest)) {
             label = &other;
             nearest = distance;
@@ -173,7 +186,8 @@ const ui::ControlTemplate* LabelOf(const ui::DialogTemplate& dialog, const ui::C
 // A static's text; a one-line static shortens it (ShortenKeepingName). A text the program changes
 // on a window on screen (the progress of an operation) is announced to a screen reader, which does
 // not watch a label that has no focus.
-void SetStaticText(const Control& control, std::string_view text) {
+void SetStaticText(const Control& control, std::string_view text)
+{
     auto* label = static_cast<QLabel*>(control.widget);
     if (control.mnemonics || !control.oneLine) {
         label->setText(control.mnemonics ? ToMnemonicLabel(text) : ToLiteralLabel(text, false));
@@ -192,7 +206,8 @@ void SetStaticText(const Control& control, std::string_view text) {
     }
 }
 
-void Place(Control& control, const ui::ControlTemplate& item, const DialogUnits& units) {
+void Place(Control& control, const ui::ControlTemplate& item, const DialogUnits& units)
+{
     QWidget* widget = control.widget;
     const QRect area = units.ToPixels(item.x, item.y, item.cx, item.cy);
     if (control.controlClass == ui::ControlClass::ComboBox) {
@@ -203,8 +218,7 @@ void Place(Control& control, const ui::ControlTemplate& item, const DialogUnits&
         const int itemHeight = std::max(1, combo->fontMetrics().height() + 2);
         combo->setMaxVisibleItems(std::max(1, (area.height() - field) / itemHeight));
         widget->setGeometry(area.x(), area.y(), area.width(), field);
-    } else if (control.controlClass == ui::ControlClass::Static &&
-               (item.style & ui::SS_TYPEMASK) == ui::SS_ICON) {
+    } else if (control.controlClass == ui::ControlClass::Static && (item.style & ui::SS_TYPEMASK) == ui::SS_ICON) {
         widget->setGeometry(area.x(), area.y(), kIconSize, kIconSize);
     } else {
         widget->setGeometry(area);
@@ -213,9 +227,9 @@ void Place(Control& control, const ui::ControlTemplate& item, const DialogUnits&
 
 } // namespace
 
-DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog,
-                               const DialogUnits& units, std::span<const ui::IconResource> icons,
-                               const ControlReports& reports) {
+DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog, const DialogUnits& units,
+                               std::span<const ui::IconResource> icons, const ControlReports& reports)
+{
     controls_.reserve(dialog.controls.size());
     for (const ui::ControlTemplate& item : dialog.controls) {
         Control control;
@@ -224,14 +238,14 @@ DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog,
         control.style = item.style;
         control.widget = MakeWidget(page, item, icons, reports);
         control.mnemonics = item.controlClass == ui::ControlClass::Button ||
-                            (item.controlClass == ui::ControlClass::Static &&
-                             (item.style & ui::SS_NOPREFIX) == 0);
+                            (item.controlClass == ui::ControlClass::Static && (item.style & ui::SS_NOPREFIX) == 0);
         control.widget->setObjectName(QString::number(item.id));
         if ((item.style & ui::WS_TABSTOP) == 0 && control.widget->focusPolicy() != Qt::NoFocus)
             control.widget->setFocusPolicy(Qt::ClickFocus);
         control.widget->setEnabled((item.style & ui::WS_DISABLED) == 0);
         Place(control, item, units);
-        if (auto* label = qobject_cast<QLabel*>(control.widget); label && (item.style & ui::SS_TYPEMASK) != ui::SS_ICON) {
+        if (auto* label = qobject_cast<QLabel*>(control.widget);
+            label && (item.style & ui::SS_TYPEMASK) != ui::SS_ICON) {
             control.oneLine = label->height() < 2 * label->fontMetrics().height();
             label->setWordWrap(!control.oneLine);
         }
@@ -242,17 +256,19 @@ DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog,
     // program writes there (a path with '&') shows as it is.
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         Control& control = controls_[i];
-        if (control.controlClass != ui::ControlClass::Static || !control.mnemonics) continue;
-        const auto buddy = std::find_if(controls_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                        controls_.end(), [](const Control& next) {
-                                            return next.controlClass != ui::ControlClass::Static;
-                                        });
+        if (control.controlClass != ui::ControlClass::Static || !control.mnemonics)
+            continue;
+        const auto buddy =
+            std::find_if(controls_.begin() + static_cast<std::ptrdiff_t>(i) + 1, controls_.end(),
+                         [](const Control& next) { return next.controlClass != ui::ControlClass::Static; });
         control.mnemonics = buddy != controls_.end();
-        if (control.mnemonics) static_cast<QLabel*>(control.widget)->setBuddy(buddy->widget);
+        if (control.mnemonics)
+            static_cast<QLabel*>(control.widget)->setBuddy(buddy->widget);
     }
     // A list has no text of its own for a screen reader to name it by; its label gives one.
     for (std::size_t i = 0; i < controls_.size(); ++i) {
-        if (!qobject_cast<QComboBox*>(controls_[i].widget)) continue;
+        if (!qobject_cast<QComboBox*>(controls_[i].widget))
+            continue;
         if (const ui::ControlTemplate* label = LabelOf(dialog, dialog.controls[i]))
             controls_[i].widget->setAccessibleName(ToLiteralLabel(label->text, false));
     }
@@ -263,41 +279,50 @@ DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog,
     }
 }
 
-Control* DialogControls::Find(int id) {
+Control* DialogControls::Find(int id)
+{
     for (Control& control : controls_)
-        if (control.id == id) return &control;
+        if (control.id == id)
+            return &control;
     return nullptr;
 }
 
-void DialogControls::SetText(Control& control, std::string_view text) {
+void DialogControls::SetText(Control& control, std::string_view text)
+{
     QWidget* widget = control.widget;
     switch (control.controlClass) {
     case ui::ControlClass::Button:
         static_cast<QAbstractButton*>(widget)->setText(ToMnemonicLabel(text));
         break;
     case ui::ControlClass::Static:
-        if ((control.style & ui::SS_TYPEMASK) != ui::SS_ICON) SetStaticText(control, text);
+        if ((control.style & ui::SS_TYPEMASK) != ui::SS_ICON)
+            SetStaticText(control, text);
         break;
     case ui::ControlClass::Edit:
         static_cast<QLineEdit*>(widget)->setText(ToQString(text));
         break;
     case ui::ControlClass::ComboBox:
-        if (IsEditableCombo(control)) static_cast<QComboBox*>(widget)->setEditText(ToQString(text));
+        if (IsEditableCombo(control))
+            static_cast<QComboBox*>(widget)->setEditText(ToQString(text));
         break;
     case ui::ControlClass::ListBox:
         break;
     }
 }
 
-void DialogControls::SetCheck(Control& control, int state) {
-    if (auto* box = qobject_cast<QCheckBox*>(control.widget)) box->setChecked(state != 0);
+void DialogControls::SetCheck(Control& control, int state)
+{
+    if (auto* box = qobject_cast<QCheckBox*>(control.widget))
+        box->setChecked(state != 0);
 }
 
-void DialogControls::InsertItem(Control& control, int index, std::string_view text) {
+void DialogControls::InsertItem(Control& control, int index, std::string_view text)
+{
     if (auto* combo = qobject_cast<QComboBox*>(control.widget)) {
         combo->insertItem(index, ToQString(text));
         // Inserting into an empty list must not select: the platform's lists start with none.
-        if (combo->count() == 1) combo->setCurrentIndex(-1);
+        if (combo->count() == 1)
+            combo->setCurrentIndex(-1);
     }
     if (auto* list = qobject_cast<QListWidget*>(control.widget)) {
         const QSignalBlocker quiet(list);
@@ -305,27 +330,35 @@ void DialogControls::InsertItem(Control& control, int index, std::string_view te
     }
 }
 
-void DialogControls::SetItemTip(Control& control, int index, std::string_view tip, bool fixedDrive) {
+void DialogControls::SetItemTip(Control& control, int index, std::string_view tip, bool fixedDrive)
+{
     if (auto* combo = qobject_cast<QComboBox*>(control.widget)) {
         combo->setItemData(index, ToQString(tip), Qt::ToolTipRole);
-        if (fixedDrive) combo->setItemIcon(index, combo->style()->standardIcon(QStyle::SP_DriveHDIcon));
-        if (combo->currentIndex() == index) combo->setToolTip(ToQString(tip));
+        if (fixedDrive)
+            combo->setItemIcon(index, combo->style()->standardIcon(QStyle::SP_DriveHDIcon));
+        if (combo->currentIndex() == index)
+            combo->setToolTip(ToQString(tip));
     }
     if (auto* list = qobject_cast<QListWidget*>(control.widget)) {
-        if (QListWidgetItem* item = list->item(index)) item->setToolTip(ToQString(tip));
+        if (QListWidgetItem* item = list->item(index))
+            item->setToolTip(ToQString(tip));
     }
 }
 
-void DialogControls::ClearItems(Control& control) {
-    if (auto* combo = qobject_cast<QComboBox*>(control.widget)) combo->clear();
+void DialogControls::ClearItems(Control& control)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(control.widget))
+        combo->clear();
     if (auto* list = qobject_cast<QListWidget*>(control.widget)) {
         const QSignalBlocker quiet(list);
         list->clear();
     }
 }
 
-void DialogControls::SetSelection(Control& control, int index) {
-    if (auto* combo = qobject_cast<QComboBox*>(control.widget)) combo->setCurrentIndex(index);
+void DialogControls::SetSelection(Control& control, int index)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(control.widget))
+        combo->setCurrentIndex(index);
     if (auto* list = qobject_cast<QListWidget*>(control.widget)) {
         const QSignalBlocker quiet(list);
         list->setCurrentRow(index);

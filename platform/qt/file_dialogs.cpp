@@ -14,10 +14,13 @@ namespace {
 
 // The host directory a dialog starts in: the DOS directory given, else the current directory of
 // the current drive, else the user's home.
-QString StartDirectory(std::string_view dosDirectory) {
+QString StartDirectory(std::string_view dosDirectory)
+{
     std::optional<std::string> dos;
-    if (!dosDirectory.empty()) dos = std::string(dosDirectory);
-    else dos = dos::GetCurrentDirectory(0);
+    if (!dosDirectory.empty())
+        dos = std::string(dosDirectory);
+    else
+        dos = dos::GetCurrentDirectory(0);
     if (dos) {
         if (const auto location = dos::ResolvePath(*dos); location && location->exists)
             return QString::fromStdString(location->hostPath);
@@ -26,18 +29,21 @@ QString StartDirectory(std::string_view dosDirectory) {
 }
 
 // A filter as Qt writes it: the name, then the patterns in parentheses unless the name shows them.
-QString QtFilter(const ui::FileFilter& filter) {
+QString QtFilter(const ui::FileFilter& filter)
+{
     const QString name = ToQString(filter.name);
     QString patterns = ToQString(filter.patterns);
     patterns.replace(u';', u' ');
-    if (name.endsWith(u')') && name.contains(u'(')) return name;
+    if (name.endsWith(u')') && name.contains(u'('))
+        return name;
     return name + QStringLiteral(" (") + patterns + u')';
 }
 
 // The DOS form of a host path, or nothing after telling the user why it cannot be used.
-std::optional<std::string> ToDosOrRefuse(QWidget* owner, const QString& hostPath,
-                                         const QString& title) {
-    if (auto dos = dos::HostPathToDos(QDir::cleanPath(hostPath).toStdString())) return dos;
+std::optional<std::string> ToDosOrRefuse(QWidget* owner, const QString& hostPath, const QString& title)
+{
+    if (auto dos = dos::HostPathToDos(QDir::cleanPath(hostPath).toStdString()))
+        return dos;
     RunMessageBox(owner,
                   QString::fromUtf16(u"「%1」は使えません。\n名前に使えない文字が含まれているか、"
                                      u"どのドライブにもない場所です。別の場所か名前を選んでください。")
@@ -49,42 +55,54 @@ std::optional<std::string> ToDosOrRefuse(QWidget* owner, const QString& hostPath
 } // namespace
 
 std::optional<std::string> RunFileDialog(QWidget* owner, const ui::FileDialogRequest& request,
-                                         const std::optional<DialogColours>& colours) {
+                                         const std::optional<DialogColours>& colours)
+{
     QFileDialog dialog(owner);
-    if (colours) UseDialogColours(&dialog, *colours);
+    if (colours)
+        UseDialogColours(&dialog, *colours);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The framework asks its own question before a file is replaced; Qt's would come first.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, request.save);
-    if (!request.title.empty()) dialog.setWindowTitle(ToQString(request.title));
+    if (!request.title.empty())
+        dialog.setWindowTitle(ToQString(request.title));
     dialog.setDirectory(StartDirectory(request.initialDirectory));
-    if (!request.initialFileName.empty()) dialog.selectFile(ToQString(request.initialFileName));
-    if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQString(request.defaultExtension));
+    if (!request.initialFileName.empty())
+        dialog.selectFile(ToQString(request.initialFileName));
+    if (!request.defaultExtension.empty())
+        dialog.setDefaultSuffix(ToQString(request.defaultExtension));
     QStringList filters;
-    for (const ui::FileFilter& filter : request.filters) filters << QtFilter(filter);
-    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    for (const ui::FileFilter& filter : request.filters)
+        filters << QtFilter(filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
     while (dialog.exec() == QDialog::Accepted) {
         const QStringList chosen = dialog.selectedFiles();
-        if (chosen.isEmpty()) return std::nullopt;
-        if (auto path = ToDosOrRefuse(&dialog, chosen.front(), dialog.windowTitle())) return path;
+        if (chosen.isEmpty())
+            return std::nullopt;
+        if (auto path = ToDosOrRefuse(&dialog, chosen.front(), dialog.windowTitle()))
+            return path;
     }
     return std::nullopt;
 }
 
-std::optional<std::string> RunDirectoryChooser(QWidget* owner, const QString& title,
-                                               std::string_view initialDirectory,
-                                               const std::optional<DialogColours>& colours) {
+std::optional<std::string> RunDirectoryChooser(QWidget* owner, const QString& title, std::string_view initialDirectory,
+                                               const std::optional<DialogColours>& colours)
+{
     QFileDialog dialog(owner, title);
-    if (colours) UseDialogColours(&dialog, *colours);
+    if (colours)
+        UseDialogColours(&dialog, *colours);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setDirectory(StartDirectory(initialDirectory));
     while (dialog.exec() == QDialog::Accepted) {
         const QStringList chosen = dialog.selectedFiles();
-        if (chosen.isEmpty()) return std::nullopt;
-        if (auto path = ToDosOrRefuse(&dialog, chosen.front(), title)) return path;
+        if (chosen.isEmpty())
+            return std::nullopt;
+        if (auto path = ToDosOrRefuse(&dialog, chosen.front(), title))
+            return path;
     }
     return std::nullopt;
 }

@@ -23,8 +23,7 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const ui::FileDialogReq
                                          const std::optional<DialogColours>& colours);
 
 // A directory as a DOS path: "X:\" for a drive's root, "X:\DIR" otherwise.
-std::optional<std::string> RunDirectoryChooser(QWidget* owner, const QString& title,
-                                               std::string_view initialDirectory,
+std::optional<std::string> RunDirectoryChooser(QWidget* owner, const QString& title, std::string_view initialDirectory,
                                                const std::optional<DialogColours>& colours);
 
 } // namespace qtscreen

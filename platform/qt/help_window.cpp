@@ -2,8 +2,8 @@
 
 #include <QKeySequence>
 #include <QShortcut>
-#include <QTextDocument>
 #include <QStringList>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "platform/qt/screen_text.h"
@@ -18,18 +18,25 @@ constexpr int kHeight = 400;
 constexpr int kMargin = 8;
 
 // Whether a line (without its indentation) starts a paragraph of its own.
-bool StartsParagraph(const QString& line) {
-    if (line.startsWith(u'■') || line.startsWith(u'・')) return true;
+bool StartsParagraph(const QString& line)
+{
+    if (line.startsWith(u'■') || line.startsWith(u'・'))
+        return true;
     qsizetype digits = 0;
-    while (digits < line.size() && line[digits].isDigit()) ++digits;
+    while (digits < line.size() && line[digits].isDigit())
+        ++digits;
     return digits > 0 && line.mid(digits).startsWith(QStringLiteral(". "));
 }
 
-bool IsLatin(QChar c) { return c.unicode() < 0x80 && !c.isSpace(); }
+bool IsLatin(QChar c)
+{
+    return c.unicode() < 0x80 && !c.isSpace();
+}
 
 } // namespace
 
-QString HelpParagraphs(const QString& text) {
+QString HelpParagraphs(const QString& text)
+{
     QString normalised = text;
     normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList paragraphs;
@@ -37,7 +44,8 @@ QString HelpParagraphs(const QString& text) {
     for (const QString& raw : normalised.split(u'\n')) {
         const QString line = raw.trimmed();
         if (line.isEmpty()) {
-            if (open) paragraphs << QString();
+            if (open)
+                paragraphs << QString();
             open = false;
             continue;
         }
@@ -48,14 +56,17 @@ QString HelpParagraphs(const QString& text) {
             continue;
         }
         QString& last = paragraphs.last();
-        if (IsLatin(last.back()) && IsLatin(line.front())) last += u' ';
+        if (IsLatin(last.back()) && IsLatin(line.front()))
+            last += u' ';
         last += line;
     }
-    while (!paragraphs.isEmpty() && paragraphs.last().isEmpty()) paragraphs.removeLast();
+    while (!paragraphs.isEmpty() && paragraphs.last().isEmpty())
+        paragraphs.removeLast();
     return paragraphs.join(u'\n');
 }
 
-HelpWindow::HelpWindow() : text_(new QPlainTextEdit(this)) {
+HelpWindow::HelpWindow() : text_(new QPlainTextEdit(this))
+{
     text_->setReadOnly(true);
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -68,7 +79,8 @@ HelpWindow::HelpWindow() : text_(new QPlainTextEdit(this)) {
     resize(kWidth, kHeight);
 }
 
-void HelpWindow::Show(std::string_view title, std::string_view contents) {
+void HelpWindow::Show(std::string_view title, std::string_view contents)
+{
     setWindowTitle(ToQString(title));
     text_->setPlainText(HelpParagraphs(ToQString(contents)));
     show();

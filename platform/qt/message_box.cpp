@@ -30,9 +30,11 @@ constexpr MessageButton kButtons[] = {
     {ui::IDIGNORE, u"無視(&I)", QMessageBox::AcceptRole},
 };
 
-const MessageButton& ButtonOf(int id) {
+const MessageButton& ButtonOf(int id)
+{
     for (const MessageButton& button : kButtons)
-        if (button.id == id) return button;
+        if (button.id == id)
+            return button;
     return kButtons[0];
 }
 
@@ -42,33 +44,43 @@ public:
     using QMessageBox::QMessageBox;
 
 protected:
-    void showEvent(QShowEvent* event) override {
+    void showEvent(QShowEvent* event) override
+    {
         QMessageBox::showEvent(event);
         DrawFocus(this);
     }
 };
 
-QMessageBox::Icon IconOf(ui::UINT type) {
+QMessageBox::Icon IconOf(ui::UINT type)
+{
     switch (type & ui::MB_ICONMASK) {
-    case ui::MB_ICONHAND: return QMessageBox::Critical;
-    case ui::MB_ICONQUESTION: return QMessageBox::Question;
-    case ui::MB_ICONEXCLAMATION: return QMessageBox::Warning;
-    case ui::MB_ICONASTERISK: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case ui::MB_ICONHAND:
+        return QMessageBox::Critical;
+    case ui::MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case ui::MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case ui::MB_ICONASTERISK:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
 } // namespace
 
 int RunMessageBox(QWidget* owner, std::string_view text, std::string_view caption, ui::UINT type,
-                  const std::optional<DialogColours>& colours) {
+                  const std::optional<DialogColours>& colours)
+{
     return RunMessageBox(owner, ToQString(text), ToQString(caption), type, colours);
 }
 
 int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, ui::UINT type,
-                  const std::optional<DialogColours>& colours) {
+                  const std::optional<DialogColours>& colours)
+{
     MessageBoxWindow box(owner);
-    if (colours) UseDialogColours(&box, *colours);
+    if (colours)
+        UseDialogColours(&box, *colours);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::PlainText);
@@ -80,12 +92,15 @@ int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, u
         const MessageButton& choice = ButtonOf(id);
         QPushButton* button = box.addButton(QString::fromUtf16(choice.label), choice.role);
         button->setProperty("commandId", id);
-        if (id == ui::IDCANCEL) escape = button;
-        if (id == buttons.front()) box.setDefaultButton(button);
+        if (id == ui::IDCANCEL)
+            escape = button;
+        if (id == buttons.front())
+            box.setDefaultButton(button);
     }
     // Escape answers Cancel where there is one, and OK in a box with OK alone; a Yes/No question
     // must be answered.
-    if (escape == nullptr && buttons.size() == 1) escape = box.defaultButton();
+    if (escape == nullptr && buttons.size() == 1)
+        escape = box.defaultButton();
     box.setEscapeButton(escape);
     box.exec();
     if (QAbstractButton* clicked = box.clickedButton())

@@ -34,40 +34,51 @@ constexpr std::uint16_t kVirtualKeyF1 = 0x70;
 constexpr std::uint16_t kVirtualKeyF24 = 0x87;
 
 // The Qt key of an accelerator's key, or 0 for a key the table cannot name.
-int QtKey(const ui::AcceleratorEntry& entry) {
+int QtKey(const ui::AcceleratorEntry& entry)
+{
     const std::uint16_t key = entry.key;
-    if ((entry.flags & ui::FVIRTKEY) == 0) return key;
-    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return key;
-    if (key >= kVirtualKeyF1 && key <= kVirtualKeyF24) return Qt::Key_F1 + (key - kVirtualKeyF1);
+    if ((entry.flags & ui::FVIRTKEY) == 0)
+        return key;
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        return key;
+    if (key >= kVirtualKeyF1 && key <= kVirtualKeyF24)
+        return Qt::Key_F1 + (key - kVirtualKeyF1);
     switch (key) {
-    case ui::VK_BACK: return Qt::Key_Backspace;
-    case ui::VK_INSERT: return Qt::Key_Insert;
-    case ui::VK_DELETE: return Qt::Key_Delete;
-    default: return 0;
+    case ui::VK_BACK:
+        return Qt::Key_Backspace;
+    case ui::VK_INSERT:
+        return Qt::Key_Insert;
+    case ui::VK_DELETE:
+        return Qt::Key_Delete;
+    default:
+        return 0;
     }
 }
 
-QKeySequence KeySequence(const ui::AcceleratorEntry& entry) {
+QKeySequence KeySequence(const ui::AcceleratorEntry& entry)
+{
     int modifiers = 0;
-    if (entry.flags & ui::FSHIFT) modifiers |= Qt::SHIFT;
-    if (entry.flags & ui::FCONTROL) modifiers |= Qt::CTRL;
-    if (entry.flags & ui::FALT) modifiers |= Qt::ALT;
+    if (entry.flags & ui::FSHIFT)
+        modifiers |= Qt::SHIFT;
+    if (entry.flags & ui::FCONTROL)
+        modifiers |= Qt::CTRL;
+    if (entry.flags & ui::FALT)
+        modifiers |= Qt::ALT;
     return QKeySequence(QtKey(entry) | modifiers);
 }
 
-void AddMenuItems(QMenu* menu, std::span<const ui::MenuItem> items,
-                  const std::function<void(int)>& command);
+void AddMenuItems(QMenu* menu, std::span<const ui::MenuItem> items, const std::function<void(int)>& command);
 
-QAction* MakeCommandAction(QObject* owner, const ui::MenuItem& item,
-                           const std::function<void(int)>& command) {
+QAction* MakeCommandAction(QObject* owner, const ui::MenuItem& item, const std::function<void(int)>& command)
+{
     auto* action = new QAction(ToMnemonicLabel(item.text), owner);
     const int id = item.id;
     QObject::connect(action, &QAction::triggered, owner, [command, id] { command(id); });
     return action;
 }
 
-void AddMenuItems(QMenu* menu, std::span<const ui::MenuItem> items,
-                  const std::function<void(int)>& command) {
+void AddMenuItems(QMenu* menu, std::span<const ui::MenuItem> items, const std::function<void(int)>& command)
+{
     for (const ui::MenuItem& item : items) {
         switch (item.kind) {
         case ui::MenuItemKind::Separator:
@@ -83,8 +94,8 @@ void AddMenuItems(QMenu* menu, std::span<const ui::MenuItem> items,
     }
 }
 
-void BuildMenuBar(QMenuBar* bar, const ui::MenuTemplate& menu,
-                  const std::function<void(int)>& command) {
+void BuildMenuBar(QMenuBar* bar, const ui::MenuTemplate& menu, const std::function<void(int)>& command)
+{
     for (const ui::MenuItem& item : menu.items) {
         if (item.kind == ui::MenuItemKind::Popup)
             AddMenuItems(bar->addMenu(ToMnemonicLabel(item.text)), item.items, command);
@@ -93,27 +104,35 @@ void BuildMenuBar(QMenuBar* bar, const ui::MenuTemplate& menu,
     }
 }
 
-Qt::WindowFlags FrameFlags(std::uint32_t style) {
+Qt::WindowFlags FrameFlags(std::uint32_t style)
+{
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (style & ui::WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (style & ui::WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
-    if (style & ui::WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    if (style & ui::WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & ui::WS_MINIMIZEBOX)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (style & ui::WS_MAXIMIZEBOX)
+        flags |= Qt::WindowMaximizeButtonHint;
     return flags;
 }
 
 // The top left of a window of this size placed at position, moved as little as it takes to be
 // on the screen there.
-QPoint OnScreen(QPoint position, QSize size) {
+QPoint OnScreen(QPoint position, QSize size)
+{
     const QScreen* screen = QGuiApplication::screenAt(position);
-    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return position;
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return position;
     const QRect area = screen->availableGeometry();
     const int x = std::max(area.left(), std::min(position.x(), area.right() + 1 - size.width()));
     const int y = std::max(area.top(), std::min(position.y(), area.bottom() + 1 - size.height()));
     return {x, y};
 }
 
-QPixmap IconImage(const ui::IconResource& icon) {
+QPixmap IconImage(const ui::IconResource& icon)
+{
     QPixmap image;
     image.loadFromData(icon.image.data(), static_cast<uint>(icon.image.size()), "ICO");
     return image;
@@ -121,12 +140,15 @@ QPixmap IconImage(const ui::IconResource& icon) {
 
 } // namespace
 
-std::unique_ptr<ui::Screen> CreateQtScreen(int& argc, char** argv) {
+std::unique_ptr<ui::Screen> CreateQtScreen(int& argc, char** argv)
+{
     return std::make_unique<QtScreen>(argc, argv);
 }
 
-QtScreen::QtScreen(int& argc, char** argv) {
-    if (QApplication::instance() == nullptr) application_ = std::make_unique<QApplication>(argc, argv);
+QtScreen::QtScreen(int& argc, char** argv)
+{
+    if (QApplication::instance() == nullptr)
+        application_ = std::make_unique<QApplication>(argc, argv);
     // The desktop entry's name and the window class it matches (StartupWMClass), whatever name the
     // program was started under.
     QApplication::setApplicationName(QStringLiteral("parvolin"));
@@ -144,53 +166,63 @@ QtScreen::QtScreen(int& argc, char** argv) {
     QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
-QtScreen::~QtScreen() {
+QtScreen::~QtScreen()
+{
     // Top-level windows go; the windows inside them go with them.
     std::vector<QWidget*> topLevel;
     for (auto& [hwnd, window] : windows_)
-        if (window.widget->parentWidget() == nullptr) topLevel.push_back(window.widget);
+        if (window.widget->parentWidget() == nullptr)
+            topLevel.push_back(window.widget);
     windows_.clear();
-    for (QWidget* widget : topLevel) delete widget;
+    for (QWidget* widget : topLevel)
+        delete widget;
     help_.reset();
     FlushDeletedWindows();
 }
 
-QtScreen::Window* QtScreen::Find(ui::HWND hwnd) {
+QtScreen::Window* QtScreen::Find(ui::HWND hwnd)
+{
     const auto found = windows_.find(hwnd);
     return found == windows_.end() ? nullptr : &found->second;
 }
 
-const QtScreen::Window* QtScreen::Find(ui::HWND hwnd) const {
+const QtScreen::Window* QtScreen::Find(ui::HWND hwnd) const
+{
     const auto found = windows_.find(hwnd);
     return found == windows_.end() ? nullptr : &found->second;
 }
 
-Control* QtScreen::FindControl(ui::HWND dialog, int id) {
+Control* QtScreen::FindControl(ui::HWND dialog, int id)
+{
     Window* window = Find(dialog);
     return window != nullptr && window->controls ? window->controls->Find(id) : nullptr;
 }
 
-QWidget* QtScreen::Widget(ui::HWND hwnd) const {
+QWidget* QtScreen::Widget(ui::HWND hwnd) const
+{
     const Window* window = Find(hwnd);
     return window != nullptr ? window->widget : nullptr;
 }
 
-QWidget* QtScreen::OwnerWidget(ui::HWND owner) const {
+QWidget* QtScreen::OwnerWidget(ui::HWND owner) const
+{
     QWidget* widget = Widget(owner);
     return widget != nullptr ? widget->window() : nullptr;
 }
 
-QPoint QtScreen::ClientOrigin(ui::HWND hwnd) const {
+QPoint QtScreen::ClientOrigin(ui::HWND hwnd) const
+{
     QWidget* widget = Widget(hwnd);
-    if (widget == nullptr) return {};
+    if (widget == nullptr)
+        return {};
     if (auto* frame = qobject_cast<QMainWindow*>(widget); frame && frame->centralWidget())
         return frame->centralWidget()->mapToGlobal(QPoint(0, 0));
     return widget->mapToGlobal(QPoint(0, 0));
 }
 
-void QtScreen::CreateFrameWindow(ui::HWND hwnd, const ui::FrameDescription& frame) {
-    auto* window = new FrameWindow(QSize(frame.width, frame.height),
-                                   [this, hwnd] { Post(hwnd, ui::WM_CLOSE, 0, 0); });
+void QtScreen::CreateFrameWindow(ui::HWND hwnd, const ui::FrameDescription& frame)
+{
+    auto* window = new FrameWindow(QSize(frame.width, frame.height), [this, hwnd] { Post(hwnd, ui::WM_CLOSE, 0, 0); });
     window->setWindowFlags(FrameFlags(frame.style));
     window->setWindowTitle(ToQString(frame.caption));
     if (frame.icon != nullptr) {
@@ -198,10 +230,9 @@ void QtScreen::CreateFrameWindow(ui::HWND hwnd, const ui::FrameDescription& fram
         QApplication::setWindowIcon(IconImage(*frame.icon));
         icons_.assign(1, *frame.icon);
     }
-    const auto command = [this, hwnd](int id) {
-        Post(hwnd, ui::WM_COMMAND, static_cast<ui::WPARAM>(id), 0);
-    };
-    if (frame.menu != nullptr) BuildMenuBar(window->menuBar(), *frame.menu, command);
+    const auto command = [this, hwnd](int id) { Post(hwnd, ui::WM_COMMAND, static_cast<ui::WPARAM>(id), 0); };
+    if (frame.menu != nullptr)
+        BuildMenuBar(window->menuBar(), *frame.menu, command);
     Window entry;
     entry.widget = window;
     if (frame.accelerators != nullptr) {
@@ -219,10 +250,12 @@ void QtScreen::CreateFrameWindow(ui::HWND hwnd, const ui::FrameDescription& fram
     window->winId();
     window->FitOuterSize();
     windows_[hwnd] = std::move(entry);
-    if (frame.style & ui::WS_VISIBLE) window->show();
+    if (frame.style & ui::WS_VISIBLE)
+        window->show();
 }
 
-void QtScreen::CreateDialogWindow(ui::HWND hwnd, const ui::DialogTemplate& dialog, ui::HWND owner) {
+void QtScreen::CreateDialogWindow(ui::HWND hwnd, const ui::DialogTemplate& dialog, ui::HWND owner)
+{
     const QFont font = DialogFont(dialog.fontSize);
     const DialogUnits units(font);
     ControlReports reports;
@@ -239,43 +272,46 @@ void QtScreen::CreateDialogWindow(ui::HWND hwnd, const ui::DialogTemplate& dialo
         // A page inside its parent: the form view fills the frame's client area.
         QWidget* parent = Widget(owner);
         auto* page = new QWidget(parent);
-        if (auto* frame = qobject_cast<QMainWindow*>(parent)) frame->setCentralWidget(page);
+        if (auto* frame = qobject_cast<QMainWindow*>(parent))
+            frame->setCentralWidget(page);
         widget = page;
     } else {
         auto* window = new DialogWindow(
-            dialog,
-            [this, hwnd] {
-                Post(hwnd, ui::WM_COMMAND, static_cast<ui::WPARAM>(ui::IDCANCEL), ui::BN_CLICKED);
-            },
+            dialog, [this, hwnd] { Post(hwnd, ui::WM_COMMAND, static_cast<ui::WPARAM>(ui::IDCANCEL), ui::BN_CLICKED); },
             [this, hwnd] { Post(hwnd, ui::WM_CLOSE, 0, 0); });
         window->setWindowTitle(ToQString(dialog.caption));
         window->setFixedSize(units.ToPixelsSize(dialog.cx, dialog.cy));
         // The template places the dialog from the top left of its owner's client area; like the
         // platform, the screen keeps the dialog on the screen.
-        window->move(OnScreen(ClientOrigin(owner) + units.ToPixels(dialog.x, dialog.y),
-                              window->size()));
+        window->move(OnScreen(ClientOrigin(owner) + units.ToPixels(dialog.x, dialog.y), window->size()));
         window->winId();
         if (QWidget* ownerWidget = OwnerWidget(owner); ownerWidget && ownerWidget->windowHandle())
             window->windowHandle()->setTransientParent(ownerWidget->windowHandle());
         widget = window;
     }
     widget->setFont(font);
-    if (colours_) UseDialogColours(widget, *colours_);
+    if (colours_)
+        UseDialogColours(widget, *colours_);
     entry.controls = std::make_unique<DialogControls>(widget, dialog, units, icons_, reports);
     entry.widget = widget;
     windows_[hwnd] = std::move(entry);
-    if (dialog.style & ui::WS_VISIBLE) widget->show();
+    if (dialog.style & ui::WS_VISIBLE)
+        widget->show();
 }
 
-void QtScreen::DestroyWindow(ui::HWND hwnd) {
+void QtScreen::DestroyWindow(ui::HWND hwnd)
+{
     Window* window = Find(hwnd);
-    if (window == nullptr) return;
+    if (window == nullptr)
+        return;
     // Pages inside go with it, if the window system has not destroyed them first: their widgets
     // are Qt children of this one.
     std::vector<ui::HWND> children;
     for (const auto& [child, entry] : windows_)
-        if (entry.parent == hwnd && entry.widget->parentWidget() != nullptr) children.push_back(child);
-    for (ui::HWND child : children) windows_.erase(child);
+        if (entry.parent == hwnd && entry.widget->parentWidget() != nullptr)
+            children.push_back(child);
+    for (ui::HWND child : children)
+        windows_.erase(child);
     // Hidden and forgotten now, deleted once Qt is back in the loop: the widget may be in the
     // middle of handling the event that led here.
     QWidget* widget = window->widget;
@@ -285,72 +321,99 @@ void QtScreen::DestroyWindow(ui::HWND hwnd) {
     windows_.erase(hwnd);
 }
 
-void QtScreen::ShowWindow(ui::HWND hwnd, bool show) {
-    if (QWidget* widget = Widget(hwnd)) widget->setVisible(show);
+void QtScreen::ShowWindow(ui::HWND hwnd, bool show)
+{
+    if (QWidget* widget = Widget(hwnd))
+        widget->setVisible(show);
 }
 
-void QtScreen::EnableWindow(ui::HWND hwnd, bool enable) {
+void QtScreen::EnableWindow(ui::HWND hwnd, bool enable)
+{
     Window* window = Find(hwnd);
-    if (window == nullptr) return;
+    if (window == nullptr)
+        return;
     window->widget->setEnabled(enable);
     // Keys of a disabled frame reach nothing, as its buttons and menu do not.
-    for (QAction* action : window->accelerators) action->setEnabled(enable);
+    for (QAction* action : window->accelerators)
+        action->setEnabled(enable);
 }
 
-void QtScreen::SetWindowText(ui::HWND hwnd, std::string_view text) {
+void QtScreen::SetWindowText(ui::HWND hwnd, std::string_view text)
+{
     QWidget* widget = Widget(hwnd);
-    if (widget != nullptr && widget->isWindow()) widget->setWindowTitle(ToQString(text));
+    if (widget != nullptr && widget->isWindow())
+        widget->setWindowTitle(ToQString(text));
 }
 
-ui::HWND QtScreen::GetActiveWindow() const {
+ui::HWND QtScreen::GetActiveWindow() const
+{
     const QWidget* active = QApplication::activeWindow();
-    if (active == nullptr) return ui::kNoWindow;
+    if (active == nullptr)
+        return ui::kNoWindow;
     for (const auto& [hwnd, window] : windows_)
-        if (window.widget == active) return hwnd;
+        if (window.widget == active)
+            return hwnd;
     return ui::kNoWindow;
 }
 
-void QtScreen::SetDlgItemText(ui::HWND dialog, int id, std::string_view text) {
-    if (Control* control = FindControl(dialog, id)) DialogControls::SetText(*control, text);
+void QtScreen::SetDlgItemText(ui::HWND dialog, int id, std::string_view text)
+{
+    if (Control* control = FindControl(dialog, id))
+        DialogControls::SetText(*control, text);
 }
 
-void QtScreen::EnableDlgItem(ui::HWND dialog, int id, bool enable) {
-    if (Control* control = FindControl(dialog, id)) control->widget->setEnabled(enable);
+void QtScreen::EnableDlgItem(ui::HWND dialog, int id, bool enable)
+{
+    if (Control* control = FindControl(dialog, id))
+        control->widget->setEnabled(enable);
 }
 
-void QtScreen::SetFocusToDlgItem(ui::HWND dialog, int id) {
+void QtScreen::SetFocusToDlgItem(ui::HWND dialog, int id)
+{
     Control* control = FindControl(dialog, id);
-    if (control == nullptr) return;
+    if (control == nullptr)
+        return;
     DrawFocus(control->widget->window());
     control->widget->setFocus(Qt::TabFocusReason);
 }
 
-void QtScreen::CheckDlgButton(ui::HWND dialog, int id, int state) {
-    if (Control* control = FindControl(dialog, id)) DialogControls::SetCheck(*control, state);
+void QtScreen::CheckDlgButton(ui::HWND dialog, int id, int state)
+{
+    if (Control* control = FindControl(dialog, id))
+        DialogControls::SetCheck(*control, state);
 }
 
-void QtScreen::ResetContent(ui::HWND dialog, int id) {
-    if (Control* control = FindControl(dialog, id)) DialogControls::ClearItems(*control);
+void QtScreen::ResetContent(ui::HWND dialog, int id)
+{
+    if (Control* control = FindControl(dialog, id))
+        DialogControls::ClearItems(*control);
 }
 
-void QtScreen::InsertString(ui::HWND dialog, int id, int index, std::string_view text) {
-    if (Control* control = FindControl(dialog, id)) DialogControls::InsertItem(*control, index, text);
+void QtScreen::InsertString(ui::HWND dialog, int id, int index, std::string_view text)
+{
+    if (Control* control = FindControl(dialog, id))
+        DialogControls::InsertItem(*control, index, text);
 }
 
-void QtScreen::SetItemTip(ui::HWND dialog, int id, int index, std::string_view tip, bool fixedDrive) {
-    if (Control* control = FindControl(dialog, id)) DialogControls::SetItemTip(*control, index, tip, fixedDrive);
+void QtScreen::SetItemTip(ui::HWND dialog, int id, int index, std::string_view tip, bool fixedDrive)
+{
+    if (Control* control = FindControl(dialog, id))
+        DialogControls::SetItemTip(*control, index, tip, fixedDrive);
 }
 
-void QtScreen::SetCurSel(ui::HWND dialog, int id, int index) {
-    if (Control* control = FindControl(dialog, id)) DialogControls::SetSelection(*control, index);
+void QtScreen::SetCurSel(ui::HWND dialog, int id, int index)
+{
+    if (Control* control = FindControl(dialog, id))
+        DialogControls::SetSelection(*control, index);
 }
 
-int QtScreen::MessageBox(ui::HWND owner, std::string_view text, std::string_view caption,
-                         ui::UINT type) {
+int QtScreen::MessageBox(ui::HWND owner, std::string_view text, std::string_view caption, ui::UINT type)
+{
     return RunMessageBox(OwnerWidget(owner), text, caption, type, colours_);
 }
 
-void QtScreen::SetDialogColours(std::uint32_t background, std::uint32_t text) {
+void QtScreen::SetDialogColours(std::uint32_t background, std::uint32_t text)
+{
     // The platform writes a colour as 0x00BBGGRR.
     const auto colour = [](std::uint32_t bgr) {
         return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
@@ -359,77 +422,100 @@ void QtScreen::SetDialogColours(std::uint32_t background, std::uint32_t text) {
     colours_ = DialogColours{colour(background), colour(text)};
 }
 
-void QtScreen::MessageBeep(ui::UINT) { QApplication::beep(); }
+void QtScreen::MessageBeep(ui::UINT)
+{
+    QApplication::beep();
+}
 
-void QtScreen::ShowNotice(std::string_view title, std::string_view text) {
+void QtScreen::ShowNotice(std::string_view title, std::string_view text)
+{
     media::SendDesktopNotice(ToQString(title).toStdString(), ToQString(text).toStdString());
 }
 
-std::optional<std::string> QtScreen::GetFileName(const ui::FileDialogRequest& request) {
+std::optional<std::string> QtScreen::GetFileName(const ui::FileDialogRequest& request)
+{
     return RunFileDialog(OwnerWidget(request.owner), request, colours_);
 }
 
-std::optional<std::string> QtScreen::ChooseDirectory(const ui::DirectoryRequest& request) {
-    return RunDirectoryChooser(OwnerWidget(request.owner), ToQString(request.title),
-                               request.initialDirectory, colours_);
+std::optional<std::string> QtScreen::ChooseDirectory(const ui::DirectoryRequest& request)
+{
+    return RunDirectoryChooser(OwnerWidget(request.owner), ToQString(request.title), request.initialDirectory,
+                               colours_);
 }
 
-void QtScreen::ShowHelp(ui::HWND, std::string_view title, std::string_view contents) {
-    if (!help_) help_ = std::make_unique<HelpWindow>();
+void QtScreen::ShowHelp(ui::HWND, std::string_view title, std::string_view contents)
+{
+    if (!help_)
+        help_ = std::make_unique<HelpWindow>();
     help_->Show(title, contents);
 }
 
-void QtScreen::FlushDeletedWindows() {
+void QtScreen::FlushDeletedWindows()
+{
     // The framework waits or pumps only from its own loops, never from inside a handler of one of
     // these widgets, so they can go now. Only the screen's own widgets go: other objects' deferred
     // deletions keep Qt's rules.
-    for (const QPointer<QWidget>& widget : awaitingDeletion_) delete widget.data();
+    for (const QPointer<QWidget>& widget : awaitingDeletion_)
+        delete widget.data();
     awaitingDeletion_.clear();
 }
 
-void QtScreen::WaitForEvents() {
+void QtScreen::WaitForEvents()
+{
     FlushDeletedWindows();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-void QtScreen::ProcessPendingEvents() {
+void QtScreen::ProcessPendingEvents()
+{
     FlushDeletedWindows();
-    if (DueToLookAtEvents()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (DueToLookAtEvents())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 // An operation takes a pump step at every block, thousands of times a second, and each look at the
 // window system's queue costs a poll and whatever repaints wait. Looking when a millisecond has
 // passed since the last look keeps a click on Cancel waiting a millisecond at most, at the cost of
 // one clock reading (no system call) per step.
-bool QtScreen::DueToLookAtEvents() {
+bool QtScreen::DueToLookAtEvents()
+{
     constexpr std::int64_t kLookIntervalNs = 1'000'000;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const std::int64_t nowNs = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    if (nowNs - lastLookNs_ < kLookIntervalNs) return false;
+    if (nowNs - lastLookNs_ < kLookIntervalNs)
+        return false;
     lastLookNs_ = nowNs;
     return true;
 }
 
-void QtScreen::SetModality(QWidget* widget, Qt::WindowModality modality) {
-    if (widget->windowModality() == modality) return;
+void QtScreen::SetModality(QWidget* widget, Qt::WindowModality modality)
+{
+    if (widget->windowModality() == modality)
+        return;
     // Qt takes a new modality only while the window is hidden. The framework makes a dialog modal
     // before it first shows and destroys it before its modality ends, so a visible window is rare
     // here; hiding and showing one again can leave it unmapped under a window manager.
     const bool visible = widget->isVisible();
-    if (visible) widget->hide();
+    if (visible)
+        widget->hide();
     widget->setWindowModality(modality);
-    if (visible) widget->show();
+    if (visible)
+        widget->show();
 }
 
-void QtScreen::BeginModal(ui::HWND dialog) {
+void QtScreen::BeginModal(ui::HWND dialog)
+{
     // Modal to its owner, as on the platform: the owner and the windows that own it take no input,
     // other windows (the help window) stay usable. The owner is the dialog's transient parent.
-    if (QWidget* widget = Widget(dialog)) SetModality(widget, Qt::WindowModal);
+    if (QWidget* widget = Widget(dialog))
+        SetModality(widget, Qt::WindowModal);
 }
 
-void QtScreen::EndModal(ui::HWND dialog) {
-    if (QWidget* widget = Widget(dialog)) SetModality(widget, Qt::NonModal);
+void QtScreen::EndModal(ui::HWND dialog)
+{
+    if (QWidget* widget = Widget(dialog))
+        SetModality(widget, Qt::NonModal);
 }
 
 } // namespace qtscreen

@@ -48,8 +48,7 @@ public:
     void SetCurSel(ui::HWND dialog, int id, int index) override;
 
     void SetDialogColours(std::uint32_t background, std::uint32_t text) override;
-    int MessageBox(ui::HWND owner, std::string_view text, std::string_view caption,
-                   ui::UINT type) override;
+    int MessageBox(ui::HWND owner, std::string_view text, std::string_view caption, ui::UINT type) override;
     void MessageBeep(ui::UINT type) override;
     std::optional<std::string> GetFileName(const ui::FileDialogRequest& request) override;
     std::optional<std::string> ChooseDirectory(const ui::DirectoryRequest& request) override;

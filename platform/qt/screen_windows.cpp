@@ -7,7 +7,8 @@
 
 namespace qtscreen {
 
-void UseDialogColours(QWidget* window, const DialogColours& colours) {
+void UseDialogColours(QWidget* window, const DialogColours& colours)
+{
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, colours.background);
     palette.setColor(QPalette::WindowText, colours.text);
@@ -15,15 +16,22 @@ void UseDialogColours(QWidget* window, const DialogColours& colours) {
     window->setAutoFillBackground(true);
 }
 
-void DrawFocus(QWidget* window) { window->setAttribute(Qt::WA_KeyboardFocusChange); }
+void DrawFocus(QWidget* window)
+{
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+}
 
 namespace {
 
-Qt::WindowFlags DialogFlags(std::uint32_t style) {
+Qt::WindowFlags DialogFlags(std::uint32_t style)
+{
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
-    if ((style & ui::WS_CAPTION) == ui::WS_CAPTION) flags |= Qt::WindowTitleHint;
-    else flags |= Qt::FramelessWindowHint;
-    if (style & ui::WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if ((style & ui::WS_CAPTION) == ui::WS_CAPTION)
+        flags |= Qt::WindowTitleHint;
+    else
+        flags |= Qt::FramelessWindowHint;
+    if (style & ui::WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     return flags;
 }
 
@@ -31,32 +39,43 @@ Qt::WindowFlags DialogFlags(std::uint32_t style) {
 
 DialogWindow::DialogWindow(const ui::DialogTemplate& dialog, std::function<void()> onEscape,
                            std::function<void()> onClose)
-    : QDialog(nullptr, DialogFlags(dialog.style)), onEscape_(std::move(onEscape)),
-      onClose_(std::move(onClose)) {
+    : QDialog(nullptr, DialogFlags(dialog.style)), onEscape_(std::move(onEscape)), onClose_(std::move(onClose))
+{
     // Qt would offer a size grip in a dialog with a layout; these dialogs have a fixed size.
     setSizeGripEnabled(false);
 }
 
-void DialogWindow::reject() { onEscape_(); }
-
-void DialogWindow::closeEvent(QCloseEvent* event) {
-    event->ignore();
-    // The window manager delivers a close to a disabled window too; it takes no input.
-    if (isEnabled()) onClose_();
+void DialogWindow::reject()
+{
+    onEscape_();
 }
 
-void DialogWindow::showEvent(QShowEvent* event) {
+void DialogWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    // The window manager delivers a close to a disabled window too; it takes no input.
+    if (isEnabled())
+        onClose_();
+}
+
+void DialogWindow::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     DrawFocus(this);
 }
 
 FrameWindow::FrameWindow(QSize outerSize, std::function<void()> onClose)
-    : outerSize_(outerSize), onClose_(std::move(onClose)) {}
+    : outerSize_(outerSize), onClose_(std::move(onClose))
+{
+}
 
-void FrameWindow::FitOuterSize() {
-    if (outerSize_.isEmpty()) return;
+void FrameWindow::FitOuterSize()
+{
+    if (outerSize_.isEmpty())
+        return;
     const QMargins margins = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
-    if (!margins.isNull()) fittedToFrame_ = true;
+    if (!margins.isNull())
+        fittedToFrame_ = true;
     const QSize inner(outerSize_.width() - margins.left() - margins.right(),
                       outerSize_.height() - margins.top() - margins.bottom());
     // The same minimum and maximum size is what tells a window manager the window has a fixed
@@ -64,23 +83,28 @@ void FrameWindow::FitOuterSize() {
     setFixedSize(inner);
 }
 
-void FrameWindow::closeEvent(QCloseEvent* event) {
+void FrameWindow::closeEvent(QCloseEvent* event)
+{
     event->ignore();
     // The window manager delivers a close to a disabled window too; it takes no input, and an
     // operation that disabled it must not end with the program.
-    if (isEnabled()) onClose_();
+    if (isEnabled())
+        onClose_();
 }
 
-void FrameWindow::showEvent(QShowEvent* event) {
+void FrameWindow::showEvent(QShowEvent* event)
+{
     QMainWindow::showEvent(event);
     DrawFocus(this);
 }
 
-void FrameWindow::moveEvent(QMoveEvent* event) {
+void FrameWindow::moveEvent(QMoveEvent* event)
+{
     QMainWindow::moveEvent(event);
     // A window manager reports the frame it draws only once it has framed the window, which moves
     // it; fit the size then, once.
-    if (fittedToFrame_ || windowHandle() == nullptr || windowHandle()->frameMargins().isNull()) return;
+    if (fittedToFrame_ || windowHandle() == nullptr || windowHandle()->frameMargins().isNull())
+        return;
     fittedToFrame_ = true;
     FitOuterSize();
 }

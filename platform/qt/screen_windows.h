@@ -34,8 +34,7 @@ void DrawFocus(QWidget* window);
 // reports neither.
 class DialogWindow : public QDialog {
 public:
-    DialogWindow(const ui::DialogTemplate& dialog, std::function<void()> onEscape,
-                 std::function<void()> onClose);
+    DialogWindow(const ui::DialogTemplate& dialog, std::function<void()> onEscape, std::function<void()> onClose);
 
 protected:
     void reject() override;

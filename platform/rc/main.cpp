@@ -95,8 +95,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const std::string source =
-        rc::WriteTables(script, argv[3], std::filesystem::path(scriptPath).filename().string());
+    const std::string source = rc::WriteTables(script, argv[3], std::filesystem::path(scriptPath).filename().string());
     if (!WriteFile(outputPath, source)) {
         std::cerr << outputPath << ": cannot write the output\n";
         return 1;

@@ -9,11 +9,7 @@
 
 namespace rc {
 
-ScriptError::ScriptError(int line, const std::string& message)
-    : std::runtime_error(message)
-    , line_(line)
-{
-}
+ScriptError::ScriptError(int line, const std::string& message) : std::runtime_error(message), line_(line) {}
 
 namespace {
 
@@ -40,10 +36,7 @@ struct Token {
 // Splits the script into tokens, skipping blanks and both kinds of comment.
 class Lexer {
 public:
-    explicit Lexer(std::string_view text)
-        : text_(text)
-    {
-    }
+    explicit Lexer(std::string_view text) : text_(text) {}
 
     Token Next()
     {
@@ -69,12 +62,23 @@ public:
         } else {
             ++pos_;
             switch (c) {
-            case ',': token.kind = TokenKind::Comma; break;
-            case '|': token.kind = TokenKind::Bar; break;
-            case '-': token.kind = TokenKind::Minus; break;
-            case '{': token.kind = TokenKind::OpenBrace; break;
-            case '}': token.kind = TokenKind::CloseBrace; break;
-            default: throw ScriptError(line_, "unexpected character " + Describe(c));
+            case ',':
+                token.kind = TokenKind::Comma;
+                break;
+            case '|':
+                token.kind = TokenKind::Bar;
+                break;
+            case '-':
+                token.kind = TokenKind::Minus;
+                break;
+            case '{':
+                token.kind = TokenKind::OpenBrace;
+                break;
+            case '}':
+                token.kind = TokenKind::CloseBrace;
+                break;
+            default:
+                throw ScriptError(line_, "unexpected character " + Describe(c));
             }
         }
         return token;
@@ -82,10 +86,7 @@ public:
 
 private:
     static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-    static bool IsNameStart(char c)
-    {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    }
+    static bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
     static bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
     static int HexValue(char c)
     {
@@ -208,10 +209,14 @@ private:
         }
         const char c = text_[pos_++];
         switch (c) {
-        case 'n': return '\n';
-        case 't': return '\t';
-        case '\\': return '\\';
-        case '"': return '"';
+        case 'n':
+            return '\n';
+        case 't':
+            return '\t';
+        case '\\':
+            return '\\';
+        case '"':
+            return '"';
         case 'x': {
             // At most two hex digits, so "\x1eF" is 0x1E followed by 'F'.
             int value = 0;
@@ -228,8 +233,7 @@ private:
         default:
             if (c >= '0' && c <= '7') {
                 int value = c - '0';
-                for (int digits = 1; digits < 3 && !AtEnd() && text_[pos_] >= '0' && text_[pos_] <= '7';
-                     ++digits) {
+                for (int digits = 1; digits < 3 && !AtEnd() && text_[pos_] >= '0' && text_[pos_] <= '7'; ++digits) {
                     value = value * 8 + (text_[pos_++] - '0');
                 }
                 if (value > 0xFF) {
@@ -295,17 +299,13 @@ constexpr NamedValue kVirtualKeyNames[] = {
 };
 
 constexpr NamedValue kAcceleratorFlagNames[] = {
-    {"VIRTKEY", ui::FVIRTKEY},
-    {"ASCII", 0},
-    {"SHIFT", ui::FSHIFT},
-    {"CONTROL", ui::FCONTROL},
-    {"ALT", ui::FALT},
+    {"VIRTKEY", ui::FVIRTKEY}, {"ASCII", 0}, {"SHIFT", ui::FSHIFT}, {"CONTROL", ui::FCONTROL}, {"ALT", ui::FALT},
 };
 
 const NamedValue* FindName(std::span<const NamedValue> table, std::string_view name)
 {
-    const auto found = std::find_if(table.begin(), table.end(),
-                                    [name](const NamedValue& entry) { return entry.name == name; });
+    const auto found =
+        std::find_if(table.begin(), table.end(), [name](const NamedValue& entry) { return entry.name == name; });
     return found == table.end() ? nullptr : &*found;
 }
 
@@ -343,11 +343,8 @@ struct ClassName {
 };
 
 constexpr ClassName kClassNames[] = {
-    {"BUTTON", ui::ControlClass::Button},
-    {"STATIC", ui::ControlClass::Static},
-    {"EDIT", ui::ControlClass::Edit},
-    {"LISTBOX", ui::ControlClass::ListBox},
-    {"COMBOBOX", ui::ControlClass::ComboBox},
+    {"BUTTON", ui::ControlClass::Button},   {"STATIC", ui::ControlClass::Static},     {"EDIT", ui::ControlClass::Edit},
+    {"LISTBOX", ui::ControlClass::ListBox}, {"COMBOBOX", ui::ControlClass::ComboBox},
 };
 
 std::string UpperAscii(std::string_view text)
@@ -373,8 +370,7 @@ struct IconReference {
 class Parser {
 public:
     Parser(std::string_view text, const std::filesystem::path& baseDirectory)
-        : lexer_(text)
-        , baseDirectory_(baseDirectory)
+        : lexer_(text), baseDirectory_(baseDirectory)
     {
         Advance();
     }
@@ -409,8 +405,7 @@ public:
         }
         for (const IconReference& reference : iconReferences_) {
             if (!HasId(script_.icons, reference.iconId)) {
-                throw ScriptError(reference.line,
-                                  "icon " + std::to_string(reference.iconId) + " is not defined");
+                throw ScriptError(reference.line, "icon " + std::to_string(reference.iconId) + " is not defined");
             }
         }
         return std::move(script_);
@@ -419,24 +414,39 @@ public:
 private:
     void Advance() { current_ = lexer_.Next(); }
 
-    bool IsName(std::string_view name) const
-    {
-        return current_.kind == TokenKind::Name && current_.text == name;
-    }
+    bool IsName(std::string_view name) const { return current_.kind == TokenKind::Name && current_.text == name; }
 
     [[noreturn]] void Fail(const std::string& expected) const
     {
         std::string found;
         switch (current_.kind) {
-        case TokenKind::Name: found = current_.text; break;
-        case TokenKind::Number: found = std::to_string(current_.number); break;
-        case TokenKind::String: found = "a string"; break;
-        case TokenKind::Comma: found = "','"; break;
-        case TokenKind::Bar: found = "'|'"; break;
-        case TokenKind::Minus: found = "'-'"; break;
-        case TokenKind::OpenBrace: found = "'{'"; break;
-        case TokenKind::CloseBrace: found = "'}'"; break;
-        case TokenKind::EndOfFile: found = "the end of the file"; break;
+        case TokenKind::Name:
+            found = current_.text;
+            break;
+        case TokenKind::Number:
+            found = std::to_string(current_.number);
+            break;
+        case TokenKind::String:
+            found = "a string";
+            break;
+        case TokenKind::Comma:
+            found = "','";
+            break;
+        case TokenKind::Bar:
+            found = "'|'";
+            break;
+        case TokenKind::Minus:
+            found = "'-'";
+            break;
+        case TokenKind::OpenBrace:
+            found = "'{'";
+            break;
+        case TokenKind::CloseBrace:
+            found = "'}'";
+            break;
+        case TokenKind::EndOfFile:
+            found = "the end of the file";
+            break;
         }
         throw ScriptError(current_.line, "expected " + expected + ", found " + found);
     }
@@ -524,8 +534,7 @@ private:
         return false;
     }
 
-    template <typename Resource>
-    static bool HasId(const std::vector<Resource>& resources, int id)
+    template <typename Resource> static bool HasId(const std::vector<Resource>& resources, int id)
     {
         return std::any_of(resources.begin(), resources.end(),
                            [id](const Resource& resource) { return resource.id == id; });
@@ -748,8 +757,9 @@ private:
             ParsePosition(control);
             return control;
         }
-        const auto statement = std::find_if(std::begin(kControlStatements), std::end(kControlStatements),
-                                            [&keyword](const ControlStatement& entry) { return entry.keyword == keyword; });
+        const auto statement =
+            std::find_if(std::begin(kControlStatements), std::end(kControlStatements),
+                         [&keyword](const ControlStatement& entry) { return entry.keyword == keyword; });
         if (statement == std::end(kControlStatements)) {
             throw ScriptError(line, "unknown control statement " + keyword);
         }
@@ -870,8 +880,8 @@ private:
             }
         }
         if (!languageBlock.empty() && languageBlock != expected) {
-            throw ScriptError(languageLine, "language block " + languageBlock +
-                                                " does not match the translation " + expected);
+            throw ScriptError(languageLine,
+                              "language block " + languageBlock + " does not match the translation " + expected);
         }
         script_.version = std::move(version);
     }
@@ -904,8 +914,8 @@ private:
             throw ScriptError(line, path.string() + " is too large for an icon");
         }
         // An icon file starts with a reserved zero word, the type 1 and a count of images.
-        const bool isIcon = image.size() >= 6 && image[0] == 0 && image[1] == 0 && image[2] == 1 &&
-                            image[3] == 0 && (image[4] != 0 || image[5] != 0);
+        const bool isIcon = image.size() >= 6 && image[0] == 0 && image[1] == 0 && image[2] == 1 && image[3] == 0 &&
+                            (image[4] != 0 || image[5] != 0);
         if (!isIcon) {
             throw ScriptError(line, path.string() + " is not an icon file");
         }

@@ -9,11 +9,16 @@ namespace {
 const char* ClassName(ui::ControlClass controlClass)
 {
     switch (controlClass) {
-    case ui::ControlClass::Button: return "ui::ControlClass::Button";
-    case ui::ControlClass::Static: return "ui::ControlClass::Static";
-    case ui::ControlClass::Edit: return "ui::ControlClass::Edit";
-    case ui::ControlClass::ListBox: return "ui::ControlClass::ListBox";
-    case ui::ControlClass::ComboBox: return "ui::ControlClass::ComboBox";
+    case ui::ControlClass::Button:
+        return "ui::ControlClass::Button";
+    case ui::ControlClass::Static:
+        return "ui::ControlClass::Static";
+    case ui::ControlClass::Edit:
+        return "ui::ControlClass::Edit";
+    case ui::ControlClass::ListBox:
+        return "ui::ControlClass::ListBox";
+    case ui::ControlClass::ComboBox:
+        return "ui::ControlClass::ComboBox";
     }
     return "";
 }
@@ -21,9 +26,12 @@ const char* ClassName(ui::ControlClass controlClass)
 const char* KindName(ui::MenuItemKind kind)
 {
     switch (kind) {
-    case ui::MenuItemKind::Command: return "ui::MenuItemKind::Command";
-    case ui::MenuItemKind::Separator: return "ui::MenuItemKind::Separator";
-    case ui::MenuItemKind::Popup: return "ui::MenuItemKind::Popup";
+    case ui::MenuItemKind::Command:
+        return "ui::MenuItemKind::Command";
+    case ui::MenuItemKind::Separator:
+        return "ui::MenuItemKind::Separator";
+    case ui::MenuItemKind::Popup:
+        return "ui::MenuItemKind::Popup";
     }
     return "";
 }
@@ -63,10 +71,7 @@ std::string SpanOf(bool empty, const std::string& arrayName)
 
 class Writer {
 public:
-    explicit Writer(const ResourceScript& script)
-        : script_(script)
-    {
-    }
+    explicit Writer(const ResourceScript& script) : script_(script) {}
 
     std::string Write(std::string_view functionName, std::string_view scriptName)
     {
@@ -187,8 +192,8 @@ private:
             }
             out_ += "constexpr ui::AcceleratorEntry " + EntriesName(table) + "[] = {\n";
             for (const ui::AcceleratorEntry& entry : table.entries) {
-                out_ += "    {" + Hex(entry.key) + ", " + std::to_string(entry.command) + ", " + Hex(entry.flags) +
-                        "},\n";
+                out_ +=
+                    "    {" + Hex(entry.key) + ", " + std::to_string(entry.command) + ", " + Hex(entry.flags) + "},\n";
             }
             out_ += "};\n\n";
         }
@@ -197,8 +202,8 @@ private:
         }
         out_ += "constexpr ui::AcceleratorTable kAccelerators[] = {\n";
         for (const AcceleratorTable& table : script_.accelerators) {
-            out_ += "    {" + std::to_string(table.id) + ", " + SpanOf(table.entries.empty(), EntriesName(table)) +
-                    "},\n";
+            out_ +=
+                "    {" + std::to_string(table.id) + ", " + SpanOf(table.entries.empty(), EntriesName(table)) + "},\n";
         }
         out_ += "};\n\n";
     }
@@ -239,8 +244,7 @@ private:
         };
         out_ += "constexpr ui::VersionInfo kVersion{" + numbers(version.fileVersion) + ", " +
                 numbers(version.productVersion) + ", " + Hex(version.language) + ", " +
-                std::to_string(version.codePage) + ", " + SpanOf(version.strings.empty(), "kVersionStrings") +
-                "};\n\n";
+                std::to_string(version.codePage) + ", " + SpanOf(version.strings.empty(), "kVersionStrings") + "};\n\n";
     }
 
     void WriteIcons()

@@ -90,8 +90,9 @@ std::string ScriptScreen::DescribeScreen() const
                (*it == GetActiveWindow() ? " active" : "") + "\n";
         for (HWND part : Windows().WindowAndPages(*it)) {
             for (const ui::ControlState& control : StateOf(part).controls) {
-                out += "    control" + Id(control.id) + " " + Quote(control.text) + (control.enabled ? "" : " disabled") +
-                       (control.visible ? "" : " hidden") + (control.check != ui::BST_UNCHECKED ? " checked" : "");
+                out += "    control" + Id(control.id) + " " + Quote(control.text) +
+                       (control.enabled ? "" : " disabled") + (control.visible ? "" : " hidden") +
+                       (control.check != ui::BST_UNCHECKED ? " checked" : "");
                 for (std::size_t i = 0; i < control.items.size(); ++i) {
                     out += (static_cast<int>(i) == control.selection ? " *" : " ") + Quote(control.items[i]);
                 }
@@ -205,13 +206,15 @@ void ScriptScreen::InsertString(HWND dialog, int id, int /*index*/, std::string_
 
 void ScriptScreen::SetItemTip(HWND dialog, int id, int index, std::string_view tip, bool fixedDrive)
 {
-    Record("tip " + Describe(dialog) + Id(id) + " " + std::to_string(index) + (fixedDrive ? " fixed " : " ") + Quote(tip));
+    Record("tip " + Describe(dialog) + Id(id) + " " + std::to_string(index) + (fixedDrive ? " fixed " : " ") +
+           Quote(tip));
 }
 
 void ScriptScreen::SetCurSel(HWND dialog, int id, int index)
 {
     const ui::ControlState* control = StateOf(dialog).FindControl(id);
-    Record("select " + Describe(dialog) + Id(id) + " " + (index < 0 ? std::string("none") : Quote(*control->Item(index))));
+    Record("select " + Describe(dialog) + Id(id) + " " +
+           (index < 0 ? std::string("none") : Quote(*control->Item(index))));
 }
 
 void ScriptScreen::SetDialogColours(std::uint32_t background, std::uint32_t text)
@@ -305,12 +308,16 @@ void ScriptScreen::WaitForEvents()
         Fail("The program waits for the user, but the script has ended.");
     }
     if (next->IsAnswer()) {
-        Fail("The program waits for the user, but the script's next step answers a dialog the program has not "
-             "shown: " + next->Describe());
+        Fail(
+            "The program waits for the user, but the script's next step answers a dialog the program has not "
+            "shown: " +
+            next->Describe());
     }
     if (next->pump > 0) {
-        Fail("The program waits for the user, but the script's next step waits for a pump step of a running "
-             "operation: " + next->Describe());
+        Fail(
+            "The program waits for the user, but the script's next step waits for a pump step of a running "
+            "operation: " +
+            next->Describe());
     }
     Perform(user_.TakeNext());
 }
@@ -331,8 +338,9 @@ HWND ScriptScreen::TargetOf(const Step& step) const
 {
     HWND target = step.window.empty() ? GetActiveWindow() : Windows().FindWindow(step.window);
     if (target == kNoWindow) {
-        Fail(step.window.empty() ? "No window is active for the script's step: " + step.Describe()
-                                 : "No window " + Quote(step.window) + " is on screen for the script's step: " + step.Describe());
+        Fail(step.window.empty()
+                 ? "No window is active for the script's step: " + step.Describe()
+                 : "No window " + Quote(step.window) + " is on screen for the script's step: " + step.Describe());
     }
     if (!StateOf(target).enabled) {
         Fail("The window " + Describe(target) + " is disabled, so the user cannot do: " + step.Describe());

@@ -80,8 +80,8 @@ private:
     void PerformKey(const Step& step, ui::HWND target);
     Step TakeAnswer(Step::Kind kind, const std::string& shown);
     // The answer to a file dialog or directory chooser of this kind; nothing when cancelled.
-    std::optional<std::string> AnswerFileDialog(Step::Kind kind, const std::string& kindName,
-                                                const std::string& title, const std::string& name);
+    std::optional<std::string> AnswerFileDialog(Step::Kind kind, const std::string& kindName, const std::string& title,
+                                                const std::string& name);
 
     ScriptedUser& user_;
     LineSink sink_;

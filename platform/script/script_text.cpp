@@ -60,8 +60,8 @@ std::optional<int> ParseNumber(std::string_view text)
 std::optional<int> ParseAnswer(std::string_view word)
 {
     static constexpr std::pair<std::string_view, int> kAnswers[] = {
-        {"ok", ui::IDOK}, {"cancel", ui::IDCANCEL}, {"abort", ui::IDABORT}, {"retry", ui::IDRETRY},
-        {"ignore", ui::IDIGNORE}, {"yes", ui::IDYES}, {"no", ui::IDNO},
+        {"ok", ui::IDOK},         {"cancel", ui::IDCANCEL}, {"abort", ui::IDABORT}, {"retry", ui::IDRETRY},
+        {"ignore", ui::IDIGNORE}, {"yes", ui::IDYES},       {"no", ui::IDNO},
     };
     for (const auto& [name, value] : kAnswers) {
         if (word == name) {
@@ -102,9 +102,9 @@ std::optional<Step> ParseStep(const std::vector<Token>& tokens, std::string& pro
             return std::nullopt;
         }
         step.id = *id;
-        step.kind = verb == "click" ? Step::Kind::Click
-                    : verb == "menu" ? Step::Kind::Menu
-                    : verb == "check" ? Step::Kind::Check
+        step.kind = verb == "click"    ? Step::Kind::Click
+                    : verb == "menu"   ? Step::Kind::Menu
+                    : verb == "check"  ? Step::Kind::Check
                     : verb == "select" ? Step::Kind::Select
                                        : Step::Kind::Type;
         if (step.kind == Step::Kind::Check) {
@@ -158,7 +158,9 @@ std::optional<Step> ParseStep(const std::vector<Token>& tokens, std::string& pro
         if (path == nullptr) {
             return std::nullopt;
         }
-        step.kind = verb == "open" ? Step::Kind::OpenFile : verb == "save" ? Step::Kind::SaveFile : Step::Kind::Directory;
+        step.kind = verb == "open"   ? Step::Kind::OpenFile
+                    : verb == "save" ? Step::Kind::SaveFile
+                                     : Step::Kind::Directory;
         step.cancel = !path->quoted && path->text == "cancel";
         if (!step.cancel) {
             step.text = path->text;

@@ -107,17 +107,39 @@ std::string Step::Describe() const
 {
     std::string out;
     switch (kind) {
-    case Kind::Click: out = "click " + std::to_string(id); break;
-    case Kind::Select: out = "select " + std::to_string(id) + " \"" + text + "\""; break;
-    case Kind::Check: out = "check " + std::to_string(id) + " " + std::to_string(state); break;
-    case Kind::Type: out = "type " + std::to_string(id) + " \"" + text + "\""; break;
-    case Kind::Menu: out = "menu " + std::to_string(id); break;
-    case Kind::Key: out = "key " + keyName; break;
-    case Kind::Close: out = "close"; break;
-    case Kind::Message: out = "message " + std::to_string(messageType) + " " + std::to_string(answer); break;
-    case Kind::OpenFile: out = cancel ? "open cancel" : "open \"" + text + "\""; break;
-    case Kind::SaveFile: out = cancel ? "save cancel" : "save \"" + text + "\""; break;
-    case Kind::Directory: out = cancel ? "directory cancel" : "directory \"" + text + "\""; break;
+    case Kind::Click:
+        out = "click " + std::to_string(id);
+        break;
+    case Kind::Select:
+        out = "select " + std::to_string(id) + " \"" + text + "\"";
+        break;
+    case Kind::Check:
+        out = "check " + std::to_string(id) + " " + std::to_string(state);
+        break;
+    case Kind::Type:
+        out = "type " + std::to_string(id) + " \"" + text + "\"";
+        break;
+    case Kind::Menu:
+        out = "menu " + std::to_string(id);
+        break;
+    case Kind::Key:
+        out = "key " + keyName;
+        break;
+    case Kind::Close:
+        out = "close";
+        break;
+    case Kind::Message:
+        out = "message " + std::to_string(messageType) + " " + std::to_string(answer);
+        break;
+    case Kind::OpenFile:
+        out = cancel ? "open cancel" : "open \"" + text + "\"";
+        break;
+    case Kind::SaveFile:
+        out = cancel ? "save cancel" : "save \"" + text + "\"";
+        break;
+    case Kind::Directory:
+        out = cancel ? "directory cancel" : "directory \"" + text + "\"";
+        break;
     }
     if (!window.empty()) {
         out += " in \"" + window + "\"";

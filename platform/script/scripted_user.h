@@ -51,25 +51,28 @@ struct Step {
     };
 
     Kind kind = Kind::Click;
-    int id = 0;              // control id (Click, Select, Check, Type) or command (Menu)
-    std::string text{};      // item (Select), text (Type), path (OpenFile, SaveFile, Directory)
-    int state = 0;           // Check: 0 or 1
-    KeyStroke keys{};        // Key
-    std::string keyName{};   // Key, as written
+    int id = 0;               // control id (Click, Select, Check, Type) or command (Menu)
+    std::string text{};       // item (Select), text (Type), path (OpenFile, SaveFile, Directory)
+    int state = 0;            // Check: 0 or 1
+    KeyStroke keys{};         // Key
+    std::string keyName{};    // Key, as written
     ui::UINT messageType = 0; // Message: the buttons (MB_OK ...), or the whole type when above 15
-    int answer = 0;          // Message: IDOK, IDYES ...
-    bool cancel = false;     // OpenFile, SaveFile, Directory: the user cancels
-    std::string window{};    // actions: the caption the target window must have; empty: the active one
-    std::string expected{};  // answers: a text the message box (or dialog title) must contain
-    int pump = 0;            // actions: performed at this pump step (1 the next one); 0 when waited for
-    int line = 0;            // the script line, when read from a script text
+    int answer = 0;           // Message: IDOK, IDYES ...
+    bool cancel = false;      // OpenFile, SaveFile, Directory: the user cancels
+    std::string window{};     // actions: the caption the target window must have; empty: the active one
+    std::string expected{};   // answers: a text the message box (or dialog title) must contain
+    int pump = 0;             // actions: performed at this pump step (1 the next one); 0 when waited for
+    int line = 0;             // the script line, when read from a script text
 
     // Narrowing modifiers for the C++ API.
     Step& In(std::string_view caption);
     Step& AtPump(int pumpStep);
     Step& Expecting(std::string_view text);
 
-    bool IsAnswer() const { return kind == Kind::Message || kind == Kind::OpenFile || kind == Kind::SaveFile || kind == Kind::Directory; }
+    bool IsAnswer() const
+    {
+        return kind == Kind::Message || kind == Kind::OpenFile || kind == Kind::SaveFile || kind == Kind::Directory;
+    }
     // The step as the script text writes it, for messages.
     std::string Describe() const;
 };

@@ -18,8 +18,8 @@ using CommandHandler = void (CCmdTarget::*)();
 using MessageHandler = LRESULT (CCmdTarget::*)(WPARAM, LPARAM);
 
 struct MessageMapEntry {
-    UINT message = 0;  // WM_COMMAND for a command entry
-    UINT id = 0;       // the command id of a command entry, 0 otherwise
+    UINT message = 0; // WM_COMMAND for a command entry
+    UINT id = 0;      // the command id of a command entry, 0 otherwise
     CommandHandler onCommand = nullptr;
     MessageHandler onMessage = nullptr;
 };
@@ -30,15 +30,13 @@ struct MessageMap {
 };
 
 // A command entry: command id -> void T::handler().
-template <class T>
-constexpr MessageMapEntry OnCommand(UINT id, void (T::*handler)())
+template <class T> constexpr MessageMapEntry OnCommand(UINT id, void (T::*handler)())
 {
     return MessageMapEntry{WM_COMMAND, id, static_cast<CommandHandler>(handler), nullptr};
 }
 
 // A window-message entry: message -> LRESULT T::handler(WPARAM, LPARAM).
-template <class T>
-constexpr MessageMapEntry OnMessage(UINT message, LRESULT (T::*handler)(WPARAM, LPARAM))
+template <class T> constexpr MessageMapEntry OnMessage(UINT message, LRESULT (T::*handler)(WPARAM, LPARAM))
 {
     return MessageMapEntry{message, 0, nullptr, static_cast<MessageHandler>(handler)};
 }

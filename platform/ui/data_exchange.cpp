@@ -31,7 +31,8 @@ void DDX_CBString(CDataExchange* pDX, int id, std::string& value)
     int count = windows.GetCount(dialog, id);
     for (int index = 0; index < count; ++index) {
         std::string item = windows.GetItemText(dialog, id, index).value_or(std::string());
-        if (item.size() >= value.size() && dos::EqualsIgnoringCase(std::string_view(item).substr(0, value.size()), value)) {
+        if (item.size() >= value.size() &&
+            dos::EqualsIgnoringCase(std::string_view(item).substr(0, value.size()), value)) {
             windows.SetCurSel(dialog, id, index);
             return;
         }

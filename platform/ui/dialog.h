@@ -13,7 +13,6 @@
 
 namespace ui {
 
-
 class CDialog : public CWnd {
 public:
     // parent: the owner window; null lets the framework choose: for a modal dialog the window of

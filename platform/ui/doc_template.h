@@ -15,14 +15,12 @@
 namespace ui {
 
 // A class the framework can create by name.
-template <class Base>
-struct CRuntimeClass {
+template <class Base> struct CRuntimeClass {
     const char* m_lpszClassName;
     std::unique_ptr<Base> (*m_pfnCreateObject)();
 };
 
-template <class T, class Base>
-CRuntimeClass<Base> RuntimeClass(const char* name)
+template <class T, class Base> CRuntimeClass<Base> RuntimeClass(const char* name)
 {
     return CRuntimeClass<Base>{name, [] { return std::unique_ptr<Base>(std::make_unique<T>()); }};
 }

@@ -51,8 +51,9 @@ std::string DriveTip(const dos::Drive& drive)
     }
     dos::diskfree_t space;
     if (!drive.hostRoot.empty() && dos::_dos_getdiskfree(static_cast<unsigned>(drive.letter - 'A' + 1), &space) == 0) {
-        tip += "\n空き容量: " +
-               GroupedDigits(space.avail_clusters * space.sectors_per_cluster * space.bytes_per_sector) + " ﾊﾞｲﾄ";
+        tip +=
+            "\n空き容量: " + GroupedDigits(space.avail_clusters * space.sectors_per_cluster * space.bytes_per_sector) +
+            " ﾊﾞｲﾄ";
     }
     return tip;
 }

@@ -30,7 +30,7 @@ inline constexpr int kFileNameArea = 260;
 // The dialog's settings, as a derived dialog may change them before DoModal.
 struct OPENFILENAME {
     std::uint32_t Flags = 0;
-    int lpTemplateName = 0;   // the custom template's id, used with OFN_ENABLETEMPLATE
+    int lpTemplateName = 0; // the custom template's id, used with OFN_ENABLETEMPLATE
     std::string lpstrInitialDir;
     std::string lpstrTitle;
     std::string lpstrDefExt;

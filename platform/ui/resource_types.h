@@ -100,7 +100,7 @@ enum class MenuItemKind : std::uint8_t {
 struct MenuItem {
     MenuItemKind kind;
     std::string_view text;
-    int id; // the command of a Command item, 0 otherwise
+    int id;                          // the command of a Command item, 0 otherwise
     std::span<const MenuItem> items; // a Popup's entries
 };
 

@@ -6,8 +6,7 @@ namespace ui {
 
 namespace {
 
-template <class T>
-const T* FindById(std::span<const T> items, int id)
+template <class T> const T* FindById(std::span<const T> items, int id)
 {
     auto found = std::ranges::find(items, id, &T::id);
     return found == items.end() ? nullptr : &*found;

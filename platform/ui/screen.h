@@ -88,8 +88,8 @@ struct FileFilter {
 struct FileDialogRequest {
     bool save = false;
     HWND owner = kNoWindow;
-    std::string title;           // empty: the screen's own title for the kind
-    std::string initialFileName; // may be empty
+    std::string title;            // empty: the screen's own title for the kind
+    std::string initialFileName;  // may be empty
     std::string initialDirectory; // DOS path; empty: the current directory
     std::vector<FileFilter> filters;
     std::string defaultExtension; // without the dot; empty for none

@@ -153,12 +153,18 @@ std::span<const int> MessageBoxButtons(UINT type)
     static constexpr int yesNo[] = {IDYES, IDNO};
     static constexpr int retryCancel[] = {IDRETRY, IDCANCEL};
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return okCancel;
-    case MB_ABORTRETRYIGNORE: return abortRetryIgnore;
-    case MB_YESNOCANCEL: return yesNoCancel;
-    case MB_YESNO: return yesNo;
-    case MB_RETRYCANCEL: return retryCancel;
-    default: return ok;
+    case MB_OKCANCEL:
+        return okCancel;
+    case MB_ABORTRETRYIGNORE:
+        return abortRetryIgnore;
+    case MB_YESNOCANCEL:
+        return yesNoCancel;
+    case MB_YESNO:
+        return yesNo;
+    case MB_RETRYCANCEL:
+        return retryCancel;
+    default:
+        return ok;
     }
 }
 

@@ -15,8 +15,7 @@ WindowSystem* current = nullptr;
 } // namespace
 
 WindowSystem::WindowSystem(Screen& screen, const ResourceSet& resources)
-    : screen_(screen), resources_(resources), previous_(current),
-      title_(LoadString(resources, AFX_IDS_APP_TITLE))
+    : screen_(screen), resources_(resources), previous_(current), title_(LoadString(resources, AFX_IDS_APP_TITLE))
 {
     current = this;
     screen_.Connect(*this);

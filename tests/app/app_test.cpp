@@ -207,12 +207,11 @@ TEST(Commands, CopyAsksForItsFileRestoreForItsSourceAndExitEndsTheProgram)
     std::ranges::copy_if(screen.Transcript(), std::back_inserter(shown), [](const std::string& line) {
         return !line.starts_with("user ") && line.find("復元もとの指定") == std::string::npos;
     });
-    EXPECT_EQ(shown, (std::vector<std::string>{"dialog colours 0xFFFFFF on 0x000000",
-                                               "create frame \"Parvolin\" 230x270 style 0x00CE0000",
-                                               "create page 101 in \"Parvolin\"", "show \"Parvolin\"",
-                                               "open-file \"コピーするファイル\" \"*.*\" -> cancel",
-                                               "open-file \"コピーするファイル\" \"*.*\" -> cancel",
-                                               "destroy \"Parvolin\""}));
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "dialog colours 0xFFFFFF on 0x000000", "create frame \"Parvolin\" 230x270 style 0x00CE0000",
+                         "create page 101 in \"Parvolin\"", "show \"Parvolin\"",
+                         "open-file \"コピーするファイル\" \"*.*\" -> cancel",
+                         "open-file \"コピーするファイル\" \"*.*\" -> cancel", "destroy \"Parvolin\""}));
     EXPECT_EQ(std::ranges::count(screen.Transcript(), "create dialog 104 \"復元もとの指定\""), 2);
 }
 
@@ -294,9 +293,12 @@ TEST(Document, CtrlSWritesAnEmptyFileAndTheCaptionStaysParvolin)
     script::ScriptScreen screen(user);
     EXPECT_EQ(RunProgram(screen), 0);
     EXPECT_TRUE(user.Finished());
-    EXPECT_EQ(std::ranges::count_if(screen.Transcript(), [](const std::string& line) { return line.starts_with("save-file "); }), 1);
+    EXPECT_EQ(std::ranges::count_if(screen.Transcript(),
+                                    [](const std::string& line) { return line.starts_with("save-file "); }),
+              1);
     EXPECT_TRUE(Contains(screen.Transcript(), "save-file \"名前を付けて保存\" \"Pvl.vrn\" -> \"C:\\EMPTY.VRN\""));
-    EXPECT_TRUE(std::ranges::none_of(screen.Transcript(), [](const std::string& line) { return line.starts_with("caption "); }));
+    EXPECT_TRUE(std::ranges::none_of(screen.Transcript(),
+                                     [](const std::string& line) { return line.starts_with("caption "); }));
     EXPECT_TRUE(std::filesystem::exists(drives.Root('c') / "EMPTY.VRN"));
     EXPECT_EQ(std::filesystem::file_size(drives.Root('c') / "EMPTY.VRN"), 0U);
 }

@@ -24,9 +24,8 @@ class Executable : public testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("parvolin-exe-test-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = std::filesystem::temp_directory_path() / ("parvolin-exe-test-" + std::to_string(::getpid()) + "-" +
+                                                         testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
         std::ofstream(dir_ / "drives.map") << "C / fixed\n";
     }
@@ -37,7 +36,8 @@ protected:
     {
         std::ofstream(dir_ / "script.txt") << script;
         std::string command = "cd '" + dir_.string() + "' && LC_ALL=C.UTF-8 PARVOLIN_DRIVES=drives.map " +
-                              "PARVOLIN_SCRIPT=script.txt PARVOLIN_TRANSCRIPT=transcript.txt '" PARVOLIN_EXE "' 2>err.txt";
+                              "PARVOLIN_SCRIPT=script.txt PARVOLIN_TRANSCRIPT=transcript.txt '" PARVOLIN_EXE
+                              "' 2>err.txt";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -58,7 +58,8 @@ protected:
 TEST_F(Executable, RunsTheScriptAndWritesTheTranscriptInTheLocale)
 {
     // The script file is UTF-8, as the locale says, whatever the program's own texts are.
-    EXPECT_EQ(Run(reinterpret_cast<const char*>(u8"menu 57664\nclose in \"Parvolin のバージョン情報\"\nclick 120\n")), 0)
+    EXPECT_EQ(Run(reinterpret_cast<const char*>(u8"menu 57664\nclose in \"Parvolin のバージョン情報\"\nclick 120\n")),
+              0)
         << Errors();
     EXPECT_EQ(Transcript(),
               "dialog colours 0xFFFFFF on 0x000000\n"
@@ -68,9 +69,12 @@ TEST_F(Executable, RunsTheScriptAndWritesTheTranscriptInTheLocale)
               "user menu \"Parvolin\" 57664\n"
               "create dialog 100 \"Parvolin \xE3\x81\xAE\xE3\x83\x90\xE3\x83\xBC\xE3\x82\xB8\xE3\x83\xA7\xE3\x83\xB3"
               "\xE6\x83\x85\xE5\xA0\xB1\"\n"
-              "show \"Parvolin \xE3\x81\xAE\xE3\x83\x90\xE3\x83\xBC\xE3\x82\xB8\xE3\x83\xA7\xE3\x83\xB3\xE6\x83\x85\xE5\xA0\xB1\"\n"
-              "user close \"Parvolin \xE3\x81\xAE\xE3\x83\x90\xE3\x83\xBC\xE3\x82\xB8\xE3\x83\xA7\xE3\x83\xB3\xE6\x83\x85\xE5\xA0\xB1\"\n"
-              "destroy \"Parvolin \xE3\x81\xAE\xE3\x83\x90\xE3\x83\xBC\xE3\x82\xB8\xE3\x83\xA7\xE3\x83\xB3\xE6\x83\x85\xE5\xA0\xB1\"\n"
+              "show \"Parvolin "
+              "\xE3\x81\xAE\xE3\x83\x90\xE3\x83\xBC\xE3\x82\xB8\xE3\x83\xA7\xE3\x83\xB3\xE6\x83\x85\xE5\xA0\xB1\"\n"
+              "user close \"Parvolin "
+              "\xE3\x81\xAE\xE3\x83\x90\xE3\x83\xBC\xE3\x82\xB8\xE3\x83\xA7\xE3\x83\xB3\xE6\x83\x85\xE5\xA0\xB1\"\n"
+              "destroy \"Parvolin "
+              "\xE3\x81\xAE\xE3\x83\x90\xE3\x83\xBC\xE3\x82\xB8\xE3\x83\xA7\xE3\x83\xB3\xE6\x83\x85\xE5\xA0\xB1\"\n"
               "user click \"Parvolin\" 120\n"
               "destroy \"Parvolin\"\n");
     EXPECT_EQ(Errors(), "");
@@ -96,7 +100,8 @@ TEST_F(Executable, AScriptThatDoesNotFitEndsWithAClearMessageAndStatus3)
         EXPECT_NE(Errors().find(c.told), std::string::npos) << Errors();
         // The transcript file holds every line up to the one the message ends with.
         const std::string errors = Errors();
-        if (const std::size_t lastLines = errors.find("Last lines of the transcript:\n"); lastLines != std::string::npos) {
+        if (const std::size_t lastLines = errors.find("Last lines of the transcript:\n");
+            lastLines != std::string::npos) {
             std::istringstream told(errors.substr(lastLines));
             std::string line;
             std::string last;

@@ -74,7 +74,8 @@ std::uint64_t RecordedOffset(const std::string& file)
 
 int RunPacker(const fs::path& executable, const fs::path& tool)
 {
-    const std::string command = "'" PARVOLIN_PACKER "' '" + executable.string() + "' '" + tool.string() + "' 2>/dev/null";
+    const std::string command =
+        "'" PARVOLIN_PACKER "' '" + executable.string() + "' '" + tool.string() + "' 2>/dev/null";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -85,7 +86,9 @@ TEST(Packaging, ParvolinExeIsTheLinkedProgramPaddedTo16BytesAndThenKvtExeByteFor
     const std::string tool = ReadAll(KVT_EXE);
     ASSERT_GT(tool.size(), 2u);
     ASSERT_EQ(tool.substr(0, 2), "MZ");
-    ASSERT_EQ(program.substr(0, 4), "\x7F" "ELF");
+    ASSERT_EQ(program.substr(0, 4),
+              "\x7F"
+              "ELF");
 
     const std::uint64_t offset = RecordedOffset(program);
     EXPECT_EQ(offset % 16, 0u);

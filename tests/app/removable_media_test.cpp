@@ -65,7 +65,10 @@ protected:
     }
 
     // The DOS form of a path in the test's directory, on drive C: (the host root).
-    std::string Dos(const std::string& relative) const { return dos::HostPathToDos((work_ / relative).string()).value(); }
+    std::string Dos(const std::string& relative) const
+    {
+        return dos::HostPathToDos((work_ / relative).string()).value();
+    }
 
     // The program with its settings in the test's directory; onLine sees every transcript line.
     test::AppHarness& Start()
@@ -223,8 +226,7 @@ TEST_F(RemovableMedia, ACopyAndItsRestoreMountAndReleaseEveryMediumInTurn)
         expected.insert(expected.end(), released.begin(), released.end());
     }
     EXPECT_THAT(desktop_.Journal(), ElementsAreArray(expected));
-    EXPECT_THAT(Lines("notice "),
-                testing::ElementsAre(testing::EndsWith("\"ﾌｧｲﾙ[B:\\BIG.BIN]を復元しました。\"")));
+    EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"ﾌｧｲﾙ[B:\\BIG.BIN]を復元しました。\"")));
 }
 
 // Something on the medium still open when the copy is done with it: the medium stays mounted, is
@@ -246,7 +248,8 @@ TEST_F(RemovableMedia, ABusyMediumStaysMountedAndNothingNewIsSaid)
 
     EXPECT_THAT(desktop_.Journal(), testing::ElementsAre("Mount sdb1", "Unmount sdb1 busy"));
     // The destination's drive list named the medium before it was mounted.
-    EXPECT_THAT(Lines("tip "), testing::Contains(testing::EndsWith(" 0 \"A: ﾘﾑｰﾊﾞﾌﾞﾙ ﾒﾃﾞｨｱ「DISK1」 (vfat, 未ﾏｳﾝﾄ)\"")));
+    EXPECT_THAT(Lines("tip "),
+                testing::Contains(testing::EndsWith(" 0 \"A: ﾘﾑｰﾊﾞﾌﾞﾙ ﾒﾃﾞｨｱ「DISK1」 (vfat, 未ﾏｳﾝﾄ)\"")));
     EXPECT_FALSE(dos::FindDrive('A').value().hostRoot.empty()) << "still mounted";
     EXPECT_THAT(Lines("message "), testing::ElementsAre(testing::HasSubstr("実行していいですか？")));
     EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"1枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\"")));

@@ -46,8 +46,8 @@ protected:
 TEST_F(CopyInfoFile, WritesTheRecordByteForByteAndMarksTheLastMedium)
 {
     ASSERT_EQ(CreateCopyInfoFile('a', 2), 1);
-    const std::string medium2 = "DATA.LZH" + std::string(52, '\0') + Bytes({2, 0, 0, 0, 0x6F, 0, 0xC0, 0xC6, 0x2D, 0}) +
-                                std::string(10, '\0');
+    const std::string medium2 =
+        "DATA.LZH" + std::string(52, '\0') + Bytes({2, 0, 0, 0, 0x6F, 0, 0xC0, 0xC6, 0x2D, 0}) + std::string(10, '\0');
     EXPECT_EQ(drives_.Read('A', "VARNO.$$$"), medium2);
 
     ASSERT_EQ(CreateCopyInfoFile('B', 3), 1);
@@ -75,7 +75,8 @@ TEST_F(CopyInfoFile, CarriesTheSetsFactsInTheLastTenBytes)
     CopyInfo.dwFileSize = 0x40000005;
     CopyInfo.wFileSizeHigh = 0x0001;
     ASSERT_EQ(CreateCopyInfoFile('A', 1), 1);
-    EXPECT_EQ(drives_.Read('A', "VARNO.$$$").substr(66), Bytes({5, 0, 0, 0x40, 0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(drives_.Read('A', "VARNO.$$$").substr(66),
+              Bytes({5, 0, 0, 0x40, 0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0, 1, 0}));
     ASSERT_EQ(RewriteCopyInfoFile('A', 0xA1B2C3D4, false), 1);
     const std::string rewritten = drives_.Read('A', "VARNO.$$$");
     EXPECT_EQ(rewritten.substr(60, 4), Bytes({1, 0, 0, 0}));
@@ -94,7 +95,8 @@ TEST_F(CopyInfoFile, AnExistingFileIsReplacedOnlyAfterYes)
 {
     const std::string old(80, 'o');
     drives_.Write('A', "VARNO.$$$", old);
-    session_.user.AnswerMessage(ui::MB_YESNO, ui::IDNO).Expecting("ｺﾋﾟｰ情報ﾌｧｲﾙが存在します。すでに Parvolin で待避されたﾃﾞｨｽｸかもしれませんが処理を続けますか？");
+    session_.user.AnswerMessage(ui::MB_YESNO, ui::IDNO)
+        .Expecting("ｺﾋﾟｰ情報ﾌｧｲﾙが存在します。すでに Parvolin で待避されたﾃﾞｨｽｸかもしれませんが処理を続けますか？");
     EXPECT_EQ(CreateCopyInfoFile('a', 1), 0);
     EXPECT_EQ(drives_.Read('A', "VARNO.$$$"), old);
     // The number and flags are set whatever happens next.
@@ -149,7 +151,8 @@ TEST_F(CopyInfoFile, ReadsTheFirstEightyBytesOrReportsWhyNot)
     for (const Case& c : cases) {
         test::TempDrives drives({{'A'}});
         test::ScriptSession session;
-        std::string record = "NAME.EXT" + std::string(52, '\0') + Bytes({1, 0, 1, 0, 112, 0, 4, 3, 2, 1}) + std::string(10, '\0');
+        std::string record =
+            "NAME.EXT" + std::string(52, '\0') + Bytes({1, 0, 1, 0, 112, 0, 4, 3, 2, 1}) + std::string(10, '\0');
         record.resize(c.size, 'x');
         if (c.path != nullptr) {
             drives.Write('A', c.path, record);

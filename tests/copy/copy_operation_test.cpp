@@ -2,10 +2,10 @@
 #include <utime.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -37,7 +37,10 @@ constexpr char kSource[] = "C:\\DATA\\BIG.BIN";
 constexpr char kPieceName[] = "BIG.BIN";
 constexpr std::uint64_t kCluster = 512;
 // Room for VARNO.$$$ and a piece of the given size on a virtual medium.
-constexpr std::uint64_t Holding(std::uint64_t pieceBytes) { return kCluster + pieceBytes; }
+constexpr std::uint64_t Holding(std::uint64_t pieceBytes)
+{
+    return kCluster + pieceBytes;
+}
 constexpr std::uint64_t kAmple = 1 << 20;
 // 2001-02-03 04:05:06 in the DOS packing.
 constexpr std::uint16_t kSourceDate = (21 << 9) | (2 << 5) | 3;
@@ -144,7 +147,9 @@ struct CopyRun : CopySession {
             std::size_t size, const std::string& settings = {}, bool settingsReadOnly = false,
             const std::string& name = kPieceName, const std::vector<std::string>& sourceFaults = {},
             const std::vector<std::string>& mediumFaults = {})
-        : CopySession{{.letter = 'A', .capacity = a, .faults = mediumFaults}, {'B', "removable", b}, {'D', "removable", d},
+        : CopySession{{.letter = 'A', .capacity = a, .faults = mediumFaults},
+                      {'B', "removable", b},
+                      {'D', "removable", d},
                       {.letter = 'C', .type = "fixed", .readOnly = settingsReadOnly, .faults = sourceFaults}},
           source(Content(size)), sourcePath(std::string("C:\\DATA\\") + name), pieceName(name)
     {
@@ -230,7 +235,10 @@ struct CopyRun : CopySession {
     bool Has(char letter, const std::string& name) const { return std::filesystem::exists(drives.Root(letter) / name); }
 
     // The desktop notices sent, their texts in order.
-    std::vector<std::string> Notices() const { return test::TextsAfter(h->screen.Transcript(), "notice \"Parvolin\" \""); }
+    std::vector<std::string> Notices() const
+    {
+        return test::TextsAfter(h->screen.Transcript(), "notice \"Parvolin\" \"");
+    }
     bool Shown(const std::string& line) const { return h->Shown(line); }
 
     std::string Setting(const char* key) const
@@ -257,26 +265,74 @@ TEST(CopyOperation, SplitsTheFileOverAsManyMediaAsItTakes)
     };
     const Case cases[] = {
         // Reads of 8192, 8192 and 3616 bytes.
-        {"one medium with room", 20000, kAmple, {}, {}, "A", {20000},
+        {"one medium with room",
+         20000,
+         kAmple,
+         {},
+         {},
+         "A",
+         {20000},
          {Progress(0, 40), Progress(1, 81), Progress(2, 100), kChecking}},
         // Reads of 8192, 8192 and 0 bytes: the empty read ends the copy.
-        {"a multiple of the block", 16384, kAmple, {}, {}, "A", {16384},
+        {"a multiple of the block",
+         16384,
+         kAmple,
+         {},
+         {},
+         "A",
+         {16384},
          {Progress(0, 50), Progress(1, 100), Progress(2, 100), kChecking}},
-        {"a multiple of the block that fills the medium exactly", 16384, Holding(16384), {}, {}, "A", {16384},
+        {"a multiple of the block that fills the medium exactly",
+         16384,
+         Holding(16384),
+         {},
+         {},
+         "A",
+         {16384},
          {Progress(50, 50), Progress(100, 100), kChecking}},
-        {"a medium that fills in the middle of a block", 20000, Holding(10240), kAmple, {}, "AB", {10240, 9760},
+        {"a medium that fills in the middle of a block",
+         20000,
+         Holding(10240),
+         kAmple,
+         {},
+         "AB",
+         {10240, 9760},
          {Progress(80, 40), Progress(100, 81), kChecking, Progress(0, 100), kChecking}},
         // The next medium receives the rest alone and reads nothing.
-        {"the last short block does not fit", 20000, Holding(16384), kAmple, {}, "AB", {16384, 3616},
+        {"the last short block does not fit",
+         20000,
+         Holding(16384),
+         kAmple,
+         {},
+         "AB",
+         {16384, 3616},
          {Progress(50, 40), Progress(100, 81), Progress(100, 100), kChecking, kChecking}},
-        {"a medium too small for the carried rest", 20000, Holding(1024), Holding(2048), kAmple, "ABD",
-         {1024, 2048, 16928}, {Progress(100, 40), kChecking, kChecking, Progress(0, 81), Progress(1, 100), kChecking}},
+        {"a medium too small for the carried rest",
+         20000,
+         Holding(1024),
+         Holding(2048),
+         kAmple,
+         "ABD",
+         {1024, 2048, 16928},
+         {Progress(100, 40), kChecking, kChecking, Progress(0, 81), Progress(1, 100), kChecking}},
         // No room at all after the record: the first write stores nothing.
-        {"a medium without room", 20000, Holding(0), kAmple, {}, "AB", {0, 20000},
+        {"a medium without room",
+         20000,
+         Holding(0),
+         kAmple,
+         {},
+         "AB",
+         {0, 20000},
          {Progress(100, 40), kChecking, Progress(0, 81), Progress(1, 100), kChecking}},
         {"an empty file", 0, kAmple, {}, {}, "A", {0}, {Progress(0, 100), kChecking}},
         // Its free bytes do not fit 32 bits.
-        {"a medium of 64 GiB", 20000, std::uint64_t{64} << 30, {}, {}, "A", {20000},
+        {"a medium of 64 GiB",
+         20000,
+         std::uint64_t{64} << 30,
+         {},
+         {},
+         "A",
+         {20000},
          {Progress(0, 40), Progress(0, 81), Progress(0, 100), kChecking}},
     };
     for (const Case& c : cases) {
@@ -289,7 +345,8 @@ TEST(CopyOperation, SplitsTheFileOverAsManyMediaAsItTakes)
         run.Run();
         run.ExpectSet(c.media, c.pieces);
         EXPECT_EQ(run.ProgressTexts(), c.progress);
-        EXPECT_EQ(run.Notices(), std::vector<std::string>{std::to_string(c.media.size()) + "枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"});
+        EXPECT_EQ(run.Notices(),
+                  std::vector<std::string>{std::to_string(c.media.size()) + "枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"});
         EXPECT_TRUE(run.Shown(std::string("text \"") + kProcessing + "\" 131 \"" + kSource + "\""));
         // The alert before every prompt and at the end.
         EXPECT_EQ(run.Count("beep 0x20"), static_cast<long>(c.media.size() + 1));
@@ -328,7 +385,9 @@ TEST(CopyOperation, AStoppedRunKeepsWhatItWroteAndMarksNothing)
         {"No to clearing medium 2", "", [](CopyRun& r) { r.drives.Write('B', "OLD.TXT", "old"); },
          [](CopyRun& r) {
              r.Prompt('B');
-             r.User().AnswerMessage(ui::MB_YESNO, ui::IDNO).Expecting("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？");
+             r.User()
+                 .AnswerMessage(ui::MB_YESNO, ui::IDNO)
+                 .Expecting("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？");
          },
          8192, 0, 'b'},
         {"No to replacing the record of medium 2", noClearing,
@@ -423,7 +482,8 @@ TEST(CopyOperation, ItsOwnFinishedMediumIsRefusedAtALaterPrompt)
     run.Run();
     run.ExpectSet("AB", {10240, 9760});
     EXPECT_EQ(run.drives.Read('A', "VARNO.$$$") + run.drives.Read('A', kPieceName), firstMedium);
-    EXPECT_EQ(run.Count("message 0x04 \"Parvolin\" \"ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？\" -> 6"), 0);
+    EXPECT_EQ(run.Count("message 0x04 \"Parvolin\" \"ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？\" -> 6"),
+              0);
 }
 
 // A medium that gives back other bytes than were written (here: one byte of every file read from
@@ -505,7 +565,8 @@ TEST(CopyOperation, TheSourcesDriveIsRefusedAsADestination)
         run.Prompt('A', false);
         run.Run();
         EXPECT_TRUE(run.Shown(refusal));
-        EXPECT_EQ(run.Count("text \"コピーするディスクのセット\" -1 \"1枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。\""), 2);
+        EXPECT_EQ(run.Count("text \"コピーするディスクのセット\" -1 \"1枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。\""),
+                  2);
         run.ExpectSet("A", {20000});
     }
 }
@@ -516,7 +577,9 @@ TEST(CopyOperation, AnExistingPieceLeftInPlaceAsksForTheSameMediumAgain)
     run.drives.Write('A', kPieceName, "old");
     run.Choose();
     run.Prompt('A', false);
-    run.User().AnswerMessage(ui::MB_YESNO, ui::IDNO).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]はすでに存在します。上書きしますか？");
+    run.User()
+        .AnswerMessage(ui::MB_YESNO, ui::IDNO)
+        .Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]はすでに存在します。上書きしますか？");
     run.Prompt('B');
     run.Run();
     EXPECT_EQ(run.drives.Read('A', kPieceName), "old");
@@ -539,7 +602,9 @@ TEST(CopyOperation, OptionsRespecifiedAtAPromptHoldFromThatMediumOn)
     run.User().Select(CCopyParamDlg::IDC_DRIVE, "[-b-]").In(kParam);
     run.User().Click(ui::IDOK).In(kParam);
     run.User().Click(ui::IDOK).In(kPrompt);
-    run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？");
+    run.User()
+        .AnswerMessage(ui::MB_YESNO, ui::IDYES)
+        .Expecting("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？");
     run.Run();
     EXPECT_TRUE(run.Has('A', "OLD.TXT"));
     EXPECT_FALSE(run.Has('B', "OLD.TXT"));
@@ -675,7 +740,9 @@ TEST(CopyOperation, WithoutProgressDialogsTheCopyStopsAsCancelled)
         run.Choose();
         run.Prompt('A', false);
         if (holdsFiles) {
-            run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？");
+            run.User()
+                .AnswerMessage(ui::MB_YESNO, ui::IDYES)
+                .Expecting("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？");
         }
         RunCopy(nullptr, nullptr);
         EXPECT_TRUE(run.User().Finished());
@@ -770,7 +837,8 @@ TEST(CopyOperation, AFileOfFourGibibytesAndMoreKeepsItsWholeLength)
 namespace {
 
 const std::string kSameDriveBox = "message 0x00 \"Parvolin\" \"ｺﾋﾟｰ元とｺﾋﾟｰ先に同じﾄﾞﾗｲﾌﾞは指定できません。\" -> 1";
-const std::string kFirstPrompt = "text \"コピーするディスクのセット\" -1 \"1枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。\"";
+const std::string kFirstPrompt =
+    "text \"コピーするディスクのセット\" -1 \"1枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。\"";
 
 // Letters that overlap as they do on this host: C: (fixed) is the directory that holds every other
 // drive's directory, A: and B: are media of their own and G: is a second letter on A:'s directory.
@@ -859,7 +927,8 @@ TEST(CopyOperation, ADestinationWhoseMediumHoldsTheFileIsRefusedWhateverLetterRe
 TEST(CopyOperation, AFixedDriveIsNeverCleared)
 {
     const std::string fixedBox =
-        "message 0x00 \"Parvolin\" \"ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞは固定ﾃﾞｨｽｸです。固定ﾃﾞｨｽｸのﾌｧｲﾙは消去しません。\nｺﾋﾟｰを中止します。\" -> 1";
+        "message 0x00 \"Parvolin\" "
+        "\"ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞは固定ﾃﾞｨｽｸです。固定ﾃﾞｨｽｸのﾌｧｲﾙは消去しません。\nｺﾋﾟｰを中止します。\" -> 1";
     struct Case {
         const char* name;
         std::string settings;
@@ -921,7 +990,9 @@ TEST(CopyOperation, ANameTheRecordCannotHoldIsRefusedBeforeAnythingIsWritten)
         CopyRun run(kAmple, {}, {}, 20000, {}, false, c.fileName);
         run.Choose();
         if (c.refused) {
-            run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ｺﾋﾟｰするﾌｧｲﾙの名前[" + c.fileName + "]が長すぎます。");
+            run.User()
+                .AnswerMessage(ui::MB_OK, ui::IDOK)
+                .Expecting("ｺﾋﾟｰするﾌｧｲﾙの名前[" + c.fileName + "]が長すぎます。");
         } else {
             run.Prompt('A', false);
         }
@@ -964,7 +1035,9 @@ TEST(CopyOperation, AMediumAnotherRunHoldsIsRefusedAndAskedForAgain)
         run.drives.Write('A', "THEIRS.BIN", "another run's piece");
         run.Choose("C:\\DATA\\BIG.BIN", 'A');
         run.Prompt('A');
-        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱには他の Parvolin が書き込んでいます。");
+        run.User()
+            .AnswerMessage(ui::MB_OK, ui::IDOK)
+            .Expecting("ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱには他の Parvolin が書き込んでいます。");
         run.Prompt('B');
         run.Run();
         EXPECT_EQ(run.Count(kFirstPrompt), 2);
@@ -1013,10 +1086,16 @@ TEST(CopyOperation, AFailingDeviceEndsTheCopyWithItsMessageAndMarksNothing)
     };
     const Case cases[] = {
         // Twelve blocks of 8192 bytes; the thirteenth read gets 1696 bytes, then the device fails.
-        {"a read of the file that fails after 100,000 bytes", {"fail-read-after=100000"}, {},
-         "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。", 98304},
+        {"a read of the file that fails after 100,000 bytes",
+         {"fail-read-after=100000"},
+         {},
+         "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。",
+         98304},
         // The first block's write stores 5000 bytes, then the device fails: not a full medium.
-        {"an I/O error after a partial write", {}, {"fail-write-after=5000"}, "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。",
+        {"an I/O error after a partial write",
+         {},
+         {"fail-write-after=5000"},
+         "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。",
          5000},
     };
     for (const Case& c : cases) {
@@ -1101,7 +1180,9 @@ TEST(CopyOperation, APieceNameThatSharesItsFileWithAnotherNameNeverWritesIntoIt)
         std::filesystem::create_hard_link(run.drives.Root('C') / c.linked, run.drives.Root('A') / kPieceName);
         run.Choose();
         run.Prompt('A', false);
-        run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]はすでに存在します。上書きしますか？");
+        run.User()
+            .AnswerMessage(ui::MB_YESNO, ui::IDYES)
+            .Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]はすでに存在します。上書きしますか？");
         if (!c.created) {
             run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]が作成できません。");
         }

@@ -34,7 +34,8 @@ protected:
     void MakeFile(const std::string& path) const { drives_.Write('A', path, "data of " + path); }
     void MakeReadOnly(const std::string& path) const
     {
-        fs::permissions(Root() / test::Utf8(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::permissions(Root() / test::Utf8(path),
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
     }
 
@@ -63,7 +64,8 @@ protected:
 
     long MessageCount() const
     {
-        return std::ranges::count_if(h_.screen.Transcript(), [](const std::string& line) { return line.rfind("message ", 0) == 0; });
+        return std::ranges::count_if(h_.screen.Transcript(),
+                                     [](const std::string& line) { return line.rfind("message ", 0) == 0; });
     }
 
     void ExpectNotDeletedMessage() { h_.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(kNotDeleted); }
@@ -103,17 +105,57 @@ TEST_F(Clearing, WhatTheWalkRemovesAndWhatItLeaves)
     const Case cases[] = {
         {"an empty root", {}, {}, {}, 1, 0, 1, {}, false},
         {"only subdirectories, subdirectories off", {"D1", "D2/E"}, {}, {}, 0, 1, 1, {"D1", "D2", "D2/E"}, false},
-        {"files and a subdirectory, subdirectories off", {}, {"FILE1", "SUB/FILE2"}, {}, 0, 1, 1, {"SUB", "SUB/FILE2"}, false},
-        {"files and nested subdirectories, subdirectories on", {"SUB/EMPTY"}, {"FILE1", "SUB/FILE2", "SUB/DEEP/FILE3"}, {}, 1, 1, 1, {}, false},
+        {"files and a subdirectory, subdirectories off",
+         {},
+         {"FILE1", "SUB/FILE2"},
+         {},
+         0,
+         1,
+         1,
+         {"SUB", "SUB/FILE2"},
+         false},
+        {"files and nested subdirectories, subdirectories on",
+         {"SUB/EMPTY"},
+         {"FILE1", "SUB/FILE2", "SUB/DEEP/FILE3"},
+         {},
+         1,
+         1,
+         1,
+         {},
+         false},
         {"a subdirectories flag other than 1 leaves them", {}, {"SUB/FILE2"}, {}, 2, 1, 1, {"SUB", "SUB/FILE2"}, false},
-        {"a hidden file keeps itself and its directory", {}, {"SUB/.hidden", "SUB/SEEN"}, {}, 1, 1, 1, {"SUB", "SUB/.hidden"}, false},
+        {"a hidden file keeps itself and its directory",
+         {},
+         {"SUB/.hidden", "SUB/SEEN"},
+         {},
+         1,
+         1,
+         1,
+         {"SUB", "SUB/.hidden"},
+         false},
         {"a hidden file alone in the root", {}, {".hidden"}, {}, 1, 0, 1, {".hidden"}, false},
-        {"a read-only file in a subdirectory", {}, {"SUB/LOCKED"}, {"SUB/LOCKED"}, 1, 1, 0, {"SUB", "SUB/LOCKED"}, true},
+        {"a read-only file in a subdirectory",
+         {},
+         {"SUB/LOCKED"},
+         {"SUB/LOCKED"},
+         1,
+         1,
+         0,
+         {"SUB", "SUB/LOCKED"},
+         true},
         {"a read-only directory is taken for a file", {"RO"}, {}, {"RO"}, 1, 1, 0, {"RO"}, true},
         // The entry's path would not fit a path area: refused, never cut to another name.
         {"a name too long for the path area", {}, {longName}, {}, 1, 1, 0, {longName}, true},
         // A host name holding a backslash is no DOS name: the walk never sees it, nor what it holds.
-        {"a host name that reads as a path", {"IN\\SIDE"}, {"IN\\SIDE/KEPT"}, {}, 1, 0, 1, {"IN\\SIDE", "IN\\SIDE/KEPT"}, false},
+        {"a host name that reads as a path",
+         {"IN\\SIDE"},
+         {"IN\\SIDE/KEPT"},
+         {},
+         1,
+         0,
+         1,
+         {"IN\\SIDE", "IN\\SIDE/KEPT"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

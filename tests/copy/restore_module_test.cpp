@@ -126,15 +126,37 @@ TEST_F(RestoreModule, EachFailureIsExplainedAndGivesZero)
     const std::uint64_t tooFar = std::numeric_limits<std::uint64_t>::max();
     const std::size_t toolLength = 2 * 4096 + 621;
     const Case cases[] = {
-        {"the program is missing", "P:\\ELSEWHERE\\", 'a', kProgramBytes,
-         {OkBox("[P:\\ELSEWHERE\\PARVOLIN.EXE]がｵｰﾌﾟﾝできません。")}, false},
-        {"the offset cannot be set", "P:\\TOOLS\\", 'a', tooFar, {OkBox("[P:\\TOOLS\\PARVOLIN.EXE]がｼｰｸできません。")}, false},
-        {"KVT.EXE cannot be created", "P:\\TOOLS\\", 'r', kProgramBytes, {OkBox("[r:\\KVT.EXE]がｵｰﾌﾟﾝできません。")}, false},
-        {"the medium has less room than the tool", "P:\\TOOLS\\", 'f', kProgramBytes,
-         {"beep 0x20", OkBox("[f:\\KVT.EXE]の書き込みに失敗しました。")}, true},
+        {"the program is missing",
+         "P:\\ELSEWHERE\\",
+         'a',
+         kProgramBytes,
+         {OkBox("[P:\\ELSEWHERE\\PARVOLIN.EXE]がｵｰﾌﾟﾝできません。")},
+         false},
+        {"the offset cannot be set",
+         "P:\\TOOLS\\",
+         'a',
+         tooFar,
+         {OkBox("[P:\\TOOLS\\PARVOLIN.EXE]がｼｰｸできません。")},
+         false},
+        {"KVT.EXE cannot be created",
+         "P:\\TOOLS\\",
+         'r',
+         kProgramBytes,
+         {OkBox("[r:\\KVT.EXE]がｵｰﾌﾟﾝできません。")},
+         false},
+        {"the medium has less room than the tool",
+         "P:\\TOOLS\\",
+         'f',
+         kProgramBytes,
+         {"beep 0x20", OkBox("[f:\\KVT.EXE]の書き込みに失敗しました。")},
+         true},
         // A program file cut short after packaging holds no tool: an empty KVT.EXE is no success.
-        {"nothing behind the offset", "P:\\TOOLS\\", 'a', kProgramBytes + toolLength,
-         {"beep 0x20", OkBox("[P:\\TOOLS\\PARVOLIN.EXE]の読み込みに失敗しました。")}, false},
+        {"nothing behind the offset",
+         "P:\\TOOLS\\",
+         'a',
+         kProgramBytes + toolLength,
+         {"beep 0x20", OkBox("[P:\\TOOLS\\PARVOLIN.EXE]の読み込みに失敗しました。")},
+         false},
     };
     const std::string tool = Tool(toolLength);
     PutProgram("TOOLS", tool);
@@ -152,7 +174,8 @@ TEST_F(RestoreModule, EachFailureIsExplainedAndGivesZero)
         Use(c.programDir, c.drive);
         EXPECT_EQ(InstallRestoreModule(), 0);
         const std::vector<std::string> reports = Reports();
-        EXPECT_EQ(std::vector<std::string>(reports.begin() + static_cast<long>(reportsBefore), reports.end()), c.reports);
+        EXPECT_EQ(std::vector<std::string>(reports.begin() + static_cast<long>(reportsBefore), reports.end()),
+                  c.reports);
         EXPECT_TRUE(session_.user.Finished());
 
         const char upper = static_cast<char>(c.drive - 'a' + 'A');

@@ -88,7 +88,8 @@ TEST(DeletingDialog, ItsButtonAndCloseDestroyItsWindowAndTheClearingStops)
         std::function<void(script::ScriptedUser&)> cancel;
     };
     const Case cases[] = {
-        {"button 125", [](script::ScriptedUser& u) { u.Click(CDeletingDlg::IDC_CANCEL_DELETING).In("削除中...").AtPump(2); }},
+        {"button 125",
+         [](script::ScriptedUser& u) { u.Click(CDeletingDlg::IDC_CANCEL_DELETING).In("削除中...").AtPump(2); }},
         {"Close in its window menu", [](script::ScriptedUser& u) { u.Close().In("削除中...").AtPump(2); }},
     };
     for (const Case& c : cases) {

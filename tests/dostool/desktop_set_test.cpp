@@ -9,9 +9,9 @@
 #include "dialogs/disk_set_dlg.h"
 #include "dialogs/restore_src_dlg.h"
 #include "platform/dos/dos_time.h"
-#include "tests/support/app_harness.h"
 #include "tests/dostool/dosbox_run.h"
 #include "tests/dostool/kvt_test_support.h"
+#include "tests/support/app_harness.h"
 #include "tests/support/temp_drives.h"
 
 // A set written by the desktop program, read back by everything that reads sets: the pieces

@@ -14,15 +14,16 @@ constexpr const char* kDosboxTimeoutSeconds = "240";
 
 } // namespace
 
-DosboxRunner::DosboxRunner(fs::path work, const fs::path& kvtExe) : work_(std::move(work)), dosbox_(FindOnPath("dosbox"))
+DosboxRunner::DosboxRunner(fs::path work, const fs::path& kvtExe)
+    : work_(std::move(work)), dosbox_(FindOnPath("dosbox"))
 {
     fs::create_directories(tools());
     fs::create_directories(Destination());
     fs::copy_file(kvtExe, tools() / "KVT.EXE", fs::copy_options::overwrite_existing);
 }
 
-DosboxResult DosboxRunner::Run(const std::vector<std::string>& mounts, const std::string& tail,
-                               const std::string& keys, const std::string& startIn) const
+DosboxResult DosboxRunner::Run(const std::vector<std::string>& mounts, const std::string& tail, const std::string& keys,
+                               const std::string& startIn) const
 {
     WriteWholeFile(tools() / "KEYS.TXT", keys);
     std::string autoexec;
@@ -35,30 +36,30 @@ DosboxResult DosboxRunner::Run(const std::vector<std::string>& mounts, const std
     autoexec += "cd " + startIn + "\n";
     autoexec += "c:\\KVT.EXE " + tail + " < c:\\KEYS.TXT > c:\\CONSOLE.TXT\n";
     // A goto ladder: "if errorlevel ... echo >file" would create the file even when false.
-    autoexec += "if errorlevel 2 goto high\n"
-                "if errorlevel 1 goto one\n"
-                "echo 0> c:\\STATUS.TXT\n"
-                "goto done\n"
-                ":one\n"
-                "echo 1> c:\\STATUS.TXT\n"
-                "goto done\n"
-                ":high\n"
-                "echo 2> c:\\STATUS.TXT\n"
-                ":done\n"
-                "exit\n";
+    autoexec +=
+        "if errorlevel 2 goto high\n"
+        "if errorlevel 1 goto one\n"
+        "echo 0> c:\\STATUS.TXT\n"
+        "goto done\n"
+        ":one\n"
+        "echo 1> c:\\STATUS.TXT\n"
+        "goto done\n"
+        ":high\n"
+        "echo 2> c:\\STATUS.TXT\n"
+        ":done\n"
+        "exit\n";
     const fs::path config = work_ / "dosbox.conf";
-    WriteWholeFile(config, "[sdl]\noutput=surface\n"
-                           "[dosbox]\nmemsize=16\n"
-                           "[cpu]\ncore=normal\ncycles=max\n"
-                           "[mixer]\nnosound=true\n"
-                           "[speaker]\npcspeaker=false\n"
-                           "[autoexec]\n" +
-                               autoexec);
+    WriteWholeFile(config,
+                   "[sdl]\noutput=surface\n"
+                   "[dosbox]\nmemsize=16\n"
+                   "[cpu]\ncore=normal\ncycles=max\n"
+                   "[mixer]\nnosound=true\n"
+                   "[speaker]\npcspeaker=false\n"
+                   "[autoexec]\n" +
+                       autoexec);
     const int exited = RunProgram({FindOnPath("timeout").string(), "-s", "KILL", kDosboxTimeoutSeconds,
                                    dosbox_.string(), "-conf", config.string()},
-                                  work_,
-                                  {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                   "HOME=" + work_.string()},
+                                  work_, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + work_.string()},
                                   {}, work_ / "dosbox.log");
     EXPECT_EQ(exited, 0) << "DOSBox did not end by itself; see " << (work_ / "dosbox.log");
     DosboxResult result;
@@ -78,12 +79,11 @@ fs::path DosboxRunner::MakeFloppyImage(const std::string& name, const fs::path& 
     if (mkfs.empty()) {
         mkfs = "/usr/sbin/mkfs.fat";
     }
-    EXPECT_EQ(RunProgram({mkfs.string(), "-C", "-F", "12", image.string(), "1440"}, work_,
-                         {}, {}, work_ / "mkfs.log"),
+    EXPECT_EQ(RunProgram({mkfs.string(), "-C", "-F", "12", image.string(), "1440"}, work_, {}, {}, work_ / "mkfs.log"),
               0);
     for (const fs::directory_entry& entry : fs::directory_iterator(contents)) {
-        EXPECT_EQ(RunProgram({FindOnPath("mcopy").string(), "-i", image.string(), "-m",
-                              entry.path().string(), "::" + entry.path().filename().string()},
+        EXPECT_EQ(RunProgram({FindOnPath("mcopy").string(), "-i", image.string(), "-m", entry.path().string(),
+                              "::" + entry.path().filename().string()},
                              work_, {"MTOOLS_SKIP_CHECK=1"}, {}, work_ / "mcopy.log"),
                   0);
     }

@@ -94,7 +94,8 @@ const kvt::KvtSystem kFakeSystem = {
         if (open.position >= file.readFailsAt) {
             return -1;
         }
-        const std::size_t taken = file.bytes.copy(static_cast<char*>(buffer), static_cast<std::size_t>(count), open.position);
+        const std::size_t taken =
+            file.bytes.copy(static_cast<char*>(buffer), static_cast<std::size_t>(count), open.position);
         open.position += taken;
         return static_cast<std::int32_t>(taken);
     },
@@ -192,26 +193,21 @@ const std::string kRestoringOne = Restoring("A:\\DATA.BIN");
 
 const CoreCase kCoreCases[] = {
     {"PieceReadFailsAfterABlock", [](Fake& f) { f.files["A:\\DATA.BIN"].readFailsAt = 8192; }, "D:\\",
-     kDiskOne + kRestoringOne + Message(kPieceReadError) + std::string(kFailureEnd), 1,
-     kPiece.substr(0, 8192)},
+     kDiskOne + kRestoringOne + Message(kPieceReadError) + std::string(kFailureEnd), 1, kPiece.substr(0, 8192)},
     {"InformationFileCloseFails", [](Fake& f) { f.closeFails.insert("A:\\VARNO.$$$"); }, "D:\\",
      kDiskOne + Message("ﾌｧｲﾙ情報ﾌｧｲﾙｸﾛｰｽﾞｴﾗｰ") + std::string(kFailureEnd), 1, std::nullopt},
     {"PieceCloseFails", [](Fake& f) { f.closeFails.insert("A:\\DATA.BIN"); }, "D:\\",
-     kDiskOne + kRestoringOne + Message("読み込みﾌｧｲﾙｸﾛｰｽﾞｴﾗｰ") + std::string(kFailureEnd), 1, kPiece,
-     true},
-    {"OutputCloseFailsAfterTheLastDisk",
-     [](Fake& f) { f.closeFails.insert("D:\\DATA.BIN"); }, "D:\\",
-     kDiskOne + kRestoringOne + Message("書き込みﾌｧｲﾙｸﾛｰｽﾞｴﾗｰ") +
-         std::string(kSuccessEnd),
-     0, kPiece},
+     kDiskOne + kRestoringOne + Message("読み込みﾌｧｲﾙｸﾛｰｽﾞｴﾗｰ") + std::string(kFailureEnd), 1, kPiece, true},
+    {"OutputCloseFailsAfterTheLastDisk", [](Fake& f) { f.closeFails.insert("D:\\DATA.BIN"); }, "D:\\",
+     kDiskOne + kRestoringOne + Message("書き込みﾌｧｲﾙｸﾛｰｽﾞｴﾗｰ") + std::string(kSuccessEnd), 0, kPiece},
     {"OutputCloseFailsAfterAFullDisk",
      [](Fake& f) {
          f.closeFails.insert("D:\\DATA.BIN");
          f.destinationRoom = 10000;
      },
-     "D:\\", kDiskOne + kRestoringOne + Message(kMessage18) +
-         Message("書き込みﾌｧｲﾙｸﾛｰｽﾞｴﾗｰ") + std::string(kFailureEnd),
-     1, kPiece.substr(0, 10000)},
+     "D:\\",
+     kDiskOne + kRestoringOne + Message(kMessage18) + Message("書き込みﾌｧｲﾙｸﾛｰｽﾞｴﾗｰ") + std::string(kFailureEnd), 1,
+     kPiece.substr(0, 10000)},
     {"PieceDateCannotBeRead", [](Fake& f) { f.getTimeFails = true; }, "D:\\",
      kDiskOne + Message("ﾌｧｲﾙ作成日時取得ｴﾗｰ") + kRestoringOne + std::string(kSuccessEnd), 0, kPiece},
     {"OutputDateCannotBeSet", [](Fake& f) { f.setTimeFails = true; }, "D:\\",
@@ -226,13 +222,12 @@ const CoreCase kCoreCases[] = {
      kDiskOne + Restoring("A:\\DATA.BIN") + std::string(kSuccessEnd), 0, kPiece},
     {"JoinedOutputPathOf80Bytes", [](Fake&) {}, "D:\\" + std::string(68, 'X'),
      kDiskOne + Message(kPathTooLong) + std::string(kFailureEnd), 1, std::nullopt},
-    {"InformationFilePathTooLong", [](Fake& f) { f.currentDirectory = "A:\\" + std::string(68, 'W'); },
-     "D:\\", Message(kPathTooLong) + std::string(kFailureEnd), 1, std::nullopt},
+    {"InformationFilePathTooLong", [](Fake& f) { f.currentDirectory = "A:\\" + std::string(68, 'W'); }, "D:\\",
+     Message(kPathTooLong) + std::string(kFailureEnd), 1, std::nullopt},
     {"InputEndsAtTheDiskPrompt", [](Fake& f) { f.keys.clear(); }, "D:\\",
      DiskPrompt('A', 1) + Message(kEndOfInput) + std::string(kFailureEnd), 1, std::nullopt},
     {"InputEndsAtTheOverwriteQuestion", [](Fake& f) { f.files["D:\\DATA.BIN"].bytes = "old"; }, "D:\\",
-     kDiskOne + OverwriteQuestion("D:\\DATA.BIN") + Message(kEndOfInput) + std::string(kFailureEnd), 1,
-     "old"},
+     kDiskOne + OverwriteQuestion("D:\\DATA.BIN") + Message(kEndOfInput) + std::string(kFailureEnd), 1, "old"},
     {"InputEndsAtTheVersionQuestion",
      [](Fake& f) { f.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, true, 112); }, "D:\\",
      kDiskOne + VersionQuestion() + Message(kEndOfInput) + std::string(kFailureEnd), 1, std::nullopt},
@@ -258,8 +253,7 @@ TEST_P(KvtCoreTest, ShowsTheDialogueAndKeepsWhatWasWritten)
 
     EXPECT_EQ(fake.console, Banner() + testCase.dialogue);
     EXPECT_EQ(status, testCase.status);
-    const std::string outputPath =
-        testCase.argument + (testCase.argument.back() == '\\' ? "" : "\\") + "DATA.BIN";
+    const std::string outputPath = testCase.argument + (testCase.argument.back() == '\\' ? "" : "\\") + "DATA.BIN";
     if (testCase.output) {
         ASSERT_EQ(fake.files.count(outputPath), 1u);
         EXPECT_EQ(fake.files[outputPath].bytes, *testCase.output);
@@ -321,7 +315,8 @@ TEST(KvtCoreDosNames, RestoresFromTheAliasUnderTheAnnouncedName)
         fake.keys = " ";
         fake.files["A:\\VARNO.$$$"].bytes = Record(testCase.recordName, 1, true);
         fake.files["A:\\KVT.EXE"].bytes = "MZ";
-        const std::string piecePath = testCase.announced ? "A:\\PIECE~1.DAT" : std::string("A:\\") + testCase.recordName;
+        const std::string piecePath =
+            testCase.announced ? "A:\\PIECE~1.DAT" : std::string("A:\\") + testCase.recordName;
         fake.files[piecePath].bytes = kPiece;
         const char* argv[] = {"KVT", "D:\\"};
 
@@ -425,8 +420,8 @@ TEST(KvtCoreMedia, EveryPromptAsksTheDriveForItsDisk)
     fake = Fake{};
     fake.keys = " ";
     EXPECT_EQ(kvt::RunKvt(system, 2, argv), 1);
-    EXPECT_EQ(fake.console, Banner() + Message("A:ドライブに 1 枚目のディスクを用意できません。") +
-                                std::string(kFailureEnd));
+    EXPECT_EQ(fake.console,
+              Banner() + Message("A:ドライブに 1 枚目のディスクを用意できません。") + std::string(kFailureEnd));
 }
 
 } // namespace

@@ -52,8 +52,8 @@ struct TwoDiskSet {
 
 std::string TwoDiskTranscript()
 {
-    return Banner() + DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) +
-           DiskPrompt('b', 2) + "\n" + Restoring("b:\\DATA.BIN") + std::string(kSuccessEnd);
+    return Banner() + DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) + DiskPrompt('b', 2) +
+           "\n" + Restoring("b:\\DATA.BIN") + std::string(kSuccessEnd);
 }
 
 TEST_F(KvtDosboxTest, RestoresTwoDisksFromMountedDirectories)
@@ -62,9 +62,9 @@ TEST_F(KvtDosboxTest, RestoresTwoDisksFromMountedDirectories)
     WriteDisk(media("disk1"), Record("DATA.BIN", 1, false), "DATA.BIN", set.first);
     WriteDisk(media("disk2"), Record("DATA.BIN", 2, true), "DATA.BIN", set.second);
 
-    const DosboxResult result = Run({"mount a \"" + media("disk1").string() + "\"",
-                                     "mount b \"" + media("disk2").string() + "\""},
-                                    "d:\\", " b   ");
+    const DosboxResult result =
+        Run({"mount a \"" + media("disk1").string() + "\"", "mount b \"" + media("disk2").string() + "\""}, "d:\\",
+            " b   ");
 
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.console, TwoDiskTranscript());
@@ -79,9 +79,9 @@ TEST_F(KvtDosboxTest, RestoresTwoDisksFromFloppyImages)
     const fs::path first = MakeFloppyImage("disk1", media("disk1"));
     const fs::path second = MakeFloppyImage("disk2", media("disk2"));
 
-    const DosboxResult result = Run({"imgmount a \"" + first.string() + "\" -t floppy",
-                                     "imgmount b \"" + second.string() + "\" -t floppy"},
-                                    "d:\\", " b   ");
+    const DosboxResult result =
+        Run({"imgmount a \"" + first.string() + "\" -t floppy", "imgmount b \"" + second.string() + "\" -t floppy"},
+            "d:\\", " b   ");
 
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.console, TwoDiskTranscript());
@@ -93,12 +93,11 @@ TEST_F(KvtDosboxTest, TakesTheSourceFromTheCurrentDirectory)
     const std::string piece = TestBytes(20000, 1);
     WriteDisk(media("disk1") / "WORK", Record("DATA.BIN", 1, true), "DATA.BIN", piece);
 
-    const DosboxResult result =
-        Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", "    ", "\\WORK");
+    const DosboxResult result = Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", "    ", "\\WORK");
 
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + Restoring("A:\\WORK\\DATA.BIN") +
-                                  std::string(kSuccessEnd));
+    EXPECT_EQ(result.console,
+              Banner() + DiskPrompt('A', 1) + "\n" + Restoring("A:\\WORK\\DATA.BIN") + std::string(kSuccessEnd));
     EXPECT_EQ(ReadWholeFile(destination() / "DATA.BIN"), piece);
 }
 
@@ -153,11 +152,10 @@ TEST_F(KvtDosboxTest, RefusesTheOwnPieceThroughDotsAndRelativePaths)
     WriteDisk(media("disk1") / "WORK", Record("DATA.BIN", 1, true), "DATA.BIN", piece);
 
     for (const std::string tail : {"a:\\WORK\\..\\WORK\\.", "a:", "A:.\\"}) {
-        const DosboxResult result =
-            Run({"mount a \"" + media("disk1").string() + "\""}, tail, "  y ", "\\WORK");
+        const DosboxResult result = Run({"mount a \"" + media("disk1").string() + "\""}, tail, "  y ", "\\WORK");
         EXPECT_EQ(result.status, 1) << tail;
-        EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + Message(kOutputIsPiece) +
-                                      std::string(kFailureEnd))
+        EXPECT_EQ(result.console,
+                  Banner() + DiskPrompt('A', 1) + "\n" + Message(kOutputIsPiece) + std::string(kFailureEnd))
             << tail;
         EXPECT_EQ(ReadWholeFile(media("disk1") / "WORK" / "DATA.BIN"), piece) << tail;
     }
@@ -172,14 +170,14 @@ TEST_F(KvtDosboxTest, RestoresALongNameFromItsShortAliases)
     WriteDisk(media("disk2"), Record(name, 2, true), name, set.second);
     const fs::path first = MakeFloppyImage("disk1", media("disk1"));
 
-    const DosboxResult result = Run({"imgmount a \"" + first.string() + "\" -t floppy",
-                                     "mount b \"" + media("disk2").string() + "\""},
-                                    "d:\\", " b   ");
+    const DosboxResult result =
+        Run({"imgmount a \"" + first.string() + "\" -t floppy", "mount b \"" + media("disk2").string() + "\""}, "d:\\",
+            " b   ");
 
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + DosNameNotice(name, "MY_LONG_.DAT") +
-                                  Restoring("A:\\MYLONG~1.DAT") + DiskPrompt('A', 2) + DiskPrompt('b', 2) +
-                                  "\n" + Restoring("b:\\MYLONG~1.DAT") + std::string(kSuccessEnd));
+                                  Restoring("A:\\MYLONG~1.DAT") + DiskPrompt('A', 2) + DiskPrompt('b', 2) + "\n" +
+                                  Restoring("b:\\MYLONG~1.DAT") + std::string(kSuccessEnd));
     EXPECT_EQ(ReadWholeFile(destination() / "MY_LONG_.DAT"), set.first + set.second);
 }
 

@@ -114,8 +114,8 @@ void TwoDiskSet(const Media& media)
 
 std::string TwoDiskDialogue()
 {
-    return DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) +
-           DiskPrompt('b', 2) + "\n" + Restoring("b:\\DATA.BIN");
+    return DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) + DiskPrompt('b', 2) + "\n" +
+           Restoring("b:\\DATA.BIN");
 }
 
 void ExpectOutput(const Media& media, const std::string& bytes, const std::string& name = "DATA.BIN")
@@ -156,133 +156,212 @@ const Case kCases[] = {
     {"TwoArguments", Nothing, {"D:\\", "E:\\"}, "", Message(kMessage2) + "\a\a", 1, ExpectNoOutput},
     {"SlashH", Nothing, {"/h"}, "", Message(kMessage1) + "\a\a", 1, ExpectNoOutput},
     {"DashQuestionMark", Nothing, {"-?"}, "", Message(kMessage1) + "\a\a", 1, ExpectNoOutput},
-    {"ArgumentLongerThanAPath", Nothing, {"D:\\" + std::string(253, 'X')}, "",
-     Message(kPathTooLong) + "\a\a", 1, ExpectNoOutput},
-    {"TwoDisks", TwoDiskSet, {"D:\\"}, " b ", TwoDiskDialogue() + std::string(kSuccessEnd), 0,
+    {"ArgumentLongerThanAPath",
+     Nothing,
+     {"D:\\" + std::string(253, 'X')},
+     "",
+     Message(kPathTooLong) + "\a\a",
+     1,
+     ExpectNoOutput},
+    {"TwoDisks",
+     TwoDiskSet,
+     {"D:\\"},
+     " b ",
+     TwoDiskDialogue() + std::string(kSuccessEnd),
+     0,
      [](const Media& media) {
          ExpectOutput(media, kFirst + kSecond);
          EXPECT_EQ(Modified(media.d / "DATA.BIN"), kFirstTime);
      }},
-    {"TwoDisksInPlainCLocale", TwoDiskSet, {"D:\\"}, " b ", TwoDiskDialogue() + std::string(kSuccessEnd),
-     0, [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }, "", "C"},
-    {"DestinationAsHostPath", TwoDiskSet, {"{D}"}, " b ", TwoDiskDialogue() + std::string(kSuccessEnd),
-     0, [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
-    {"DestinationCurrentDirectoryOfItsDrive", TwoDiskSet, {"d:"}, " b ",
-     TwoDiskDialogue() + std::string(kSuccessEnd), 0,
+    {"TwoDisksInPlainCLocale",
+     TwoDiskSet,
+     {"D:\\"},
+     " b ",
+     TwoDiskDialogue() + std::string(kSuccessEnd),
+     0,
+     [](const Media& media) { ExpectOutput(media, kFirst + kSecond); },
+     "",
+     "C"},
+    {"DestinationAsHostPath",
+     TwoDiskSet,
+     {"{D}"},
+     " b ",
+     TwoDiskDialogue() + std::string(kSuccessEnd),
+     0,
+     [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
+    {"DestinationCurrentDirectoryOfItsDrive",
+     TwoDiskSet,
+     {"d:"},
+     " b ",
+     TwoDiskDialogue() + std::string(kSuccessEnd),
+     0,
      [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
     {"StartedInASubdirectory",
      [](const Media& media) {
          media.Put(media.a / "WORK", Record("DATA.BIN", 1, false), kFirst);
          media.Put(media.b / "WORK", Record("DATA.BIN", 2, true), kSecond);
      },
-     {"D:\\"}, " b ",
-     DiskPrompt('A', 1) + "\n" + Restoring("A:\\WORK\\DATA.BIN") + DiskPrompt('A', 2) +
-         DiskPrompt('b', 2) + "\n" + Restoring("b:\\WORK\\DATA.BIN") + std::string(kSuccessEnd),
-     0, [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }, "", "C.UTF-8", "WORK"},
+     {"D:\\"},
+     " b ",
+     DiskPrompt('A', 1) + "\n" + Restoring("A:\\WORK\\DATA.BIN") + DiskPrompt('A', 2) + DiskPrompt('b', 2) + "\n" +
+         Restoring("b:\\WORK\\DATA.BIN") + std::string(kSuccessEnd),
+     0,
+     [](const Media& media) { ExpectOutput(media, kFirst + kSecond); },
+     "",
+     "C.UTF-8",
+     "WORK"},
     {"DiskTwoWhenDiskOneIsAskedFor",
      [](const Media& media) {
          media.Put(media.a, Record("DATA.BIN", 2, true), kSecond);
          media.Put(media.b, Record("DATA.BIN", 1, false), kFirst);
      },
-     {"D:\\"}, " b a ",
+     {"D:\\"},
+     " b a ",
      DiskPrompt('A', 1) + "\n" + Message(kMessage16) + DiskPrompt('A', 1) + DiskPrompt('b', 1) + "\n" +
-         Restoring("b:\\DATA.BIN") + DiskPrompt('b', 2) + DiskPrompt('a', 2) + "\n" +
-         Restoring("a:\\DATA.BIN") + std::string(kSuccessEnd),
-     0, [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
-    {"InputEndsAtAPrompt", TwoDiskSet, {"D:\\"}, "",
-     DiskPrompt('A', 1) + Message(kEndOfInput) + std::string(kFailureEnd), 1, ExpectNoOutput},
-    {"NoInformationFile", Nothing, {"D:\\"}, " ",
-     DiskPrompt('A', 1) + "\n" + Message(kMessage15) + std::string(kFailureEnd), 1, ExpectNoOutput},
+         Restoring("b:\\DATA.BIN") + DiskPrompt('b', 2) + DiskPrompt('a', 2) + "\n" + Restoring("a:\\DATA.BIN") +
+         std::string(kSuccessEnd),
+     0,
+     [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
+    {"InputEndsAtAPrompt",
+     TwoDiskSet,
+     {"D:\\"},
+     "",
+     DiskPrompt('A', 1) + Message(kEndOfInput) + std::string(kFailureEnd),
+     1,
+     ExpectNoOutput},
+    {"NoInformationFile",
+     Nothing,
+     {"D:\\"},
+     " ",
+     DiskPrompt('A', 1) + "\n" + Message(kMessage15) + std::string(kFailureEnd),
+     1,
+     ExpectNoOutput},
     {"InformationFileMissingAfterDiskOne",
      [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, false), kFirst); },
-     {"D:\\"}, " b ",
-     DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) + DiskPrompt('b', 2) +
-         "\n" + Message(kMessage15) + std::string(kFailureEnd),
-     1, [](const Media& media) { ExpectOutput(media, kFirst); }},
+     {"D:\\"},
+     " b ",
+     DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) + DiskPrompt('b', 2) + "\n" +
+         Message(kMessage15) + std::string(kFailureEnd),
+     1,
+     [](const Media& media) { ExpectOutput(media, kFirst); }},
     {"ShortInformationFileAsksForTheSameDisk",
      [](const Media& media) {
          WriteDisk(media.a, Record("DATA.BIN", 1, true).substr(0, 79), "", "");
          media.Put(media.b, Record("DATA.BIN", 1, true), kFirst);
      },
-     {"D:\\"}, " b ",
+     {"D:\\"},
+     " b ",
      DiskPrompt('A', 1) + "\n" + Message(kMessage17) + DiskPrompt('A', 1) + DiskPrompt('b', 1) + "\n" +
          Restoring("b:\\DATA.BIN") + std::string(kSuccessEnd),
-     0, [](const Media& media) { ExpectOutput(media, kFirst); }},
+     0,
+     [](const Media& media) { ExpectOutput(media, kFirst); }},
     {"PieceMissingAsksForTheSameDisk",
      [](const Media& media) {
          WriteDisk(media.a, Record("DATA.BIN", 1, true), "", "");
          media.Put(media.b, Record("DATA.BIN", 1, true), kFirst);
      },
-     {"D:\\"}, " b ",
-     DiskPrompt('A', 1) + "\n" + MessageWithPath(kMessage4, "A:\\DATA.BIN") + DiskPrompt('A', 1) +
-         DiskPrompt('b', 1) + "\n" + Restoring("b:\\DATA.BIN") + std::string(kSuccessEnd),
-     0, [](const Media& media) { ExpectOutput(media, kFirst); }},
+     {"D:\\"},
+     " b ",
+     DiskPrompt('A', 1) + "\n" + MessageWithPath(kMessage4, "A:\\DATA.BIN") + DiskPrompt('A', 1) + DiskPrompt('b', 1) +
+         "\n" + Restoring("b:\\DATA.BIN") + std::string(kSuccessEnd),
+     0,
+     [](const Media& media) { ExpectOutput(media, kFirst); }},
     {"NewerVersionOnEveryDiskAnsweredWithKana",
      [](const Media& media) {
          media.Put(media.a, Record("DATA.BIN", 1, false, 112), kFirst);
          media.Put(media.b, Record("DATA.BIN", 2, true, 112), kSecond);
      },
-     {"D:\\"}, " " + kYesKana + "b " + kYesKana,
+     {"D:\\"},
+     " " + kYesKana + "b " + kYesKana,
      DiskPrompt('A', 1) + "\n" + VersionQuestion() + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) +
-         DiskPrompt('b', 2) + "\n" + VersionQuestion() + Restoring("b:\\DATA.BIN") +
-         std::string(kSuccessEnd),
-     0, [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
+         DiskPrompt('b', 2) + "\n" + VersionQuestion() + Restoring("b:\\DATA.BIN") + std::string(kSuccessEnd),
+     0,
+     [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
     {"NewerVersionRefused",
      [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true, 112), kFirst); },
-     {"D:\\"}, " n", DiskPrompt('A', 1) + "\n" + VersionQuestion() + std::string(kFailureEnd), 1,
+     {"D:\\"},
+     " n",
+     DiskPrompt('A', 1) + "\n" + VersionQuestion() + std::string(kFailureEnd),
+     1,
      ExpectNoOutput},
     {"OlderVersionWithoutQuestion",
      [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true, 100), kFirst); },
-     {"D:\\"}, " ", DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + std::string(kSuccessEnd), 0,
+     {"D:\\"},
+     " ",
+     DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + std::string(kSuccessEnd),
+     0,
      [](const Media& media) { ExpectOutput(media, kFirst); }},
     {"OutputExistsAnsweredNo",
      [](const Media& media) {
          media.Put(media.a, Record("DATA.BIN", 1, true), kFirst);
          WriteWholeFile(media.d / "DATA.BIN", "old");
      },
-     {"D:\\"}, " n",
-     DiskPrompt('A', 1) + "\n" + OverwriteQuestion("D:\\DATA.BIN") + std::string(kFailureEnd), 1,
+     {"D:\\"},
+     " n",
+     DiskPrompt('A', 1) + "\n" + OverwriteQuestion("D:\\DATA.BIN") + std::string(kFailureEnd),
+     1,
      [](const Media& media) { ExpectOutput(media, "old"); }},
     {"OutputExistsKanaIsNo",
      [](const Media& media) {
          media.Put(media.a, Record("DATA.BIN", 1, true), kFirst);
          WriteWholeFile(media.d / "DATA.BIN", "old");
      },
-     {"D:\\"}, " " + kYesKana,
-     DiskPrompt('A', 1) + "\n" + OverwriteQuestion("D:\\DATA.BIN") + std::string(kFailureEnd), 1,
+     {"D:\\"},
+     " " + kYesKana,
+     DiskPrompt('A', 1) + "\n" + OverwriteQuestion("D:\\DATA.BIN") + std::string(kFailureEnd),
+     1,
      [](const Media& media) { ExpectOutput(media, "old"); }},
     {"OutputExistsAnsweredYes",
      [](const Media& media) {
          media.Put(media.a, Record("DATA.BIN", 1, true), kFirst);
          WriteWholeFile(media.d / "DATA.BIN", std::string(30000, 'o'));
      },
-     {"D:\\"}, " y",
+     {"D:\\"},
+     " y",
      DiskPrompt('A', 1) + "\n" + OverwriteQuestion("D:\\DATA.BIN") + Restoring("A:\\DATA.BIN") +
          std::string(kSuccessEnd),
-     0, [](const Media& media) { ExpectOutput(media, kFirst); }},
-    {"DestinationFull", TwoDiskSet, {"D:\\"}, " ",
-     DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + Message(kMessage18) +
-         std::string(kFailureEnd),
-     1, [](const Media& media) { ExpectOutput(media, kFirst.substr(0, 16384)); }, "16384"},
-    {"DestinationWriteProtected", TwoDiskSet, {"D:\\"}, " ",
-     DiskPrompt('A', 1) + "\n" + Message(kMessage13) + std::string(kFailureEnd), 1, ExpectNoOutput,
+     0,
+     [](const Media& media) { ExpectOutput(media, kFirst); }},
+    {"DestinationFull",
+     TwoDiskSet,
+     {"D:\\"},
+     " ",
+     DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + Message(kMessage18) + std::string(kFailureEnd),
+     1,
+     [](const Media& media) { ExpectOutput(media, kFirst.substr(0, 16384)); },
+     "16384"},
+    {"DestinationWriteProtected",
+     TwoDiskSet,
+     {"D:\\"},
+     " ",
+     DiskPrompt('A', 1) + "\n" + Message(kMessage13) + std::string(kFailureEnd),
+     1,
+     ExpectNoOutput,
      "readonly"},
     {"EmptyPiece",
      [](const Media& media) {
          media.Put(media.a, Record("DATA.BIN", 1, false), "");
          media.Put(media.b, Record("DATA.BIN", 2, true), kSecond);
      },
-     {"D:\\"}, " b ",
-     DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) + DiskPrompt('b', 2) +
-         "\n" + Restoring("b:\\DATA.BIN") + std::string(kSuccessEnd),
-     0, [](const Media& media) { ExpectOutput(media, kSecond); }},
+     {"D:\\"},
+     " b ",
+     DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) + DiskPrompt('b', 2) + "\n" +
+         Restoring("b:\\DATA.BIN") + std::string(kSuccessEnd),
+     0,
+     [](const Media& media) { ExpectOutput(media, kSecond); }},
     {"PieceOfWholeBlocks",
      [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kBlocks); },
-     {"D:\\"}, " ", DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + std::string(kSuccessEnd), 0,
+     {"D:\\"},
+     " ",
+     DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + std::string(kSuccessEnd),
+     0,
      [](const Media& media) { ExpectOutput(media, kBlocks); }},
     {"NameWithTrailByteOfBackslash",
      [](const Media& media) { media.Put(media.a, Record("ソ.TXT", 1, true), kFirst, "ソ.TXT"); },
-     {"D:\\"}, " ", DiskPrompt('A', 1) + "\n" + Restoring("A:\\ソ.TXT") + std::string(kSuccessEnd), 0,
+     {"D:\\"},
+     " ",
+     DiskPrompt('A', 1) + "\n" + Restoring("A:\\ソ.TXT") + std::string(kSuccessEnd),
+     0,
      [](const Media& media) { ExpectOutput(media, kFirst, "ソ.TXT"); }},
     {"NameFillingTheWholeField",
      [](const Media& media) {
@@ -290,22 +369,33 @@ const Case kCases[] = {
          // The byte after the field is the disk number's 1, not a terminator.
          media.Put(media.a, record, kFirst, std::string(60, 'N'));
      },
-     {"D:\\"}, " ",
-     DiskPrompt('A', 1) + "\n" + Restoring("A:\\" + std::string(60, 'N')) + std::string(kSuccessEnd), 0,
+     {"D:\\"},
+     " ",
+     DiskPrompt('A', 1) + "\n" + Restoring("A:\\" + std::string(60, 'N')) + std::string(kSuccessEnd),
+     0,
      [](const Media& media) { ExpectOutput(media, kFirst, std::string(60, 'N')); }},
     // Restoring onto disk 1's own piece would delete it before reading it.
     {"OutputIsThePieceItself",
      [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kFirst); },
-     {"a:\\"}, " ", DiskPrompt('A', 1) + "\n" + Message(kOutputIsPiece) + std::string(kFailureEnd), 1,
+     {"a:\\"},
+     " ",
+     DiskPrompt('A', 1) + "\n" + Message(kOutputIsPiece) + std::string(kFailureEnd),
+     1,
      [](const Media& media) { EXPECT_EQ(ReadWholeFile(media.a / "DATA.BIN"), kFirst); }},
     {"OutputIsThePieceThroughTheCurrentDirectory",
      [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kFirst); },
-     {"A:"}, " ", DiskPrompt('A', 1) + "\n" + Message(kOutputIsPiece) + std::string(kFailureEnd), 1,
+     {"A:"},
+     " ",
+     DiskPrompt('A', 1) + "\n" + Message(kOutputIsPiece) + std::string(kFailureEnd),
+     1,
      [](const Media& media) { EXPECT_EQ(ReadWholeFile(media.a / "DATA.BIN"), kFirst); }},
     {"JoinedPathLongerThanAPath",
      [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kFirst); },
-     {"D:\\" + std::string(245, 'X')}, " ",
-     DiskPrompt('A', 1) + "\n" + Message(kPathTooLong) + std::string(kFailureEnd), 1, ExpectNoOutput},
+     {"D:\\" + std::string(245, 'X')},
+     " ",
+     DiskPrompt('A', 1) + "\n" + Message(kPathTooLong) + std::string(kFailureEnd),
+     1,
+     ExpectNoOutput},
 };
 
 class KvtNativeTest : public ::testing::TestWithParam<Case> {
@@ -322,17 +412,16 @@ protected:
     std::string Run(const Case& testCase, int& status)
     {
         const fs::path map = work_.path() / "drives.txt";
-        WriteWholeFile(map, "A \"" + media_.a.string() + "\" removable\n" + "B \"" +
-                                media_.b.string() + "\" removable\n" + "D \"" + media_.d.string() +
-                                "\" fixed " + testCase.destinationOptions + "\n");
+        WriteWholeFile(map, "A \"" + media_.a.string() + "\" removable\n" + "B \"" + media_.b.string() +
+                                "\" removable\n" + "D \"" + media_.d.string() + "\" fixed " +
+                                testCase.destinationOptions + "\n");
         WriteWholeFile(work_.path() / "keys", testCase.keys);
         std::vector<std::string> arguments{KVT_NATIVE_EXE};
         for (const std::string& argument : testCase.arguments) {
             arguments.push_back(argument == "{D}" ? media_.d.string() : argument);
         }
         fs::path start = media_.a / testCase.startIn;
-        status = RunProgram(arguments, start,
-                            {"PARVOLIN_DRIVES=" + map.string(), "LC_ALL=" + testCase.locale},
+        status = RunProgram(arguments, start, {"PARVOLIN_DRIVES=" + map.string(), "LC_ALL=" + testCase.locale},
                             work_.path() / "keys", work_.path() / "console");
         const std::string console = ReadWholeFile(work_.path() / "console");
         const std::optional<std::string> converted = dos::Utf8ToCp932(console);
@@ -376,8 +465,7 @@ TEST_F(KvtNativeNameTest, RefusesNamesThatAreNotBareFileNames)
         const Case testCase{"", Nothing, {"D:\\"}, " ", "", 1, Nothing};
         int status = -1;
         const std::string console = Run(testCase, status);
-        EXPECT_EQ(console, Banner() + DiskPrompt('A', 1) + "\n" + Message(kBadFileName) +
-                               std::string(kFailureEnd));
+        EXPECT_EQ(console, Banner() + DiskPrompt('A', 1) + "\n" + Message(kBadFileName) + std::string(kFailureEnd));
         EXPECT_EQ(status, 1);
         EXPECT_TRUE(fs::is_empty(media_.d));
     }
@@ -439,8 +527,8 @@ TEST_F(KvtNativeTerminalTest, TakesKeysWithoutEnterAndEchoesThem)
 {
     TwoDiskSet(media_);
     const fs::path map = work_.path() / "drives.txt";
-    WriteWholeFile(map, "A \"" + media_.a.string() + "\" removable\nB \"" + media_.b.string() +
-                            "\" removable\nD \"" + media_.d.string() + "\" fixed\n");
+    WriteWholeFile(map, "A \"" + media_.a.string() + "\" removable\nB \"" + media_.b.string() + "\" removable\nD \"" +
+                            media_.d.string() + "\" fixed\n");
     int terminal = -1;
     int child = -1;
     ASSERT_EQ(openpty(&terminal, &child, nullptr, nullptr, nullptr), 0);

@@ -23,8 +23,7 @@ std::string Banner()
 std::string DiskPrompt(char drive, int disk)
 {
     return std::string("\a\n\n ") + drive + ":ドライブに " + std::to_string(disk) +
-           " 枚目のディスクを入れてください。" +
-           "\n\n準備ができたらリターンキーかスペースを押して下さい。 " +
+           " 枚目のディスクを入れてください。" + "\n\n準備ができたらリターンキーかスペースを押して下さい。 " +
            "\nA～Zキーを押した場合はコピー元ドライブを変更できます。 ";
 }
 
@@ -78,8 +77,8 @@ std::string Record(std::string_view name, std::int16_t diskNo, bool last, std::i
     return std::string(reinterpret_cast<const char*>(record), sizeof record);
 }
 
-void WriteDisk(const std::filesystem::path& root, const std::string& record,
-               const std::string& pieceName, const std::string& piece)
+void WriteDisk(const std::filesystem::path& root, const std::string& record, const std::string& pieceName,
+               const std::string& piece)
 {
     std::filesystem::create_directories(root);
     WriteWholeFile(root / "VARNO.$$$", record);
@@ -129,8 +128,7 @@ TemporaryDirectory::TemporaryDirectory()
 TemporaryDirectory::~TemporaryDirectory()
 {
     std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 
@@ -190,8 +188,7 @@ std::filesystem::path FindOnPath(const std::string& program)
     std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";
     while (!directories.empty()) {
         const std::size_t colon = directories.find(':');
-        const std::filesystem::path candidate =
-            std::filesystem::path(directories.substr(0, colon)) / program;
+        const std::filesystem::path candidate = std::filesystem::path(directories.substr(0, colon)) / program;
         if (access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }

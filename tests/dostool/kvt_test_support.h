@@ -17,10 +17,10 @@ namespace kvt_test {
 std::string Banner();
 std::string DiskPrompt(char drive, int disk); // with its beep, ready for a key
 std::string Restoring(std::string_view piecePath);
-std::string Message(std::string_view text);                // "\n%s\n\n" and two beeps
+std::string Message(std::string_view text);                                  // "\n%s\n\n" and two beeps
 std::string MessageWithPath(std::string_view format, std::string_view path); // format holds %s
-std::string VersionQuestion();                             // message 20 and the three lines
-std::string OverwriteQuestion(std::string_view outputPath); // message 5 and the question
+std::string VersionQuestion();                                               // message 20 and the three lines
+std::string OverwriteQuestion(std::string_view outputPath);                  // message 5 and the question
 // The DOS build's word on the 8.3 name it restores a name DOS cannot open as.
 std::string DosNameNotice(std::string_view recordName, std::string_view dosName);
 inline constexpr std::string_view kSuccessEnd = "\n\a";
@@ -43,12 +43,11 @@ inline constexpr std::string_view kEndOfInput = "入力が終わったため復�
 inline constexpr std::string_view kSeveralAliases = "ファイル [%s] にあたるファイルが複数あります。";
 
 // The 80-byte copy-information record.
-std::string Record(std::string_view name, std::int16_t diskNo, bool last,
-                   std::int16_t version = varno::kFormatVersion);
+std::string Record(std::string_view name, std::int16_t diskNo, bool last, std::int16_t version = varno::kFormatVersion);
 
 // Writes VARNO.$$$ and, unless pieceName is empty, the piece under that host name.
-void WriteDisk(const std::filesystem::path& root, const std::string& record,
-               const std::string& pieceName, const std::string& piece);
+void WriteDisk(const std::filesystem::path& root, const std::string& record, const std::string& pieceName,
+               const std::string& piece);
 
 // Bytes that differ from block to block, so a lost, doubled or misplaced block shows.
 std::string TestBytes(std::size_t count, unsigned seed);

@@ -10,9 +10,9 @@
 #include "dialogs/restore_src_dlg.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
-#include "tests/support/app_harness.h"
 #include "tests/dostool/dosbox_run.h"
 #include "tests/dostool/kvt_test_support.h"
+#include "tests/support/app_harness.h"
 #include "tests/support/temp_drives.h"
 
 // Whole sets on drives that exchange their own media: the default drives (stacks of virtual
@@ -144,10 +144,9 @@ TEST_F(DefaultDrives, ACopyFillsTheStackAndEveryRestoreReadsItBack)
     // The native tool, started in disk 1's folder, asks for each disk of A: in turn.
     fs::create_directories(work_.path() / "NATIVE");
     kvt_test::WriteWholeFile(work_.path() / "keys", "    ");
-    const int status = kvt_test::RunProgram(
-        {KVT_NATIVE_EXE, (work_.path() / "NATIVE").string()}, Stack() / Medium(1),
-        {"XDG_DATA_HOME=" + (work_.path() / "data").string(), "LC_ALL=C.UTF-8"}, work_.path() / "keys",
-        work_.path() / "console");
+    const int status = kvt_test::RunProgram({KVT_NATIVE_EXE, (work_.path() / "NATIVE").string()}, Stack() / Medium(1),
+                                            {"XDG_DATA_HOME=" + (work_.path() / "data").string(), "LC_ALL=C.UTF-8"},
+                                            work_.path() / "keys", work_.path() / "console");
     EXPECT_EQ(status, 0) << ReadWholeFile(work_.path() / "console");
     EXPECT_EQ(ReadWholeFile(work_.path() / "NATIVE" / "DATA.BIN"), source_);
 }
@@ -256,10 +255,10 @@ TEST(ImageSet, TheImagesAreCleanAndEveryReaderRestoresThem)
     EXPECT_EQ(ReadWholeFile(drives.Root('C') / "OUT" / name), source);
     fs::create_directories(drives.Root('C') / "NATIVE");
     kvt_test::WriteWholeFile(drives.Outside() / "keys", "   ");
-    const int status = kvt_test::RunProgram(
-        {KVT_NATIVE_EXE, (drives.Root('C') / "NATIVE").string()}, drives.Root('A'),
-        {std::string("PARVOLIN_DRIVES=") + std::getenv("PARVOLIN_DRIVES"), "LC_ALL=C.UTF-8"},
-        drives.Outside() / "keys", drives.Outside() / "console");
+    const int status =
+        kvt_test::RunProgram({KVT_NATIVE_EXE, (drives.Root('C') / "NATIVE").string()}, drives.Root('A'),
+                             {std::string("PARVOLIN_DRIVES=") + std::getenv("PARVOLIN_DRIVES"), "LC_ALL=C.UTF-8"},
+                             drives.Outside() / "keys", drives.Outside() / "console");
     EXPECT_EQ(status, 0) << ReadWholeFile(drives.Outside() / "console");
     EXPECT_EQ(ReadWholeFile(drives.Root('C') / "NATIVE" / name), source);
 
@@ -281,8 +280,7 @@ TEST(ImageSet, TheImagesAreCleanAndEveryReaderRestoresThem)
     const kvt_test::DosboxResult result = dosbox.Run(mounts, "d:\\", " b e ");
 
     EXPECT_EQ(result.status, 0) << result.console;
-    EXPECT_NE(result.console.find(kvt_test::DosNameNotice(name, "MY_LONG_.DAT")), std::string::npos)
-        << result.console;
+    EXPECT_NE(result.console.find(kvt_test::DosNameNotice(name, "MY_LONG_.DAT")), std::string::npos) << result.console;
     EXPECT_EQ(ReadWholeFile(dosbox.Destination() / "MY_LONG_.DAT"), source);
 }
 

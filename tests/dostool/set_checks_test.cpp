@@ -39,8 +39,7 @@ std::uint32_t CrcOf(const std::string& bytes)
 }
 
 // The record of a set that knows itself: identity, the piece's CRC (0: none) and the whole length.
-std::string KnownRecord(std::int16_t diskNo, bool last, std::uint32_t identity, std::uint32_t crc,
-                        std::uint64_t length)
+std::string KnownRecord(std::int16_t diskNo, bool last, std::uint32_t identity, std::uint32_t crc, std::uint64_t length)
 {
     std::string bytes = kvt_test::Record("DATA.BIN", diskNo, last);
     auto* record = reinterpret_cast<unsigned char*>(bytes.data());
@@ -94,21 +93,34 @@ std::vector<Case> Cases()
     const std::string shortSecond = kSecond.substr(0, kSecond.size() - 2048);
     return {
         {"a set that knows itself", first, {KnownRecord(2, true, kIdentity, CrcOf(kSecond), kWhole), kSecond}, ""},
-        {"disk 2 of another set", first, {KnownRecord(2, true, 0x0BAD0002, CrcOf(kSecond), kWhole), kSecond},
+        {"disk 2 of another set",
+         first,
+         {KnownRecord(2, true, 0x0BAD0002, CrcOf(kSecond), kWhole), kSecond},
          varno::kTextForeignSet},
-        {"a piece with one byte changed", first,
-         {KnownRecord(2, true, kIdentity, CrcOf(kSecond), kWhole), Changed(kSecond, 4000)}, Damaged(2)},
-        {"a piece one block short", first, {KnownRecord(2, true, kIdentity, CrcOf(kSecond), kWhole), shortSecond},
+        {"a piece with one byte changed",
+         first,
+         {KnownRecord(2, true, kIdentity, CrcOf(kSecond), kWhole), Changed(kSecond, 4000)},
+         Damaged(2)},
+        {"a piece one block short",
+         first,
+         {KnownRecord(2, true, kIdentity, CrcOf(kSecond), kWhole), shortSecond},
          Damaged(2)},
         // Without a CRC to tell, the whole length does.
-        {"a piece one block short without its CRC", first, {KnownRecord(2, true, kIdentity, 0, kWhole), shortSecond},
+        {"a piece one block short without its CRC",
+         first,
+         {KnownRecord(2, true, kIdentity, 0, kWhole), shortSecond},
          varno::kTextWrongLength},
         // A reader of 32 bits would take this set for whole.
-        {"a whole of 4 GiB and more", {KnownRecord(1, false, kIdentity, CrcOf(kFirst), kWhole + (1ull << 32)), kFirst},
-         {KnownRecord(2, true, kIdentity, CrcOf(kSecond), kWhole + (1ull << 32)), kSecond}, varno::kTextWrongLength},
+        {"a whole of 4 GiB and more",
+         {KnownRecord(1, false, kIdentity, CrcOf(kFirst), kWhole + (1ull << 32)), kFirst},
+         {KnownRecord(2, true, kIdentity, CrcOf(kSecond), kWhole + (1ull << 32)), kSecond},
+         varno::kTextWrongLength},
         // As before the extension: nothing checked, so even a short piece restores without a word.
-        {"ten zero bytes at offset 70 and version 112", {kvt_test::Record("DATA.BIN", 1, false, 112), kFirst},
-         {kvt_test::Record("DATA.BIN", 2, true, 112), shortSecond}, "", true},
+        {"ten zero bytes at offset 70 and version 112",
+         {kvt_test::Record("DATA.BIN", 1, false, 112), kFirst},
+         {kvt_test::Record("DATA.BIN", 2, true, 112), shortSecond},
+         "",
+         true},
     };
 }
 

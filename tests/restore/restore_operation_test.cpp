@@ -200,7 +200,10 @@ struct RestoreHarness {
     }
 
     // The desktop notices sent, their texts in order.
-    std::vector<std::string> Notices() const { return test::TextsAfter(program_.screen.Transcript(), "notice \"Parvolin\" \""); }
+    std::vector<std::string> Notices() const
+    {
+        return test::TextsAfter(program_.screen.Transcript(), "notice \"Parvolin\" \"");
+    }
     bool Shown(const std::string& line) const { return program_.Shown(line); }
 
     // What holds after every run: the main window is enabled, the processing dialog has no window,
@@ -213,7 +216,10 @@ struct RestoreHarness {
     }
 
     std::string Output(const std::string& path = "OUT/NAME.EXT") const { return drives_.Read('C', path); }
-    bool OutputExists(const std::string& path = "OUT/NAME.EXT") const { return fs::exists(drives_.Root('C') / test::Utf8(path)); }
+    bool OutputExists(const std::string& path = "OUT/NAME.EXT") const
+    {
+        return fs::exists(drives_.Root('C') / test::Utf8(path));
+    }
     std::time_t OutputTime(const std::string& path = "OUT/NAME.EXT") const
     {
         return ModificationTime(drives_.Root('C') / test::Utf8(path));
@@ -243,26 +249,61 @@ TEST(Restore, JoinsASetIntoTheChosenDirectoryWithTheLastPiecesDateAndTime)
         std::vector<std::string> progress = {};
     };
     const Case cases[] = {
-        {"one medium", 5000, {5000}, "NAME.EXT", "C:\\OUT", "OUT/NAME.EXT", "A:NAME.EXT",
+        {"one medium",
+         5000,
+         {5000},
+         "NAME.EXT",
+         "C:\\OUT",
+         "OUT/NAME.EXT",
+         "A:NAME.EXT",
          {"このﾃﾞｨｽｸ: 40 %", "このﾃﾞｨｽｸ: 40 %  全体: 40 %", "このﾃﾞｨｽｸ: 81 %  全体: 40 %",
           "このﾃﾞｨｽｸ: 81 %  全体: 81 %", "このﾃﾞｨｽｸ: 100 %  全体: 81 %", "このﾃﾞｨｽｸ: 100 %  全体: 100 %"}},
-        {"a 3000-byte piece", 3000, {3000}, "NAME.EXT", "C:\\OUT", "OUT/NAME.EXT", "A:NAME.EXT",
+        {"a 3000-byte piece",
+         3000,
+         {3000},
+         "NAME.EXT",
+         "C:\\OUT",
+         "OUT/NAME.EXT",
+         "A:NAME.EXT",
          {"このﾃﾞｨｽｸ: 68 %", "このﾃﾞｨｽｸ: 68 %  全体: 68 %", "このﾃﾞｨｽｸ: 100 %  全体: 68 %",
           "このﾃﾞｨｽｸ: 100 %  全体: 100 %"}},
         // The last read returns nothing; the empty block counts and changes no percentage.
-        {"an exact multiple of the block", 4096, {4096}, "NAME.EXT", "C:\\OUT", "OUT/NAME.EXT", "A:NAME.EXT",
+        {"an exact multiple of the block",
+         4096,
+         {4096},
+         "NAME.EXT",
+         "C:\\OUT",
+         "OUT/NAME.EXT",
+         "A:NAME.EXT",
          {"このﾃﾞｨｽｸ: 50 %", "このﾃﾞｨｽｸ: 50 %  全体: 50 %", "このﾃﾞｨｽｸ: 100 %  全体: 50 %",
           "このﾃﾞｨｽｸ: 100 %  全体: 100 %"}},
         // The second piece's single block leaves both percentages at 100: nothing is rewritten.
-        {"two media", 3100, {3000, 100}, "NAME.EXT", "C:\\OUT", "OUT/NAME.EXT", "A:NAME.EXT",
+        {"two media",
+         3100,
+         {3000, 100},
+         "NAME.EXT",
+         "C:\\OUT",
+         "OUT/NAME.EXT",
+         "A:NAME.EXT",
          {"このﾃﾞｨｽｸ: 68 %", "このﾃﾞｨｽｸ: 68 %  全体: 66 %", "このﾃﾞｨｽｸ: 100 %  全体: 66 %",
           "このﾃﾞｨｽｸ: 100 %  全体: 100 %"}},
         {"three media with an empty piece", 6000, {2500, 0, 3500}},
         {"the root of drive C", 3000, {3000}, "NAME.EXT", "C:\\", "NAME.EXT"},
         {"a drive prefix in the record", 3000, {3000}, "B:NAME.EXT", "C:\\OUT", "OUT/NAME.EXT", "A:NAME.EXT"},
-        {"a name whose second byte is a backslash's", 3000, {1000, 2000}, "表.TXT", "C:\\OUT", "OUT/表.TXT", "A:表.TXT"},
-        {"a name of the field's full 60 bytes", 300, {300}, std::string(56, 'N') + ".EXT", "C:\\OUT",
-         "OUT/" + std::string(56, 'N') + ".EXT", "A:" + std::string(56, 'N') + ".EXT"},
+        {"a name whose second byte is a backslash's",
+         3000,
+         {1000, 2000},
+         "表.TXT",
+         "C:\\OUT",
+         "OUT/表.TXT",
+         "A:表.TXT"},
+        {"a name of the field's full 60 bytes",
+         300,
+         {300},
+         std::string(56, 'N') + ".EXT",
+         "C:\\OUT",
+         "OUT/" + std::string(56, 'N') + ".EXT",
+         "A:" + std::string(56, 'N') + ".EXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,7 +333,6 @@ TEST(Restore, JoinsASetIntoTheChosenDirectoryWithTheLastPiecesDateAndTime)
     }
 }
 
-
 // A set of a file of 5 GiB: the overall percentage counts against all 48 bits of the length (cut
 // to 32 bits, 1 GiB, medium 1's 64 MiB would show 6 %).
 TEST(Restore, TheOverallPercentageCountsAgainstTheWholeLengthOfFourGibibytesAndMore)
@@ -315,14 +355,19 @@ TEST(Restore, TheOverallPercentageCountsAgainstTheWholeLengthOfFourGibibytesAndM
 }
 
 const std::string kSameDrive = "ｺﾋﾟｰ元とｺﾋﾟｰ先に同じﾄﾞﾗｲﾌﾞは指定できません。";
-const std::string kNewer = "退避されたﾃﾞｰﾀは本ﾊﾞｰｼﾞｮﾝより新しいものです。\nこのまま実行すると正しくﾃﾞｰﾀを復元できないかもしれません。\n処理を続けますか？";
+const std::string kNewer =
+    "退避されたﾃﾞｰﾀは本ﾊﾞｰｼﾞｮﾝより新しいものです。\nこのまま実行すると正しくﾃﾞｰﾀを復元できないかもしれません。\n処理を"
+    "続けますか？";
 const std::string kOrder = "ﾃﾞｨｽｸの順番が違います。";
 const std::string kFull = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞがいっぱいです。";
 const std::string kBadName = "ｺﾋﾟｰ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。";
 
 // Nine thousand bytes in three pieces of 3000, the third medium the last.
 const std::string kContent = Content(9000, 3);
-std::vector<Medium> NineThousand() { return MakeSet(kContent, {3000, 3000, 3000}); }
+std::vector<Medium> NineThousand()
+{
+    return MakeSet(kContent, {3000, 3000, 3000});
+}
 
 Medium WithIdentity(Medium medium, std::uint32_t identity)
 {
@@ -362,19 +407,27 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
         bool finished = false;
     };
     const Case cases[] = {
-        {"Cancel at the source dialog", [](RestoreHarness& h) { h.user_.Click(ui::IDCANCEL).In("復元もとの指定"); }, {},
-         std::nullopt, 0},
+        {"Cancel at the source dialog",
+         [](RestoreHarness& h) { h.user_.Click(ui::IDCANCEL).In("復元もとの指定"); },
+         {},
+         std::nullopt,
+         0},
         {"Cancel at the directory chooser",
          [](RestoreHarness& h) {
              h.user_.Click(ui::IDOK).In("復元もとの指定");
              h.user_.CancelFileDialog(script::Step::Kind::Directory);
          },
-         {}, std::nullopt, 0},
-        {"the destination on the source drive", [](RestoreHarness& h) {
+         {},
+         std::nullopt,
+         0},
+        {"the destination on the source drive",
+         [](RestoreHarness& h) {
              h.Start("a:\\work");
              h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
-         }, {Box(0, kSameDrive, 1)},
-         std::nullopt, 0},
+         },
+         {Box(0, kSameDrive, 1)},
+         std::nullopt,
+         0},
         {"Cancel at the prompt for medium 3",
          [&](RestoreHarness& h) {
              h.ThenInsert(set[0]);
@@ -384,7 +437,9 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.SetMedium();
              h.CancelMedium();
          },
-         {kBeep, kBeep, kBeep, kBeep}, kContent.substr(0, 6000), 3},
+         {kBeep, kBeep, kBeep, kBeep},
+         kContent.substr(0, 6000),
+         3},
         {"no medium marked as the last",
          [&](RestoreHarness& h) {
              for (Medium medium : set) {
@@ -397,7 +452,9 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.SetMedium();
              h.CancelMedium();
          },
-         {kBeep, kBeep, kBeep, kBeep, kBeep}, kContent, 4},
+         {kBeep, kBeep, kBeep, kBeep, kBeep},
+         kContent,
+         4},
         {"no record on medium 2",
          [&](RestoreHarness& h) {
              h.ThenInsert(set[0]);
@@ -407,7 +464,9 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.SetMedium();
              h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
          },
-         {kBeep, kBeep, Box(0, "ｺﾋﾟｰ情報ﾌｧｲﾙがｵｰﾌﾟﾝできません。", 1), kBeep}, kContent.substr(0, 3000), 2},
+         {kBeep, kBeep, Box(0, "ｺﾋﾟｰ情報ﾌｧｲﾙがｵｰﾌﾟﾝできません。", 1), kBeep},
+         kContent.substr(0, 3000),
+         2},
         {"a newer version answered No",
          [&](RestoreHarness& h) {
              h.ThenInsert(WithVersion(set[0], 112));
@@ -415,7 +474,9 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.SetMedium();
              h.user_.AnswerMessage(ui::MB_YESNO, ui::IDNO);
          },
-         {kBeep, Box(4, kNewer, 7), kBeep}, std::nullopt, 1},
+         {kBeep, Box(4, kNewer, 7), kBeep},
+         std::nullopt,
+         1},
         {"the wrong medium, Retry without and with the right one",
          [&](RestoreHarness& h) {
              h.ThenInsert(set[1]);
@@ -430,7 +491,10 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.SetMedium();
              h.SetMedium();
          },
-         {kBeep, kBeep, Box(5, kOrder, 4), kBeep, Box(5, kOrder, 4), kBeep, kBeep, kBeep}, kContent, 3, true},
+         {kBeep, kBeep, Box(5, kOrder, 4), kBeep, Box(5, kOrder, 4), kBeep, kBeep, kBeep},
+         kContent,
+         3,
+         true},
         // Medium 2 of another set is one out of order: the user exchanges it and retries.
         {"another set's medium, exchanged before Retry",
          [&](RestoreHarness& h) {
@@ -444,7 +508,10 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.user_.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDRETRY);
              h.SetMedium();
          },
-         {kBeep, kBeep, kBeep, Box(5, "このﾃﾞｨｽｸは別のｾｯﾄのものです。", 4), kBeep, kBeep}, kContent, 3, true},
+         {kBeep, kBeep, kBeep, Box(5, "このﾃﾞｨｽｸは別のｾｯﾄのものです。", 4), kBeep, kBeep},
+         kContent,
+         3,
+         true},
         {"the wrong medium and Cancel",
          [&](RestoreHarness& h) {
              h.ThenInsert(set[1]);
@@ -452,7 +519,9 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.SetMedium();
              h.user_.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDCANCEL);
          },
-         {kBeep, kBeep, Box(5, kOrder, 2), kBeep}, std::nullopt, 1},
+         {kBeep, kBeep, Box(5, kOrder, 2), kBeep},
+         std::nullopt,
+         1},
         {"a newer version on every medium, asked again after a Retry",
          [&](RestoreHarness& h) {
              h.ThenInsert(WithVersion(set[1], 112));
@@ -471,7 +540,9 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
          },
          {kBeep, Box(4, kNewer, 6), kBeep, Box(5, kOrder, 4), Box(4, kNewer, 6), kBeep, Box(4, kNewer, 6), kBeep,
           Box(4, kNewer, 6), kBeep},
-         kContent, 3, true},
+         kContent,
+         3,
+         true},
         {"versions 111, 0 and negative",
          [&](RestoreHarness& h) {
              h.ThenInsert(WithVersion(set[0], 111));
@@ -482,7 +553,10 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.SetMedium();
              h.SetMedium();
          },
-         {kBeep, kBeep, kBeep, kBeep}, kContent, 3, true},
+         {kBeep, kBeep, kBeep, kBeep},
+         kContent,
+         3,
+         true},
         {"the output exists and No",
          [&](RestoreHarness& h) {
              h.drives_.Write('C', "OUT/NAME.EXT", "old contents");
@@ -492,7 +566,8 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.user_.AnswerMessage(ui::MB_YESNO, ui::IDNO);
          },
          {kBeep, kBeep, Box(4, "ｺﾋﾟｰ先ﾌｧｲﾙ[C:\\OUT\\NAME.EXT]はすでに存在します。上書きしますか？", 7), kBeep},
-         "old contents", 1},
+         "old contents",
+         1},
         {"the output exists and Yes",
          [&](RestoreHarness& h) {
              h.drives_.Write('C', "OUT/NAME.EXT", std::string(20000, 'x'));
@@ -505,7 +580,9 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
          },
          {kBeep, kBeep, Box(4, "ｺﾋﾟｰ先ﾌｧｲﾙ[C:\\OUT\\NAME.EXT]はすでに存在します。上書きしますか？", 6), kBeep, kBeep,
           kBeep},
-         kContent, 3, true},
+         kContent,
+         3,
+         true},
         {"the output cannot be created",
          [&](RestoreHarness& h) {
              h.ThenInsert(set[0]);
@@ -513,7 +590,9 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.SetMedium();
              h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
          },
-         {kBeep, kBeep, Box(0, "ｺﾋﾟｰ先ﾌｧｲﾙ[C:\\NOSUCH\\NAME.EXT]が作成できません。", 1), kBeep}, std::nullopt, 1},
+         {kBeep, kBeep, Box(0, "ｺﾋﾟｰ先ﾌｧｲﾙ[C:\\NOSUCH\\NAME.EXT]が作成できません。", 1), kBeep},
+         std::nullopt,
+         1},
         {"the piece is missing",
          [&](RestoreHarness& h) {
              h.ThenInsert(pieceMissing);
@@ -521,7 +600,9 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.SetMedium();
              h.user_.AnswerMessage(ui::MB_OK, ui::IDOK);
          },
-         {kBeep, kBeep, Box(0, "ｺﾋﾟｰもとﾌｧｲﾙ[A:NAME.EXT]がｵｰﾌﾟﾝできません。", 1), kBeep}, "", 1},
+         {kBeep, kBeep, Box(0, "ｺﾋﾟｰもとﾌｧｲﾙ[A:NAME.EXT]がｵｰﾌﾟﾝできません。", 1), kBeep},
+         "",
+         1},
         {"Cancel in the processing dialog in the middle of a piece",
          [&](RestoreHarness& h) {
              h.ThenInsertSet(MakeSet(kContent, {9000}));
@@ -529,7 +610,9 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.SetMedium();
              h.user_.Click(ui::IDCANCEL).In("処理中...").AtPump(2);
          },
-         {kBeep, kBeep}, kContent.substr(0, 4096), 1},
+         {kBeep, kBeep},
+         kContent.substr(0, 4096),
+         1},
         {"the processing dialog cancelled while the prompt for medium 2 is open",
          [&](RestoreHarness& h) {
              // The click as a screen that leaves the processing dialog usable beside the prompt
@@ -544,7 +627,9 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.Start();
              h.SetMedium();
          },
-         {kBeep, kBeep, kBeep}, kContent.substr(0, 3000), 2},
+         {kBeep, kBeep, kBeep},
+         kContent.substr(0, 3000),
+         2},
         {"the processing dialog's window gone while a question for medium 2 is open",
          [&](RestoreHarness& h) {
              h.onLine_ = [&h](const std::string& line) {
@@ -559,7 +644,9 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.SetMedium();
              h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES);
          },
-         {kBeep, kBeep, Box(4, kNewer, 6), kBeep}, kContent.substr(0, 3000), 2},
+         {kBeep, kBeep, Box(4, kNewer, 6), kBeep},
+         kContent.substr(0, 3000),
+         2},
         {"the destination's drive picked at a prompt",
          [&](RestoreHarness& h) {
              h.ThenInsert(set[0]);
@@ -574,7 +661,10 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
              h.SetMedium();
              h.SetMedium();
          },
-         {kBeep, Box(0, kSameDrive, 1), kBeep, kBeep, kBeep, kBeep}, kContent, 4, true},
+         {kBeep, Box(0, kSameDrive, 1), kBeep, kBeep, kBeep, kBeep},
+         kContent,
+         4,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -601,7 +691,6 @@ TEST(Restore, EveryWayARunEndsKeepsWhatWasWrittenAndLeavesTheProgramIdle)
     }
 }
 
-
 TEST(Restore, TheSourceDriveIsSavedOnceChosenWhateverFollows)
 {
     struct Case {
@@ -610,7 +699,8 @@ TEST(Restore, TheSourceDriveIsSavedOnceChosenWhateverFollows)
         const char* saved;
     };
     const Case cases[] = {
-        {"Cancel at the source dialog", [](RestoreHarness& h) { h.user_.Click(ui::IDCANCEL).In("復元もとの指定"); }, ""},
+        {"Cancel at the source dialog", [](RestoreHarness& h) { h.user_.Click(ui::IDCANCEL).In("復元もとの指定"); },
+         ""},
         {"Cancel at the directory chooser",
          [](RestoreHarness& h) {
              h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-b-]").In("復元もとの指定");
@@ -702,8 +792,8 @@ TEST(Restore, AnOutputPathLongerThanThePlatformTakesIsRefusedNeverCut)
 
 TEST(Restore, ARecordNameThatIsNotABareFileNameIsRefused)
 {
-    const char* const names[] = {"", ".", "..", "..\\SECRET.TXT", "SUB\\X.TXT", "SUB/X.TXT", "\\ROOT.TXT",
-                                 "B:", "B:..", "C:\\X.TXT", "A:B:X.TXT"};
+    const char* const names[] = {"",           ".",  "..",   "..\\SECRET.TXT", "SUB\\X.TXT", "SUB/X.TXT",
+                                 "\\ROOT.TXT", "B:", "B:..", "C:\\X.TXT",      "A:B:X.TXT"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         RestoreHarness h;

@@ -67,8 +67,8 @@ TEST_F(Settings, SavedDrivesResolveToTheDriveToPreselect)
         const char* value;
         char letter;
     } const cases[] = {
-        {"99", 'A'}, {"099", 'A'}, {" 99", 'A'}, {"\t+99", 'A'}, {"99x", 'A'},
-        {"c", 'C'}, {"C", 'C'}, {"c:", 'C'}, {"b", 'B'}, {"", 0}, {"-99", '-'},
+        {"99", 'A'}, {"099", 'A'}, {" 99", 'A'}, {"\t+99", 'A'}, {"99x", 'A'}, {"c", 'C'},
+        {"C", 'C'},  {"c:", 'C'},  {"b", 'B'},   {"", 0},        {"-99", '-'},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ResolveSavedDrive(c.value), c.letter) << '"' << c.value << '"';

@@ -12,8 +12,8 @@
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +39,8 @@ pid_t Spawn(const std::vector<std::string>& command, int stdoutFd, const std::st
     if (pid == 0) {
         // Only calls that are safe between fork and exec in a process with threads.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int out = stdoutFd >= 0 ? stdoutFd : open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int out =
+            stdoutFd >= 0 ? stdoutFd : open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (out >= 0) {
             dup2(out, STDOUT_FILENO);
         }
@@ -53,18 +54,20 @@ pid_t Spawn(const std::vector<std::string>& command, int stdoutFd, const std::st
 std::string StartBus(const std::filesystem::path& base, const std::string& type, std::vector<pid_t>& processes)
 {
     const std::filesystem::path config = base / (type + "-bus.conf");
-    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
-                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                             "<busconfig><type>" << type << "</type>"
-                          << "<listen>unix:path=" << (base / (type + "-bus")).string() << "</listen>"
-                          << "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
-                             "<allow user=\"*\"/></policy></busconfig>\n";
+    std::ofstream(config)
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig><type>"
+        << type << "</type>"
+        << "<listen>unix:path=" << (base / (type + "-bus")).string() << "</listen>"
+        << "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/>"
+           "<allow user=\"*\"/></policy></busconfig>\n";
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot make a pipe");
     }
-    processes.push_back(Spawn({"/usr/bin/dbus-daemon", "--nofork", "--config-file=" + config.string(), "--print-address=1"},
-                              pipeFds[1]));
+    processes.push_back(Spawn(
+        {"/usr/bin/dbus-daemon", "--nofork", "--config-file=" + config.string(), "--print-address=1"}, pipeFds[1]));
     close(pipeFds[1]);
     std::string address;
     char c = 0;
@@ -87,8 +90,9 @@ void WaitForName(const std::string& address, const char* connection, const QStri
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                          QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
         ask << name;
         const QDBusMessage reply = Connect(address, connection).call(ask, QDBus::Block, 2000);
         if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool()) {
@@ -96,14 +100,16 @@ void WaitForName(const std::string& address, const char* connection, const QStri
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    throw std::runtime_error("the mock service " + name.toStdString() + " did not start (is python3-dbusmock installed?)");
+    throw std::runtime_error("the mock service " + name.toStdString() +
+                             " did not start (is python3-dbusmock installed?)");
 }
 
 QDBusMessage CallOrThrow(const std::string& address, const char* connection, QDBusMessage call)
 {
     const QDBusMessage reply = Connect(address, connection).call(call, QDBus::Block, 20000);
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        throw std::runtime_error("mock call " + call.member().toStdString() + " failed: " + reply.errorMessage().toStdString());
+        throw std::runtime_error("mock call " + call.member().toStdString() +
+                                 " failed: " + reply.errorMessage().toStdString());
     }
     return reply;
 }
@@ -160,9 +166,9 @@ void MockDesktop::Start()
     processes_.push_back(Spawn({PARVOLIN_DBUSMOCK_PYTHON, "-m", "dbusmock", "--system", "--template",
                                 PARVOLIN_UDISKS2_MOCK, "--parameters", parameters},
                                -1, (base_ / "udisks2.log").string()));
-    processes_.push_back(Spawn({PARVOLIN_DBUSMOCK_PYTHON, "-m", "dbusmock", "--session", "--template",
-                                "notification_daemon"},
-                               -1, (base_ / "notifications.log").string()));
+    processes_.push_back(
+        Spawn({PARVOLIN_DBUSMOCK_PYTHON, "-m", "dbusmock", "--session", "--template", "notification_daemon"}, -1,
+              (base_ / "notifications.log").string()));
     WaitForName(systemAddress_, "test-system", kUDisks);
     WaitForName(sessionAddress_, "test-session", QStringLiteral("org.freedesktop.Notifications"));
 }
@@ -210,9 +216,10 @@ std::filesystem::path MockDesktop::MediumStore(const std::string& name) const
 
 std::vector<std::string> MockDesktop::Journal() const
 {
-    const QDBusMessage reply = CallOrThrow(
-        systemAddress_, "test-system",
-        QDBusMessage::createMethodCall(kUDisks, QStringLiteral("/org/freedesktop/UDisks2"), kMock, QStringLiteral("Journal")));
+    const QDBusMessage reply =
+        CallOrThrow(systemAddress_, "test-system",
+                    QDBusMessage::createMethodCall(kUDisks, QStringLiteral("/org/freedesktop/UDisks2"), kMock,
+                                                   QStringLiteral("Journal")));
     std::vector<std::string> lines;
     for (const QString& line : reply.arguments().value(0).toStringList()) {
         lines.push_back(line.toStdString());

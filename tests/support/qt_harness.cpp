@@ -17,13 +17,15 @@
 
 namespace ui {
 
-bool operator==(const MSG& a, const MSG& b) {
+bool operator==(const MSG& a, const MSG& b)
+{
     return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam;
 }
 
-void PrintTo(const MSG& message, std::ostream* out) {
-    *out << "{hwnd " << message.hwnd << ", message 0x" << std::hex << message.message << std::dec
-         << ", wParam " << message.wParam << ", lParam " << message.lParam << "}";
+void PrintTo(const MSG& message, std::ostream* out)
+{
+    *out << "{hwnd " << message.hwnd << ", message 0x" << std::hex << message.message << std::dec << ", wParam "
+         << message.wParam << ", lParam " << message.lParam << "}";
 }
 
 } // namespace ui
@@ -37,14 +39,17 @@ constexpr int kSafetyMilliseconds = 5000;
 
 } // namespace
 
-const ui::DialogTemplate& ProgramDialog(int id) {
+const ui::DialogTemplate& ProgramDialog(int id)
+{
     for (const ui::DialogTemplate& dialog : res::ProgramResources().dialogs)
-        if (dialog.id == id) return dialog;
+        if (dialog.id == id)
+            return dialog;
     ADD_FAILURE() << "no dialog template " << id;
     return res::ProgramResources().dialogs.front();
 }
 
-ui::FrameDescription ProgramFrame() {
+ui::FrameDescription ProgramFrame()
+{
     const ui::ResourceSet& resources = res::ProgramResources();
     ui::FrameDescription frame;
     frame.caption = "Parvolin";
@@ -52,31 +57,38 @@ ui::FrameDescription ProgramFrame() {
     frame.width = 230;
     frame.height = 270;
     for (const ui::MenuTemplate& menu : resources.menus)
-        if (menu.id == 2) frame.menu = &menu;
+        if (menu.id == 2)
+            frame.menu = &menu;
     for (const ui::AcceleratorTable& table : resources.accelerators)
-        if (table.id == 2) frame.accelerators = &table;
+        if (table.id == 2)
+            frame.accelerators = &table;
     for (const ui::IconResource& icon : resources.icons)
-        if (icon.id == 2) frame.icon = &icon;
+        if (icon.id == 2)
+            frame.icon = &icon;
     return frame;
 }
 
-void Click(QWidget* widget) {
+void Click(QWidget* widget)
+{
     QWidget* window = widget->window();
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       widget->mapTo(window, widget->rect().center()));
 }
 
-void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
     QTest::keyClick(window->windowHandle(), key, modifiers);
 }
 
-bool ShowAndActivate(QWidget* window) {
+bool ShowAndActivate(QWidget* window)
+{
     window->show();
     window->activateWindow();
     return QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window);
 }
 
-void WhenVisible(const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& action) {
+void WhenVisible(const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& action)
+{
     auto* timer = new QTimer;
     auto elapsed = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, elapsed, find, action] {
@@ -90,13 +102,15 @@ void WhenVisible(const std::function<QWidget*()>& find, const std::function<void
             timer->deleteLater();
             ADD_FAILURE() << "the expected window did not show";
             // Whatever modal dialog is up is ended, so the test goes on and reports.
-            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->done(0);
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                modal->done(0);
         }
     });
     timer->start(kPollMilliseconds);
 }
 
-QString SavePicture(QWidget* window, const QString& name) {
+QString SavePicture(QWidget* window, const QString& name)
+{
     const QString directory = QStringLiteral(PARVOLIN_PICTURE_DIR);
     QDir().mkpath(directory);
     const QString file = directory + u'/' + name + QStringLiteral(".png");

@@ -39,15 +39,18 @@ inline constexpr ui::HWND kDialog = 3;
 // the text typed beside.
 class RecordingSink : public ui::ScreenInput {
 public:
-    void PostMessage(ui::HWND hwnd, ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override {
+    void PostMessage(ui::HWND hwnd, ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override
+    {
         messages.push_back({hwnd, message, wParam, lParam});
     }
     void ButtonClicked(ui::HWND dialog, int id) override { Command(dialog, id, ui::BN_CLICKED); }
-    void ItemSelected(ui::HWND dialog, int id, int index) override {
+    void ItemSelected(ui::HWND dialog, int id, int index) override
+    {
         Command(dialog, id, ui::CBN_SELCHANGE);
         chosen.push_back(index);
     }
-    void TextTyped(ui::HWND dialog, int id, std::string_view text) override {
+    void TextTyped(ui::HWND dialog, int id, std::string_view text) override
+    {
         Command(dialog, id, ui::EN_CHANGE);
         typed.emplace_back(text);
     }
@@ -57,7 +60,8 @@ public:
     std::vector<std::string> typed;
 
 private:
-    void Command(ui::HWND dialog, int id, ui::LPARAM code) {
+    void Command(ui::HWND dialog, int id, ui::LPARAM code)
+    {
         messages.push_back({dialog, ui::WM_COMMAND, static_cast<ui::WPARAM>(id), code});
     }
 };
@@ -80,10 +84,11 @@ bool ShowAndActivate(QWidget* window);
 // gives up after a safety timeout so a dialog that never comes cannot hang the test.
 void WhenVisible(const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& action);
 
-template <typename T>
-T* VisibleTopLevel() {
+template <typename T> T* VisibleTopLevel()
+{
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible()) return found;
+        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
+            return found;
     return nullptr;
 }
 

@@ -62,7 +62,8 @@ TempDrives::~TempDrives()
     std::filesystem::permissions(base_, std::filesystem::perms::owner_all, ignored);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(base_, ignored)) {
         if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
-            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
         }
     }
     std::filesystem::remove_all(base_, ignored);

@@ -22,12 +22,7 @@ TEST(Sjis, SeparatorSearchStepsOverDoubleByteCharacters)
         const char* text;
         int last;
     } const cases[] = {
-        {"A:\\DIR\\NAME", 6},
-        {"表", -1},
-        {"A:\\表\\ソ.TXT", 5},
-        {"ソ表", -1},
-        {"A:/X", 2},
-        {"", -1},
+        {"A:\\DIR\\NAME", 6}, {"表", -1}, {"A:\\表\\ソ.TXT", 5}, {"ソ表", -1}, {"A:/X", 2}, {"", -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LastSeparator(c.text), c.last) << c.text;
@@ -39,7 +34,8 @@ TEST(Sjis, SeparatorSearchStepsOverDoubleByteCharacters)
 
 TEST(CodePage, ConvertsBothWaysAndKeepsTheBackslash)
 {
-    EXPECT_EQ(dos::Cp932ToUtf8("A:\\表ｺﾋﾟｰ").value(), "A:\\\xE8\xA1\xA8\xEF\xBD\xBA\xEF\xBE\x8B\xEF\xBE\x9F\xEF\xBD\xB0");
+    EXPECT_EQ(dos::Cp932ToUtf8("A:\\表ｺﾋﾟｰ").value(),
+              "A:\\\xE8\xA1\xA8\xEF\xBD\xBA\xEF\xBE\x8B\xEF\xBE\x9F\xEF\xBD\xB0");
     EXPECT_EQ(dos::Utf8ToCp932(dos::Cp932ToUtf8("ソ\\表").value()).value(), "ソ\\表");
     // An emoji and a lone invalid byte have no code page 932 form.
     EXPECT_FALSE(dos::Utf8ToCp932("\xF0\x9F\x98\x80").has_value());
@@ -53,16 +49,13 @@ TEST(CodePage, AHostNameIsADosNameOnlyWhenItComesBackAndReadsAsNoPath)
         std::string host;
         std::optional<std::string> dos;
     } const cases[] = {
-        {"README.TXT", "README.TXT"},
-        {"\xE8\xA1\xA8", "\x95\x5C"},             // a trail byte 0x5C is no separator
-        {"wave\xEF\xBD\x9E", "wave\x81\x60"},     // U+FF5E comes back from 0x8160
-        {"wave\xE3\x80\x9C", std::nullopt},       // U+301C becomes 0x8160 too, which comes back as U+FF5E
-        {"yen\xC2\xA5", std::nullopt},            // U+00A5 becomes 0x5C
-        {"back\\slash", std::nullopt},
-        {"col:on", std::nullopt},
-        {"\xE2\x80\x96", std::nullopt},           // U+2016 becomes 0x8161, which comes back as U+2225
-        {"\xE2\x88\xA5", "\x81\x61"},
-        {"\xF0\x9F\x98\x80", std::nullopt},
+        {"README.TXT", "README.TXT"},         {"\xE8\xA1\xA8", "\x95\x5C"}, // a trail byte 0x5C is no separator
+        {"wave\xEF\xBD\x9E", "wave\x81\x60"},                               // U+FF5E comes back from 0x8160
+        {"wave\xE3\x80\x9C", std::nullopt}, // U+301C becomes 0x8160 too, which comes back as U+FF5E
+        {"yen\xC2\xA5", std::nullopt},      // U+00A5 becomes 0x5C
+        {"back\\slash", std::nullopt},        {"col:on", std::nullopt},
+        {"\xE2\x80\x96", std::nullopt}, // U+2016 becomes 0x8161, which comes back as U+2225
+        {"\xE2\x88\xA5", "\x81\x61"},         {"\xF0\x9F\x98\x80", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dos::DosNameOfHostName(c.host), c.dos) << c.host;

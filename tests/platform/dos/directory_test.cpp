@@ -20,7 +20,8 @@ std::map<std::string, unsigned> Search(const char* pattern, unsigned attributes 
 {
     std::map<std::string, unsigned> found;
     dos::find_t record;
-    for (unsigned result = dos::_dos_findfirst(pattern, attributes, &record); result == 0; result = dos::_dos_findnext(&record)) {
+    for (unsigned result = dos::_dos_findfirst(pattern, attributes, &record); result == 0;
+         result = dos::_dos_findnext(&record)) {
         found[record.name] = record.attrib;
     }
     return found;
@@ -49,8 +50,8 @@ protected:
 TEST_F(DirectorySearch, FindsFilesAndDirectoriesButNotHiddenOrUnnamableEntries)
 {
     const std::map<std::string, unsigned> expected = {
-        {"FILE1.TXT", 0}, {"README", 0}, {"RO.TXT", dos::_A_RDONLY}, {"SUB", dos::_A_SUBDIR},
-        {"表", dos::_A_SUBDIR}, {"LINKDIR", 0},
+        {"FILE1.TXT", 0},        {"README", 0},          {"RO.TXT", dos::_A_RDONLY},
+        {"SUB", dos::_A_SUBDIR}, {"表", dos::_A_SUBDIR}, {"LINKDIR", 0},
     };
     EXPECT_EQ(Search("A:\\*.*"), expected);
     EXPECT_EQ(Search("A:*.*", 0).count("SUB"), 0u);

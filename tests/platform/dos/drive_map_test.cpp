@@ -20,12 +20,13 @@ namespace {
 TEST(DriveMap, ParsesLettersTypesCapacitiesAndTabs)
 {
     std::string error;
-    const auto drives = dos::ParseDriveMap("# media\n"
-                                           "b: /media/two removable 1457664 readonly\n"
-                                           "\n"
-                                           "A \"/home/me/my stick/\" removable\n"
-                                           "C / fixed\n",
-                                           error);
+    const auto drives = dos::ParseDriveMap(
+        "# media\n"
+        "b: /media/two removable 1457664 readonly\n"
+        "\n"
+        "A \"/home/me/my stick/\" removable\n"
+        "C / fixed\n",
+        error);
     ASSERT_TRUE(drives.has_value()) << error;
     ASSERT_EQ(drives->size(), 3u);
     EXPECT_EQ((*drives)[0].letter, 'A');
@@ -41,11 +42,12 @@ TEST(DriveMap, ParsesLettersTypesCapacitiesAndTabs)
 TEST(DriveMap, ParsesTheFaultsThatMakeADriveFail)
 {
     std::string error;
-    const auto drives = dos::ParseDriveMap("A /a removable 1457664 readonly fail-read-after=100000 fail-flush\n"
-                                           "B /b fixed fail-write-after=0 fail-close corrupt-read-at=7\n"
-                                           "C /c fixed\n"
-                                           "D /d removable fail-close-after=81\n",
-                                           error);
+    const auto drives = dos::ParseDriveMap(
+        "A /a removable 1457664 readonly fail-read-after=100000 fail-flush\n"
+        "B /b fixed fail-write-after=0 fail-close corrupt-read-at=7\n"
+        "C /c fixed\n"
+        "D /d removable fail-close-after=81\n",
+        error);
     ASSERT_TRUE(drives.has_value()) << error;
     const dos::DriveFaults& a = (*drives)[0].faults;
     EXPECT_EQ((*drives)[0].capacity, 1457664u);

@@ -39,8 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         FatCase{0x22, false, dos::_A_HIDDEN | dos::_A_ARCH, false},
         FatCase{0x24, false, dos::_A_SYSTEM | dos::_A_ARCH, false},
         // Read-only files are found (and then refused by the deletion).
-        FatCase{0x01, false, dos::_A_RDONLY, true},
-        FatCase{0x08, false, dos::kFatVolumeLabel, false},
+        FatCase{0x01, false, dos::_A_RDONLY, true}, FatCase{0x08, false, dos::kFatVolumeLabel, false},
         // A long-name slot carries read-only, hidden, system and volume label together.
         FatCase{0x0F, false, dos::_A_RDONLY | dos::_A_HIDDEN | dos::_A_SYSTEM | dos::kFatVolumeLabel, false},
         // The bits above archive are FAT's own (device, unused) and never reach the search.

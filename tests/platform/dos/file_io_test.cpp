@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <random>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
+#include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <string>
 #include <vector>
 
 #include "platform/dos/directory.h"
@@ -118,7 +118,8 @@ TEST(FileIo, BufferedReadsReturnTheFileInAnyBlockSize)
         std::vector<char> read(bytes.size() + 10);
         std::int64_t total = 0;
         std::int64_t got;
-        while ((got = dos::_lread(file, read.data() + total, std::min<std::int64_t>(block, static_cast<std::int64_t>(read.size()) - total))) > 0) {
+        while ((got = dos::_lread(file, read.data() + total,
+                                  std::min<std::int64_t>(block, static_cast<std::int64_t>(read.size()) - total))) > 0) {
             total += got;
         }
         EXPECT_EQ(got, 0);
@@ -214,7 +215,8 @@ std::vector<std::int64_t> RandomBlocks(std::mt19937& random)
 
 // The counts of writes in the given blocks (taken in turn) until one comes up short, and one more.
 template <class Write>
-std::vector<std::int64_t> WriteUntilFull(const std::vector<std::int64_t>& blocks, const std::vector<char>& bytes, Write write)
+std::vector<std::int64_t> WriteUntilFull(const std::vector<std::int64_t>& blocks, const std::vector<char>& bytes,
+                                         Write write)
 {
     std::vector<std::int64_t> counts;
     std::int64_t offset = 0;
@@ -228,13 +230,13 @@ std::vector<std::int64_t> WriteUntilFull(const std::vector<std::int64_t>& blocks
 }
 
 // Writes a piece through the file services until its medium is full, closes it, and gives the counts.
-std::vector<std::int64_t> WritePiece(const char* path, const std::vector<std::int64_t>& blocks, const std::vector<char>& bytes)
+std::vector<std::int64_t> WritePiece(const char* path, const std::vector<std::int64_t>& blocks,
+                                     const std::vector<char>& bytes)
 {
     const HFILE file = dos::_lcreat(path, 0);
     EXPECT_NE(file, HFILE_ERROR);
-    const std::vector<std::int64_t> counts = WriteUntilFull(blocks, bytes, [&](const char* data, std::int64_t count) {
-        return dos::_lwrite(file, data, count);
-    });
+    const std::vector<std::int64_t> counts = WriteUntilFull(
+        blocks, bytes, [&](const char* data, std::int64_t count) { return dos::_lwrite(file, data, count); });
     EXPECT_EQ(dos::_lclose(file), 0);
     return counts;
 }
@@ -270,7 +272,8 @@ TEST(FileIo, WritesUntilAVirtualMediumIsFullReportWhatFitsWhateverTheCapacity)
             // Another file takes a few clusters first, or none, so the piece starts anywhere.
             const dos::MediumGeometry geometry = dos::GeometryOf(capacity);
             const std::uint64_t room = geometry.clusters * geometry.clusterBytes;
-            const std::uint64_t other = std::uniform_int_distribution<std::uint64_t>(0, 2)(random) * geometry.clusterBytes;
+            const std::uint64_t other =
+                std::uniform_int_distribution<std::uint64_t>(0, 2)(random) * geometry.clusterBytes;
             drives.Write('A', "OTHER.DAT", std::string(other, 'o'));
             const std::uint64_t free = room > other ? room - other : 0;
 
@@ -322,17 +325,18 @@ TEST(FileIo, WritesUntilARealFileSystemIsFullReportWhatItsOwnWritesReport)
 
         const int fd = open((reference / "PIECE").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
-        const std::vector<std::int64_t> expected = WriteUntilFull(blocks, bytes, [&](const char* data, std::int64_t count) {
-            std::int64_t done = 0;
-            while (done < count) {
-                const ssize_t put = write(fd, data + done, static_cast<std::size_t>(count - done));
-                if (put <= 0) {
-                    break;
+        const std::vector<std::int64_t> expected =
+            WriteUntilFull(blocks, bytes, [&](const char* data, std::int64_t count) {
+                std::int64_t done = 0;
+                while (done < count) {
+                    const ssize_t put = write(fd, data + done, static_cast<std::size_t>(count - done));
+                    if (put <= 0) {
+                        break;
+                    }
+                    done += put;
                 }
-                done += put;
-            }
-            return done;
-        });
+                return done;
+            });
         close(fd);
         const std::string path = std::string{letter} + ":\\PIECE";
         EXPECT_EQ(WritePiece(path.c_str(), blocks, bytes), expected) << name;
@@ -352,8 +356,12 @@ TEST(FileIo, EveryServiceThatLooksAtAFileFindsEachByteReportedWritten)
     static constexpr std::int64_t kWritten = 5 * 2048;
     using Look = std::function<void(HFILE, const std::string& name)>;
     const std::vector<std::pair<const char*, Look>> looks = {
-        {"file length", [](HFILE file, const std::string& name) { EXPECT_EQ(dos::_filelength(file), kWritten) << name; }},
-        {"seek to the end", [](HFILE file, const std::string& name) { EXPECT_EQ(dos::_llseek(file, 0, dos::FILE_END), kWritten) << name; }},
+        {"file length",
+         [](HFILE file, const std::string& name) { EXPECT_EQ(dos::_filelength(file), kWritten) << name; }},
+        {"seek to the end",
+         [](HFILE file, const std::string& name) {
+             EXPECT_EQ(dos::_llseek(file, 0, dos::FILE_END), kWritten) << name;
+         }},
         {"commit", [](HFILE file, const std::string& name) { EXPECT_EQ(dos::_commit(file), 0) << name; }},
         {"search",
          [](HFILE, const std::string& name) {
@@ -441,16 +449,14 @@ TEST(FileIo, AReadThatFailsAfterSomeBytesIsAFailureNeverAShortCount)
         std::int64_t block;
         std::int64_t readBeforeFailure; // -1: the whole file, then its end
     } const cases[] = {
-        {"fail-read-after=100000", 8192, 12 * 8192},
-        {"fail-read-after=100000", 100'000, 100'000},
-        {"fail-read-after=100000", 150'000, 0},
-        {"fail-read-after=0", 1, 0},
-        {"fail-read-after=300001", 8192, -1},
-        {"fail-read-after=300001", 150'000, -1},
+        {"fail-read-after=100000", 8192, 12 * 8192}, {"fail-read-after=100000", 100'000, 100'000},
+        {"fail-read-after=100000", 150'000, 0},      {"fail-read-after=0", 1, 0},
+        {"fail-read-after=300001", 8192, -1},        {"fail-read-after=300001", 150'000, -1},
     };
     for (const Case& c : cases) {
         test::TempDrives drives({{'A', "removable", std::nullopt, false, std::nullopt, {c.fault}}});
-        std::ofstream(drives.Root('A') / "BIG.DAT", std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+        std::ofstream(drives.Root('A') / "BIG.DAT", std::ios::binary)
+            .write(bytes.data(), static_cast<long>(bytes.size()));
         for (const int mode : {dos::OF_READ, dos::OF_READWRITE}) {
             const HFILE file = dos::_lopen("A:\\BIG.DAT", mode);
             ASSERT_NE(file, HFILE_ERROR);
@@ -458,9 +464,12 @@ TEST(FileIo, AReadThatFailsAfterSomeBytesIsAFailureNeverAShortCount)
             std::int64_t total = 0;
             std::int64_t got = 0;
             while (total < static_cast<std::int64_t>(read.size()) &&
-                   (got = dos::_lread(file, read.data() + total, std::min<std::int64_t>(c.block, static_cast<std::int64_t>(read.size()) - total))) > 0) {
+                   (got = dos::_lread(
+                        file, read.data() + total,
+                        std::min<std::int64_t>(c.block, static_cast<std::int64_t>(read.size()) - total))) > 0) {
                 // Every count is what was asked for until the file ends.
-                EXPECT_TRUE(got == c.block || total + got == static_cast<std::int64_t>(bytes.size())) << c.fault << " " << c.block << ": " << got;
+                EXPECT_TRUE(got == c.block || total + got == static_cast<std::int64_t>(bytes.size()))
+                    << c.fault << " " << c.block << ": " << got;
                 total += got;
             }
             if (c.readBeforeFailure < 0) {
@@ -533,7 +542,9 @@ TEST(FileIo, ACorruptingDriveInvertsOneByteOfEveryFileReadAndNothingOnTheHost)
             std::vector<char> read(bytes.size());
             std::int64_t total = 0;
             std::int64_t got;
-            while ((got = dos::_lread(file, read.data() + total, std::min<std::int64_t>(block, static_cast<std::int64_t>(read.size()) - total))) > 0) {
+            while ((got = dos::_lread(file, read.data() + total,
+                                      std::min<std::int64_t>(block, static_cast<std::int64_t>(read.size()) - total))) >
+                   0) {
                 total += got;
             }
             ASSERT_EQ(total, static_cast<std::int64_t>(bytes.size())) << block;
@@ -557,9 +568,8 @@ TEST(FileIo, NoServiceEmptiesWritesIntoOrRemovesAFileOpenForReading)
 {
     // A:, D: (a second letter on A:'s directory) and C: (the directory that holds both) reach one
     // file; LINK.BIN is another name of it.
-    test::TempDrives drives({{'A'},
-                             {'C', "fixed", std::nullopt, false, ""},
-                             {'D', "removable", std::nullopt, false, "drive-A"}});
+    test::TempDrives drives(
+        {{'A'}, {'C', "fixed", std::nullopt, false, ""}, {'D', "removable", std::nullopt, false, "drive-A"}});
     drives.Write('A', "SUB/SOURCE.BIN", "the source");
     fs::create_hard_link(drives.Root('A') / "SUB/SOURCE.BIN", drives.Root('A') / "LINK.BIN");
     const char* const names[] = {"A:\\SUB\\SOURCE.BIN", "a:\\sub\\source.bin", "D:\\SUB\\SOURCE.BIN",
@@ -632,7 +642,7 @@ TEST(FileIo, DateAndTimeRoundTripThroughTheHostTime)
 
     struct stat status {};
     ASSERT_EQ(stat((drives.Root('A') / "STAMP.TXT").c_str(), &status), 0);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&status.st_mtime, &local);
     EXPECT_EQ(local.tm_year + 1900, 2024);
     EXPECT_EQ(local.tm_mon + 1, 3);

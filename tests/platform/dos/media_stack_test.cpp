@@ -56,11 +56,12 @@ std::string ReadDosFile(const char* path)
 TEST(MediaStack, DriveMapLinesNameStacksAndImages)
 {
     std::string error;
-    const auto drives = dos::ParseDriveMap("A /m/a removable stack 737280\n"
-                                           "B /m/b images\n"
-                                           "E /m/e images 368640 readonly\n"
-                                           "F /m/f fixed stack\n",
-                                           error);
+    const auto drives = dos::ParseDriveMap(
+        "A /m/a removable stack 737280\n"
+        "B /m/b images\n"
+        "E /m/e images 368640 readonly\n"
+        "F /m/f fixed stack\n",
+        error);
     ASSERT_TRUE(drives.has_value()) << error;
     EXPECT_EQ((*drives)[0].media, dos::MediaKind::Stack);
     EXPECT_EQ((*drives)[0].mediaRoot, "/m/a");
@@ -73,8 +74,8 @@ TEST(MediaStack, DriveMapLinesNameStacksAndImages)
     EXPECT_EQ((*drives)[3].media, dos::MediaKind::Stack);
     EXPECT_FALSE((*drives)[3].capacity.has_value());
 
-    for (const char* line : {"A /x images 1000000", "A /x images stack", "A /x removable 100 stack",
-                             "A /x removable stack stack"}) {
+    for (const char* line :
+         {"A /x images 1000000", "A /x images stack", "A /x removable 100 stack", "A /x removable stack stack"}) {
         EXPECT_FALSE(dos::ParseDriveMap(line, error).has_value()) << line;
         EXPECT_NE(error.find("line 1:"), std::string::npos) << line << ": " << error;
     }

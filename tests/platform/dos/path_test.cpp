@@ -138,9 +138,13 @@ TEST(HostNames, ANameThatDoesNotComeBackIsNoName)
     const std::string waveDash = "\xE3\x80\x9C";
     const std::string fullwidthTilde = "\xEF\xBD\x9E";
     const std::pair<std::string, std::string> files[] = {
-        {"yen\xC2\xA5" "b", "yen"},
+        {"yen\xC2\xA5"
+         "b",
+         "yen"},
         {"keep\\b", "backslash"},
-        {"keep\xC2\xA5" "b", "yen in keep"},
+        {"keep\xC2\xA5"
+         "b",
+         "yen in keep"},
         {"col:on.txt", "colon"},
         {"wave" + waveDash + ".txt", "wave dash"},
         {"wave" + fullwidthTilde + ".txt", "fullwidth tilde"},
@@ -158,7 +162,8 @@ TEST(HostNames, ANameThatDoesNotComeBackIsNoName)
 
     std::set<std::string> listed;
     dos::find_t record;
-    for (unsigned result = dos::_dos_findfirst("A:\\*.*", dos::_A_SUBDIR, &record); result == 0; result = dos::_dos_findnext(&record)) {
+    for (unsigned result = dos::_dos_findfirst("A:\\*.*", dos::_A_SUBDIR, &record); result == 0;
+         result = dos::_dos_findnext(&record)) {
         listed.insert(record.name);
     }
     EXPECT_EQ(listed, (std::set<std::string>{"keep", "wave\x81\x60.txt"}));
@@ -231,8 +236,12 @@ TEST(StartUpDirectory, OnlyAFixedDriveTakesTheWorkingDirectoryAndRemovableDrives
         const char* directory;
         const char* state;
     } const cases[] = {
-        {{{'A'}, {'B'}, {'C', "fixed", std::nullopt, false, ""}}, "drive-A/SUB", "current C A:\\ B:\\ C:\\drive-A\\SUB"},
-        {{{'A'}, {'C', "fixed", std::nullopt, false, ""}, {'D', "fixed"}}, "drive-D/WORK", "current D A:\\ C:\\ D:\\WORK"},
+        {{{'A'}, {'B'}, {'C', "fixed", std::nullopt, false, ""}},
+         "drive-A/SUB",
+         "current C A:\\ B:\\ C:\\drive-A\\SUB"},
+        {{{'A'}, {'C', "fixed", std::nullopt, false, ""}, {'D', "fixed"}},
+         "drive-D/WORK",
+         "current D A:\\ C:\\ D:\\WORK"},
         {{{'A'}, {'C', "fixed", std::nullopt, false, ""}}, "outside", "current C A:\\ C:\\outside"},
         {{{'A'}, {'B'}}, "drive-B/SUB", "current B A:\\ B:\\"},
         {{{'A'}, {'B'}}, "outside", "current C A:\\ B:\\"},

@@ -12,10 +12,8 @@ namespace {
 
 TEST(Places, ADriveRootHoldsWhatLiesBelowItWhateverLetterReachesIt)
 {
-    test::TempDrives drives({{'A'},
-                             {'B'},
-                             {'C', "fixed", std::nullopt, false, ""},
-                             {'D', "removable", std::nullopt, false, "drive-A"}});
+    test::TempDrives drives(
+        {{'A'}, {'B'}, {'C', "fixed", std::nullopt, false, ""}, {'D', "removable", std::nullopt, false, "drive-A"}});
     drives.Write('A', "SUB/DEEP/FILE.BIN", "x");
     drives.Write('B', "OTHER.BIN", "y");
     struct Case {

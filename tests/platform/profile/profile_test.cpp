@@ -63,28 +63,30 @@ TEST(Profile, MatchesNamesWithoutCaseAndTrimsBlanks)
 TEST(Profile, AWriteKeepsEveryOtherLineByteForByte)
 {
     test::TempDrives drives({{'A'}});
-    const std::string original = "; hand-written comment\r\n"
-                                 "[Copy]\r\n"
-                                 "Delete_File = 0\r\n"
-                                 "unrelated line without equals\r\n"
-                                 "\r\n"
-                                 "[Rest]\r\n"
-                                 "SourceDrive=a";
+    const std::string original =
+        "; hand-written comment\r\n"
+        "[Copy]\r\n"
+        "Delete_File = 0\r\n"
+        "unrelated line without equals\r\n"
+        "\r\n"
+        "[Rest]\r\n"
+        "SourceDrive=a";
     drives.Write('A', "PARVOLIN.INI", original);
     ASSERT_NE(profile::WritePrivateProfileString("copy", "DELETE_FILE", "1", "A:\\PARVOLIN.INI"), 0);
     ASSERT_NE(profile::WritePrivateProfileString("Copy", "DestDrive", "b", "A:\\PARVOLIN.INI"), 0);
     ASSERT_NE(profile::WritePrivateProfileString("Rest", "SourceDrive", "c", "A:\\PARVOLIN.INI"), 0);
     ASSERT_NE(profile::WritePrivateProfileString("New", "Key", "v", "A:\\PARVOLIN.INI"), 0);
-    EXPECT_EQ(drives.Read('A', "PARVOLIN.INI"), "; hand-written comment\r\n"
-                                                "[Copy]\r\n"
-                                                "DELETE_FILE=1\r\n"
-                                                "unrelated line without equals\r\n"
-                                                "DestDrive=b\r\n"
-                                                "\r\n"
-                                                "[Rest]\r\n"
-                                                "SourceDrive=c\r\n"
-                                                "[New]\r\n"
-                                                "Key=v\r\n");
+    EXPECT_EQ(drives.Read('A', "PARVOLIN.INI"),
+              "; hand-written comment\r\n"
+              "[Copy]\r\n"
+              "DELETE_FILE=1\r\n"
+              "unrelated line without equals\r\n"
+              "DestDrive=b\r\n"
+              "\r\n"
+              "[Rest]\r\n"
+              "SourceDrive=c\r\n"
+              "[New]\r\n"
+              "Key=v\r\n");
     EXPECT_EQ(Read("Copy", "Delete_File"), "1");
     // A key given the value it reads already leaves the file as it is, the very same file.
     const fs::path settings = drives.Root('A') / "PARVOLIN.INI";

@@ -25,18 +25,18 @@
 namespace qtscreen::test {
 namespace {
 
-
 class DialogScreen : public testing::Test {
 protected:
-    DialogScreen() : screen_(noArguments, nullptr) {
+    DialogScreen() : screen_(noArguments, nullptr)
+    {
         screen_.Connect(sink_);
         screen_.CreateFrameWindow(kFrame, ProgramFrame());
         screen_.CreateDialogWindow(kForm, ProgramDialog(101), kFrame);
         frame_ = screen_.Widget(kFrame);
     }
 
-    template <typename T>
-    T* Control(ui::HWND dialog, int id) const {
+    template <typename T> T* Control(ui::HWND dialog, int id) const
+    {
         return screen_.Widget(dialog)->findChild<T*>(QString::number(id));
     }
 
@@ -45,7 +45,8 @@ protected:
     QWidget* frame_;
 };
 
-TEST_F(DialogScreen, ButtonsChecksAndListsPostWhatTheUserDid) {
+TEST_F(DialogScreen, ButtonsChecksAndListsPostWhatTheUserDid)
+{
     ASSERT_TRUE(ShowAndActivate(frame_));
     screen_.CreateDialogWindow(kDialog, ProgramDialog(103), kFrame);
     QWidget* dialog = screen_.Widget(kDialog);
@@ -67,7 +68,7 @@ TEST_F(DialogScreen, ButtonsChecksAndListsPostWhatTheUserDid) {
         {kDialog, ui::WM_COMMAND, 2, ui::BN_CLICKED},
         {kDialog, ui::WM_COMMAND, 2, ui::BN_CLICKED},
         {kDialog, ui::WM_COMMAND, ui::IDCANCEL, ui::BN_CLICKED}, // Escape
-        {kDialog, ui::WM_CLOSE, 0, 0},                  // the close button, or Close in its menu
+        {kDialog, ui::WM_CLOSE, 0, 0},                           // the close button, or Close in its menu
     };
     EXPECT_EQ(sink_.messages, expected);
 
@@ -84,7 +85,8 @@ TEST_F(DialogScreen, ButtonsChecksAndListsPostWhatTheUserDid) {
     EXPECT_TRUE(sink_.messages.empty());
 }
 
-TEST_F(DialogScreen, ListsShowTheEntriesWhereTheProgramPutsThemAndReportTheUsersChoice) {
+TEST_F(DialogScreen, ListsShowTheEntriesWhereTheProgramPutsThemAndReportTheUsersChoice)
+{
     screen_.CreateDialogWindow(kDialog, ProgramDialog(103), kFrame);
     auto* combo = Control<QComboBox>(kDialog, 107);
     screen_.InsertString(kDialog, 107, 0, "[-c-]");
@@ -110,7 +112,8 @@ TEST_F(DialogScreen, ListsShowTheEntriesWhereTheProgramPutsThemAndReportTheUsers
     // The program's selection reports nothing; the user's click in the list does, with the entry.
     constexpr ui::HWND kChooser = 4;
     screen_.CreateDialogWindow(kChooser, ProgramDialog(1536), kFrame);
-    for (const char* entry : {"alpha", "zeta"}) screen_.InsertString(kChooser, 1121, 0, entry);
+    for (const char* entry : {"alpha", "zeta"})
+        screen_.InsertString(kChooser, 1121, 0, entry);
     QWidget* chooser = screen_.Widget(kChooser);
     ASSERT_TRUE(ShowAndActivate(chooser));
     sink_.messages.clear();
@@ -124,7 +127,8 @@ TEST_F(DialogScreen, ListsShowTheEntriesWhereTheProgramPutsThemAndReportTheUsers
     EXPECT_EQ(sink_.chosen, std::vector<int>{1});
 }
 
-TEST_F(DialogScreen, TypingReportsTheWholeTextInCodePage932OrNoneWithoutAForm) {
+TEST_F(DialogScreen, TypingReportsTheWholeTextInCodePage932OrNoneWithoutAForm)
+{
     screen_.CreateDialogWindow(kDialog, ProgramDialog(1536), kFrame);
     auto* edit = Control<QLineEdit>(kDialog, 1152);
     edit->show();
@@ -142,13 +146,17 @@ TEST_F(DialogScreen, TypingReportsTheWholeTextInCodePage932OrNoneWithoutAForm) {
     EXPECT_TRUE(sink_.messages.empty());
 }
 
-TEST_F(DialogScreen, ANoticeGoesToTheDesktopsNotificationService) {
+TEST_F(DialogScreen, ANoticeGoesToTheDesktopsNotificationService)
+{
     ::test::MockDesktop desktop;
-    screen_.ShowNotice("Parvolin", "3\x96\x87\x82\xcc\xd2\xc3\xde\xa8\xb1\x82\xc9\xba\xcb\xdf\xb0\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42");
+    screen_.ShowNotice(
+        "Parvolin",
+        "3\x96\x87\x82\xcc\xd2\xc3\xde\xa8\xb1\x82\xc9\xba\xcb\xdf\xb0\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42");
     EXPECT_EQ(desktop.Notices(), std::vector<std::string>{"3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"});
 }
 
-TEST_F(DialogScreen, TextsAndChecksShowAsTheProgramSetThem) {
+TEST_F(DialogScreen, TextsAndChecksShowAsTheProgramSetThem)
+{
     screen_.CreateDialogWindow(kDialog, ProgramDialog(102), kFrame);
     // A path with '&' shows as it is.
     screen_.SetDlgItemText(kDialog, 131, "C:\\A&B\\\x95\x9c\x8c\xb3.TXT"); // C:\A&B\復元.TXT
@@ -167,11 +175,13 @@ TEST_F(DialogScreen, TextsAndChecksShowAsTheProgramSetThem) {
     screen_.SetDlgItemText(kOptions, 999, "x");
 }
 
-TEST_F(DialogScreen, StaticAccessKeysMoveTheFocusToTheControlAfterThem) {
+TEST_F(DialogScreen, StaticAccessKeysMoveTheFocusToTheControlAfterThem)
+{
     screen_.CreateDialogWindow(kDialog, ProgramDialog(1536), kFrame);
     QLabel* directories = nullptr;
     for (QLabel* label : screen_.Widget(kDialog)->findChildren<QLabel*>())
-        if (label->text() == QString::fromUtf16(u"ディレクトリ(&D):")) directories = label;
+        if (label->text() == QString::fromUtf16(u"ディレクトリ(&D):"))
+            directories = label;
     ASSERT_NE(directories, nullptr);
     EXPECT_EQ(directories->buddy(), Control<QListWidget>(kDialog, 1121));
     auto* drives = Control<QLabel>(kDialog, 1091);
@@ -179,7 +189,8 @@ TEST_F(DialogScreen, StaticAccessKeysMoveTheFocusToTheControlAfterThem) {
     EXPECT_EQ(drives->buddy(), Control<QComboBox>(kDialog, 1137));
 }
 
-TEST_F(DialogScreen, AModelessDialogStaysUsableWhileTheMainWindowIsDisabled) {
+TEST_F(DialogScreen, AModelessDialogStaysUsableWhileTheMainWindowIsDisabled)
+{
     ASSERT_TRUE(ShowAndActivate(frame_));
     screen_.CreateDialogWindow(kDialog, ProgramDialog(102), kFrame);
     QWidget* dialog = screen_.Widget(kDialog);
@@ -192,7 +203,8 @@ TEST_F(DialogScreen, AModelessDialogStaysUsableWhileTheMainWindowIsDisabled) {
     EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kDialog, ui::WM_COMMAND, 2, ui::BN_CLICKED}}));
 }
 
-TEST_F(DialogScreen, AModalDialogBlocksItsOwnerUntilItEnds) {
+TEST_F(DialogScreen, AModalDialogBlocksItsOwnerUntilItEnds)
+{
     ASSERT_TRUE(ShowAndActivate(frame_));
     screen_.CreateDialogWindow(kDialog, ProgramDialog(104), kFrame);
     screen_.ShowWindow(kDialog, true);
@@ -219,7 +231,8 @@ TEST_F(DialogScreen, AModalDialogBlocksItsOwnerUntilItEnds) {
     EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kForm, ui::WM_COMMAND, 101, ui::BN_CLICKED}}));
 }
 
-TEST_F(DialogScreen, DestroyHidesAtOnceForgetsTheHandleAndDeletesTheWidgetLater) {
+TEST_F(DialogScreen, DestroyHidesAtOnceForgetsTheHandleAndDeletesTheWidgetLater)
+{
     screen_.CreateDialogWindow(kDialog, ProgramDialog(102), kFrame);
     QPointer<QWidget> dialog = screen_.Widget(kDialog);
     ASSERT_TRUE(dialog->isVisible());
@@ -240,20 +253,23 @@ TEST_F(DialogScreen, DestroyHidesAtOnceForgetsTheHandleAndDeletesTheWidgetLater)
     EXPECT_TRUE(form.isNull());
 }
 
-TEST_F(DialogScreen, ThePumpStepReturnsAtOnceWhenNothingWaits) {
+TEST_F(DialogScreen, ThePumpStepReturnsAtOnceWhenNothingWaits)
+{
     ASSERT_TRUE(ShowAndActivate(frame_));
     screen_.ProcessPendingEvents();
     constexpr int kSteps = 20000;
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < kSteps; ++i) screen_.ProcessPendingEvents();
+    for (int i = 0; i < kSteps; ++i)
+        screen_.ProcessPendingEvents();
     const double microseconds = static_cast<double>(timer.nsecsElapsed()) / 1000.0 / kSteps;
     RecordProperty("pump_microseconds", std::to_string(microseconds));
     // A pump that waited for an event, even a millisecond, would be far above this.
     EXPECT_LT(microseconds, 50.0);
 }
 
-TEST_F(DialogScreen, ThePumpLooksAtTheQueueAboutOnceAMillisecondAndSeesWhatWaitsWithinOne) {
+TEST_F(DialogScreen, ThePumpLooksAtTheQueueAboutOnceAMillisecondAndSeesWhatWaitsWithinOne)
+{
     ASSERT_TRUE(ShowAndActivate(frame_));
     // A zero timer runs at every look at the window system's queue.
     int looks = 0;
@@ -276,12 +292,14 @@ TEST_F(DialogScreen, ThePumpLooksAtTheQueueAboutOnceAMillisecondAndSeesWhatWaits
     bool taken = false;
     QTimer::singleShot(0, [&] { taken = true; });
     timer.restart();
-    while (!taken && timer.nsecsElapsed() < 100'000'000) screen_.ProcessPendingEvents();
+    while (!taken && timer.nsecsElapsed() < 100'000'000)
+        screen_.ProcessPendingEvents();
     EXPECT_TRUE(taken);
     EXPECT_LT(timer.nsecsElapsed(), 20'000'000);
 }
 
-TEST_F(DialogScreen, AOneLineStaticShortensALongPathInTheMiddleKeepingTheFileName) {
+TEST_F(DialogScreen, AOneLineStaticShortensALongPathInTheMiddleKeepingTheFileName)
+{
     screen_.CreateDialogWindow(kDialog, ProgramDialog(102), kFrame);
     ASSERT_TRUE(ShowAndActivate(screen_.Widget(kDialog)));
     auto* path = Control<QLabel>(kDialog, 131);
@@ -290,7 +308,8 @@ TEST_F(DialogScreen, AOneLineStaticShortensALongPathInTheMiddleKeepingTheFileNam
 
     // C:\データ\<a long directory name>\2001年\BIG.BIN
     std::string whole = "C:\\\x83\x66\x81\x5b\x83\x5e\\";
-    for (int i = 0; i < 12; ++i) whole += "LONGDIRECTORY";
+    for (int i = 0; i < 12; ++i)
+        whole += "LONGDIRECTORY";
     whole += "\\2001\x94\x4e\\BIG.BIN";
     const QString wholeText = ToQString(whole);
     screen_.SetDlgItemText(kDialog, 131, whole);

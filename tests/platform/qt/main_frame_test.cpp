@@ -16,17 +16,18 @@
 namespace qtscreen::test {
 namespace {
 
-
 class MainFrame : public testing::Test {
 protected:
-    MainFrame() : screen_(noArguments, nullptr) {
+    MainFrame() : screen_(noArguments, nullptr)
+    {
         screen_.Connect(sink_);
         screen_.CreateFrameWindow(kFrame, ProgramFrame());
         screen_.CreateDialogWindow(kForm, ProgramDialog(101), kFrame);
         frame_ = static_cast<QMainWindow*>(screen_.Widget(kFrame));
     }
 
-    QPushButton* FormButton(int id) const {
+    QPushButton* FormButton(int id) const
+    {
         return screen_.Widget(kForm)->findChild<QPushButton*>(QString::number(id));
     }
 
@@ -35,7 +36,8 @@ protected:
     QMainWindow* frame_;
 };
 
-TEST_F(MainFrame, Is230By270WithItsFrameHasNoMaximizeBoxAndShowsTheProgramTitle) {
+TEST_F(MainFrame, Is230By270WithItsFrameHasNoMaximizeBoxAndShowsTheProgramTitle)
+{
     ASSERT_TRUE(ShowAndActivate(frame_));
     QTest::qWait(20);
     EXPECT_EQ(frame_->frameGeometry().size(), QSize(230, 270));
@@ -56,7 +58,8 @@ TEST_F(MainFrame, Is230By270WithItsFrameHasNoMaximizeBoxAndShowsTheProgramTitle)
     }
 }
 
-TEST_F(MainFrame, MenuShowsTheRomanAccessKeysAndPostsItsCommands) {
+TEST_F(MainFrame, MenuShowsTheRomanAccessKeysAndPostsItsCommands)
+{
     struct Item {
         const char16_t* text; // empty for a separator
         int id;
@@ -79,16 +82,19 @@ TEST_F(MainFrame, MenuShowsTheRomanAccessKeysAndPostsItsCommands) {
         for (std::size_t i = 0; i < expected[p].items.size(); ++i) {
             const Item& item = expected[p].items[static_cast<qsizetype>(i)];
             EXPECT_EQ(items[static_cast<qsizetype>(i)]->isSeparator(), item.id == 0);
-            if (item.id == 0) continue;
+            if (item.id == 0)
+                continue;
             EXPECT_EQ(items[static_cast<qsizetype>(i)]->text(), QString::fromUtf16(item.text));
             sink_.messages.clear();
             items[static_cast<qsizetype>(i)]->trigger();
-            EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kFrame, ui::WM_COMMAND, static_cast<ui::WPARAM>(item.id), 0}}));
+            EXPECT_EQ(sink_.messages,
+                      (std::vector<ui::MSG>{{kFrame, ui::WM_COMMAND, static_cast<ui::WPARAM>(item.id), 0}}));
         }
     }
 }
 
-TEST_F(MainFrame, AcceleratorsPostTheirCommandsOnlyWhileTheFrameIsEnabled) {
+TEST_F(MainFrame, AcceleratorsPostTheirCommandsOnlyWhileTheFrameIsEnabled)
+{
     ASSERT_TRUE(ShowAndActivate(frame_));
     struct Key {
         Qt::Key key;
@@ -96,10 +102,10 @@ TEST_F(MainFrame, AcceleratorsPostTheirCommandsOnlyWhileTheFrameIsEnabled) {
         int command;
     };
     const Key keys[] = {
-        {Qt::Key_N, Qt::ControlModifier, 57600},       {Qt::Key_O, Qt::ControlModifier, 57601},
-        {Qt::Key_S, Qt::ControlModifier, 57603},       {Qt::Key_Backspace, Qt::AltModifier, 57643},
-        {Qt::Key_Delete, Qt::ShiftModifier, 57635},    {Qt::Key_Insert, Qt::ControlModifier, 57634},
-        {Qt::Key_Insert, Qt::ShiftModifier, 57637},    {Qt::Key_F6, Qt::NoModifier, 57680},
+        {Qt::Key_N, Qt::ControlModifier, 57600},    {Qt::Key_O, Qt::ControlModifier, 57601},
+        {Qt::Key_S, Qt::ControlModifier, 57603},    {Qt::Key_Backspace, Qt::AltModifier, 57643},
+        {Qt::Key_Delete, Qt::ShiftModifier, 57635}, {Qt::Key_Insert, Qt::ControlModifier, 57634},
+        {Qt::Key_Insert, Qt::ShiftModifier, 57637}, {Qt::Key_F6, Qt::NoModifier, 57680},
         {Qt::Key_F6, Qt::ShiftModifier, 57681},
     };
     for (const Key& key : keys) {
@@ -119,14 +125,16 @@ TEST_F(MainFrame, AcceleratorsPostTheirCommandsOnlyWhileTheFrameIsEnabled) {
     EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kForm, ui::WM_COMMAND, 101, ui::BN_CLICKED}}));
 }
 
-TEST_F(MainFrame, ClosingItIsAskedOfTheFrameworkNotDone) {
+TEST_F(MainFrame, ClosingItIsAskedOfTheFrameworkNotDone)
+{
     ASSERT_TRUE(ShowAndActivate(frame_));
     frame_->close();
     EXPECT_TRUE(frame_->isVisible());
     EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kFrame, ui::WM_CLOSE, 0, 0}}));
 }
 
-TEST_F(MainFrame, PictureOfTheMainWindow) {
+TEST_F(MainFrame, PictureOfTheMainWindow)
+{
     ASSERT_TRUE(ShowAndActivate(frame_));
     QTest::qWait(20);
     EXPECT_FALSE(SavePicture(frame_, QStringLiteral("main-window")).isEmpty());

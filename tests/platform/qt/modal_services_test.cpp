@@ -24,10 +24,10 @@
 namespace qtscreen::test {
 namespace {
 
-
 class ModalServices : public testing::Test {
 protected:
-    ModalServices() : screen_(noArguments, nullptr) {
+    ModalServices() : screen_(noArguments, nullptr)
+    {
         screen_.Connect(sink_);
         screen_.CreateFrameWindow(kFrame, ProgramFrame());
     }
@@ -37,16 +37,21 @@ protected:
 };
 
 // The file dialog's own OK, as its button runs it (QFileDialog hides it behind QDialog's).
-void Accept(QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); }
+void Accept(QFileDialog* dialog)
+{
+    static_cast<QDialog*>(dialog)->accept();
+}
 
 // Types a file's name into the dialog, in the file's directory, and presses OK. Whatever the views
 // still have selected from an earlier choice is cleared first: the dialog lists directories in a
 // thread of its own, and an entry it selected for the earlier name would otherwise be handed over
 // beside the typed one.
-void Choose(QFileDialog* dialog, const std::filesystem::path& file) {
+void Choose(QFileDialog* dialog, const std::filesystem::path& file)
+{
     dialog->setDirectory(QString::fromStdString(file.parent_path().string()));
     for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
-        if (view->selectionModel() != nullptr) view->selectionModel()->clear();
+        if (view->selectionModel() != nullptr)
+            view->selectionModel()->clear();
     }
     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
         ->setText(QString::fromStdString(file.filename().string()));
@@ -56,20 +61,27 @@ void Choose(QFileDialog* dialog, const std::filesystem::path& file) {
 // A dialog of the kind that waits for the user: on screen and the innermost modal window. A file
 // dialog that a refusal has just closed can still look visible before it runs again; acting on it
 // then would be lost, and the test would wait forever.
-template <class Dialog>
-QWidget* WaitingModal() {
+template <class Dialog> QWidget* WaitingModal()
+{
     auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
     return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
 }
 
-QWidget* FindMessageBox() { return WaitingModal<QMessageBox>(); }
-QWidget* FindFileDialog() { return WaitingModal<QFileDialog>(); }
+QWidget* FindMessageBox()
+{
+    return WaitingModal<QMessageBox>();
+}
+QWidget* FindFileDialog()
+{
+    return WaitingModal<QFileDialog>();
+}
 
-TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheButtonsId) {
+TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheButtonsId)
+{
     struct Case {
         ui::UINT type;
         std::vector<std::u16string> labels;
-        int pressed;  // index of the button to press, -1 for Escape, -2 for the key below
+        int pressed; // index of the button to press, -1 for Escape, -2 for the key below
         int answer;
         Qt::Key key = Qt::Key_unknown;
     };
@@ -96,13 +108,13 @@ TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheB
             auto* box = static_cast<QMessageBox*>(widget);
             caption = box->windowTitle();
             text = box->text();
-            const QList<QAbstractButton*> buttons =
-                box->findChild<QDialogButtonBox*>()->buttons();
-            for (QAbstractButton* button : buttons) labels << button->text();
+            const QList<QAbstractButton*> buttons = box->findChild<QDialogButtonBox*>()->buttons();
+            for (QAbstractButton* button : buttons)
+                labels << button->text();
             // The first button of the type has the focus, and the style is told to draw it.
             const QWidget* focused = box->focusWidget();
-            firstFocusedAndDrawn = focused != nullptr && focused == box->defaultButton() &&
-                                   box->testAttribute(Qt::WA_KeyboardFocusChange);
+            firstFocusedAndDrawn =
+                focused != nullptr && focused == box->defaultButton() && box->testAttribute(Qt::WA_KeyboardFocusChange);
             if (c.pressed == -1) {
                 QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
             } else if (c.pressed == -2) {
@@ -114,21 +126,23 @@ TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheB
                         button->click();
             }
         });
-        const int answer = screen_.MessageBox(kFrame, "\x83\x52\x83\x73\x81\x5b\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48",
-                                              "Parvolin", c.type);
+        const int answer = screen_.MessageBox(
+            kFrame, "\x83\x52\x83\x73\x81\x5b\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48", "Parvolin", c.type);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(caption, QStringLiteral("Parvolin"));
         EXPECT_EQ(text, QString::fromUtf16(u"コピーしますか？"));
         EXPECT_TRUE(firstFocusedAndDrawn);
         QStringList expected;
-        for (const std::u16string& label : c.labels) expected << QString::fromStdU16String(label);
+        for (const std::u16string& label : c.labels)
+            expected << QString::fromStdU16String(label);
         labels.sort();
         expected.sort();
         EXPECT_EQ(labels, expected);
     }
 }
 
-TEST_F(ModalServices, FileDialogsGiveTheDosPathOfTheChoice) {
+TEST_F(ModalServices, FileDialogsGiveTheDosPathOfTheChoice)
+{
     ::test::TempDrives drives({{'A'}, {'C', "fixed"}});
     drives.Write('A', "DATA/BIG.DAT", "x");
     ui::FileDialogRequest request;
@@ -157,14 +171,16 @@ TEST_F(ModalServices, FileDialogsGiveTheDosPathOfTheChoice) {
         auto* dialog = static_cast<QFileDialog*>(widget);
         asksNothing = dialog->testOption(QFileDialog::DontConfirmOverwrite);
         // Qt's question would wait for an answer that no timer gives.
-        if (!asksNothing) return dialog->reject();
+        if (!asksNothing)
+            return dialog->reject();
         Choose(dialog, drives.Root('A') / "DATA" / "BIG.DAT");
     });
     EXPECT_EQ(screen_.GetFileName(request), std::optional<std::string>("A:\\DATA\\BIG.DAT"));
     EXPECT_TRUE(asksNothing);
 }
 
-TEST_F(ModalServices, AHostNameWithNoCodePage932FormIsRefusedWithAMessage) {
+TEST_F(ModalServices, AHostNameWithNoCodePage932FormIsRefusedWithAMessage)
+{
     ::test::TempDrives drives({{'A'}});
     const std::filesystem::path emoji = drives.Root('A') / "\xF0\x9F\x98\x80.txt";
     std::ofstream(emoji) << "x";
@@ -192,7 +208,8 @@ TEST_F(ModalServices, AHostNameWithNoCodePage932FormIsRefusedWithAMessage) {
     EXPECT_EQ(*chosen, "A:\\PLAIN.TXT");
 }
 
-TEST_F(ModalServices, TheDirectoryChooserGivesTheDosDirectoryChosen) {
+TEST_F(ModalServices, TheDirectoryChooserGivesTheDosDirectoryChosen)
+{
     ::test::TempDrives drives({{'D', "fixed"}});
     std::filesystem::create_directories(drives.Root('D') / "DATA" / "OLD");
     ui::DirectoryRequest request;
@@ -225,7 +242,8 @@ TEST_F(ModalServices, TheDirectoryChooserGivesTheDosDirectoryChosen) {
     }
 }
 
-TEST_F(ModalServices, HelpShowsTheHelpTextInAWindowOfItsOwnThatEscapeCloses) {
+TEST_F(ModalServices, HelpShowsTheHelpTextInAWindowOfItsOwnThatEscapeCloses)
+{
     // 見出し\r\n\r\n1. コピー\nする\n
     screen_.ShowHelp(kFrame, "Parvolin \x83\x77\x83\x8b\x83\x76",
                      "\x8c\xa9\x8f\x6f\x82\xb5\r\n\r\n1. \x83\x52\x83\x73\x81\x5b\n\x82\xb7\x82\xe9\n");
@@ -242,7 +260,8 @@ TEST_F(ModalServices, HelpShowsTheHelpTextInAWindowOfItsOwnThatEscapeCloses) {
     EXPECT_FALSE(help->isVisible());
 }
 
-TEST(HelpParagraphs, JoinTheFilesLinesIntoParagraphsThatTheWindowWraps) {
+TEST(HelpParagraphs, JoinTheFilesLinesIntoParagraphsThatTheWindowWraps)
+{
     struct Case {
         const char16_t* file;
         const char16_t* shown;

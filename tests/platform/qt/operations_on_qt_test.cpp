@@ -43,7 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 constexpr std::uint64_t kCluster = 512;
 // The first medium holds the record and two blocks of the copy; the rest goes to the second.
 constexpr std::uint64_t kFirstPiece = 16384;
@@ -61,11 +60,13 @@ const QString kRestorePrompt = QString::fromUtf16(u"復元メディアのセッ�
 const QString kDirectoryTitle = QString::fromUtf16(u"復元先ディレクトリ");
 const QString kProcessing = QString::fromUtf16(u"処理中...");
 
-std::string Content(std::size_t size) {
+std::string Content(std::size_t size)
+{
     return ::test::Content(size, 4711);
 }
 
-std::time_t ModificationTime(const fs::path& path) {
+std::time_t ModificationTime(const fs::path& path)
+{
     struct stat status {};
     return stat(path.c_str(), &status) == 0 ? status.st_mtime : 0;
 }
@@ -73,32 +74,41 @@ std::time_t ModificationTime(const fs::path& path) {
 // The innermost modal window when it is a dialog of this title waiting for the user; optionally
 // only while one of its labels starts with prefix (the prompts for medium 1 and 2 share a title,
 // and the first can still be up when the user has already pressed its OK).
-template <class Dialog = QDialog>
-std::function<QWidget*()> Waiting(const QString& title, const QString& prefix = {}) {
+template <class Dialog = QDialog> std::function<QWidget*()> Waiting(const QString& title, const QString& prefix = {})
+{
     return [title, prefix]() -> QWidget* {
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible() || dialog->windowTitle() != title) return nullptr;
-        if (prefix.isEmpty()) return dialog;
+        if (dialog == nullptr || !dialog->isVisible() || dialog->windowTitle() != title)
+            return nullptr;
+        if (prefix.isEmpty())
+            return dialog;
         for (const QLabel* label : dialog->template findChildren<QLabel*>())
-            if (label->text().startsWith(prefix)) return dialog;
+            if (label->text().startsWith(prefix))
+                return dialog;
         return nullptr;
     };
 }
 
-QString MediumPrefix(int number) { return QString::number(number) + QString::fromUtf16(u"枚目"); }
+QString MediumPrefix(int number)
+{
+    return QString::number(number) + QString::fromUtf16(u"枚目");
+}
 
 // The program's processing dialog, modeless, once it shows a progress text.
-QWidget* ProcessingWithProgress() {
+QWidget* ProcessingWithProgress()
+{
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (!widget->isVisible() || widget->windowTitle() != kProcessing) continue;
+        if (!widget->isVisible() || widget->windowTitle() != kProcessing)
+            continue;
         const auto* progress = widget->findChild<QLabel*>(QStringLiteral("132"));
-        if (progress != nullptr && !progress->text().isEmpty()) return widget;
+        if (progress != nullptr && !progress->text().isEmpty())
+            return widget;
     }
     return nullptr;
 }
 
-template <class T>
-T* Control(QWidget* dialog, int id) {
+template <class T> T* Control(QWidget* dialog, int id)
+{
     auto* control = dialog->findChild<T*>(QString::number(id));
     EXPECT_NE(control, nullptr) << "no control " << id << " in " << dialog->windowTitle().toStdString();
     return control;
@@ -106,36 +116,44 @@ T* Control(QWidget* dialog, int id) {
 
 // Chooses an entry of a drop-down list as a pick from its list does: the selection moves and the
 // list reports the user's choice.
-void ChooseEntry(QWidget* dialog, int id, const char* entry) {
+void ChooseEntry(QWidget* dialog, int id, const char* entry)
+{
     auto* list = Control<QComboBox>(dialog, id);
-    if (list == nullptr) return;
+    if (list == nullptr)
+        return;
     const int index = list->findText(QString::fromLatin1(entry));
     ASSERT_GE(index, 0) << "no entry " << entry;
     list->setCurrentIndex(index);
     emit list->activated(index);
 }
 
-void ClickButton(QWidget* dialog, int id) {
-    if (auto* button = Control<QPushButton>(dialog, id)) Click(button);
+void ClickButton(QWidget* dialog, int id)
+{
+    if (auto* button = Control<QPushButton>(dialog, id))
+        Click(button);
 }
 
-void ClickMessageButton(QWidget* widget, const char16_t* label) {
+void ClickMessageButton(QWidget* widget, const char16_t* label)
+{
     auto* box = static_cast<QMessageBox*>(widget);
     for (QAbstractButton* button : box->buttons())
-        if (button->text() == QString::fromUtf16(label)) return Click(button);
+        if (button->text() == QString::fromUtf16(label))
+            return Click(button);
     ADD_FAILURE() << "no button in the message box " << box->text().toStdString();
 }
 
 // Types a host path into Qt's file dialog, in its directory, and presses OK; for the directory
 // chooser the name is empty and the directory itself is the answer.
-void AnswerFileDialog(QWidget* widget, const fs::path& directory, const QString& name) {
+void AnswerFileDialog(QWidget* widget, const fs::path& directory, const QString& name)
+{
     auto* dialog = static_cast<QFileDialog*>(widget);
     dialog->setDirectory(QString::fromStdString(directory.string()));
     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
     static_cast<QDialog*>(dialog)->accept();
 }
 
-void Picture(QWidget* window, const char* name) {
+void Picture(QWidget* window, const char* name)
+{
     EXPECT_FALSE(SavePicture(window, QString::fromLatin1(name)).isEmpty()) << name;
 }
 
@@ -147,8 +165,10 @@ struct Step {
 
 // Runs the steps in order, each once its window is there; a step's window that never comes fails
 // the test through WhenVisible's safety timeout.
-void Play(std::shared_ptr<const std::vector<Step>> steps, std::size_t next = 0) {
-    if (next == steps->size()) return;
+void Play(std::shared_ptr<const std::vector<Step>> steps, std::size_t next = 0)
+{
+    if (next == steps->size())
+        return;
     WhenVisible((*steps)[next].find, [steps, next](QWidget* window) {
         (*steps)[next].act(window);
         Play(steps, next + 1);
@@ -157,7 +177,8 @@ void Play(std::shared_ptr<const std::vector<Step>> steps, std::size_t next = 0) 
 
 // Like WhenVisible, but looks at every turn of the event loop, so that it sees the first progress
 // of a running copy before the copy has gone much further.
-void AtFirstSight(const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& action) {
+void AtFirstSight(const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& action)
+{
     auto* timer = new QTimer;
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
@@ -182,7 +203,8 @@ protected:
     // Drive A, the first medium, with room for the record and firstPiece bytes; B, the second
     // medium, with ample room; C, fixed, holding the program, its settings and the file to copy at
     // C:\DATA\BIG.BIN with the source's date and time.
-    void MakeDrives(std::uint64_t firstPiece, std::size_t size) {
+    void MakeDrives(std::uint64_t firstPiece, std::size_t size)
+    {
         drives_.emplace(std::initializer_list<::test::DriveSpec>{
             {'A', "removable", kCluster + firstPiece}, {'B', "removable", std::uint64_t{1} << 26}, {'C', "fixed"}});
         fs::create_directories(drives_->Root('C') / "OUT");
@@ -197,21 +219,26 @@ protected:
     // Runs the program until it ends; the steps run once the main window is up. A run that does not
     // end in time fails: a watchdog then escapes whatever waits, and as a last resort ends the test
     // program rather than let it hang.
-    void Run(const std::vector<Step>& steps) {
-        WhenVisible([] { return VisibleTopLevel<QMainWindow>(); }, [steps](QWidget* frame) {
-            EXPECT_TRUE(ShowAndActivate(frame));
-            Play(std::make_shared<const std::vector<Step>>(steps));
-        });
+    void Run(const std::vector<Step>& steps)
+    {
+        WhenVisible([] { return VisibleTopLevel<QMainWindow>(); },
+                    [steps](QWidget* frame) {
+                        EXPECT_TRUE(ShowAndActivate(frame));
+                        Play(std::make_shared<const std::vector<Step>>(steps));
+                    });
         QTimer watchdog;
         int overdue = 0;
         QObject::connect(&watchdog, &QTimer::timeout, [&overdue] {
-            if (overdue++ == 0) ADD_FAILURE() << "the run did not end in time";
+            if (overdue++ == 0)
+                ADD_FAILURE() << "the run did not end in time";
             if (overdue > 50) {
                 std::fputs("the program could not be ended\n", stderr);
                 std::_Exit(1);
             }
-            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->reject();
-            else if (QWidget* processing = ProcessingWithProgress()) ClickButton(processing, 2);
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                modal->reject();
+            else if (QWidget* processing = ProcessingWithProgress())
+                ClickButton(processing, 2);
             else if (auto* frame = VisibleTopLevel<QMainWindow>(); frame != nullptr && frame->isEnabled())
                 ClickMain(frame, 120);
         });
@@ -223,14 +250,16 @@ protected:
     // A click on a button of the main window's form. On a desktop the click itself makes the window
     // active; the offscreen platform leaves no window active once an operation's dialogs are gone,
     // and the Exit button closes the active window, so the window is activated first.
-    static void ClickMain(QWidget* frame, int id) {
+    static void ClickMain(QWidget* frame, int id)
+    {
         EXPECT_TRUE(ShowAndActivate(frame));
         ClickButton(static_cast<QMainWindow*>(frame)->centralWidget(), id);
     }
 
     // The steps from the main window's コピー button to the OK on the prompt for medium 1: the file,
     // the destination dialog on drive A, the confirmation.
-    std::vector<Step> CopyUntilFirstMedium() const {
+    std::vector<Step> CopyUntilFirstMedium() const
+    {
         return {
             {[] { return VisibleTopLevel<QMainWindow>(); }, [](QWidget* frame) { ClickMain(frame, 101); }},
             {Waiting<QFileDialog>(QString::fromUtf16(u"コピーするファイル")),
@@ -245,7 +274,8 @@ protected:
              }},
             {Waiting<QMessageBox>(QStringLiteral("Parvolin")),
              [](QWidget* box) {
-                 EXPECT_TRUE(static_cast<QMessageBox*>(box)->text().contains(QString::fromUtf16(u"実行していいですか？")));
+                 EXPECT_TRUE(
+                     static_cast<QMessageBox*>(box)->text().contains(QString::fromUtf16(u"実行していいですか？")));
                  ClickMessageButton(box, u"OK");
              }},
             {Waiting(kCopyPrompt, MediumPrefix(1)),
@@ -257,15 +287,19 @@ protected:
     }
 
     // The main window is back in the user's hands: enabled, with no dialog of the operation left.
-    static QWidget* Idle() {
+    static QWidget* Idle()
+    {
         auto* frame = VisibleTopLevel<QMainWindow>();
-        if (frame == nullptr || !frame->isEnabled() || QApplication::activeModalWidget() != nullptr) return nullptr;
+        if (frame == nullptr || !frame->isEnabled() || QApplication::activeModalWidget() != nullptr)
+            return nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->isVisible() && widget->windowTitle() == kProcessing) return nullptr;
+            if (widget->isVisible() && widget->windowTitle() == kProcessing)
+                return nullptr;
         return frame;
     }
 
-    CopyInfoRecord Record(char letter) const {
+    CopyInfoRecord Record(char letter) const
+    {
         const std::string bytes = drives_->Read(letter, "VARNO.$$$");
         EXPECT_EQ(bytes.size(), static_cast<std::size_t>(kCopyInfoBytes));
         std::uint8_t raw[kCopyInfoBytes] = {};
@@ -278,7 +312,8 @@ protected:
     std::string source_;
 };
 
-TEST_F(OperationsOnQt, ACopyOverTwoMediaRestoresToTheFileWithItsDateAndTime) {
+TEST_F(OperationsOnQt, ACopyOverTwoMediaRestoresToTheFileWithItsDateAndTime)
+{
     MakeDrives(kFirstPiece, kSourceSize);
     bool copied = false;
     bool restored = false;
@@ -338,7 +373,8 @@ TEST_F(OperationsOnQt, ACopyOverTwoMediaRestoresToTheFileWithItsDateAndTime) {
     EXPECT_EQ(ModificationTime(output), dos::UnixFromDosDateTime(kSourceDate, kSourceTime));
 }
 
-TEST_F(OperationsOnQt, CancelInTheProcessingDialogStopsTheCopyAndMarksNoMediumLast) {
+TEST_F(OperationsOnQt, CancelInTheProcessingDialogStopsTheCopyAndMarksNoMediumLast)
+{
     // A first medium of a megabyte and a file of four: the cancel comes long before either could end.
     constexpr std::uint64_t kRoom = std::uint64_t{1} << 20;
     MakeDrives(kRoom, 4 * kRoom);
@@ -377,4 +413,3 @@ TEST_F(OperationsOnQt, CancelInTheProcessingDialogStopsTheCopyAndMarksNoMediumLa
 
 } // namespace
 } // namespace qtscreen::test
-

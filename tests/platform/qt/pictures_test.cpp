@@ -24,7 +24,6 @@
 namespace qtscreen::test {
 namespace {
 
-
 // This file's literals are UTF-8; the screen takes the program's code page 932.
 std::string Cp932(const char* utf8)
 {
@@ -40,7 +39,8 @@ const std::string kDriveTips[] = {
 
 // A desktop's dark theme as it reaches the application: a dark palette in force before the
 // program's screen starts.
-QPalette DarkDesktop() {
+QPalette DarkDesktop()
+{
     QPalette dark;
     const QColor window(0x30, 0x30, 0x30), base(0x20, 0x20, 0x20), text(0xE0, 0xE0, 0xE0);
     for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::AlternateBase})
@@ -51,11 +51,13 @@ QPalette DarkDesktop() {
     return dark;
 }
 
-void Picture(const QString& theme, QWidget* window, const QString& name) {
+void Picture(const QString& theme, QWidget* window, const QString& name)
+{
     EXPECT_FALSE(SavePicture(window, theme + u'-' + name).isEmpty()) << name.toStdString();
 }
 
-TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme) {
+TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme)
+{
     ::test::TempDrives drives({{'A', "removable", 1457664}, {'B', "removable"}, {'C', "fixed"}});
     const QPalette desktopLight = QApplication::style()->standardPalette();
     QPalette chosen[2];
@@ -106,20 +108,22 @@ TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme) {
             screen.DestroyWindow(kDialog);
         }
 
-        WhenVisible([] { return VisibleTopLevel<QMessageBox>(); }, [&theme](QWidget* box) {
-            Picture(theme, box, QStringLiteral("message-box"));
-            static_cast<QMessageBox*>(box)->buttons().front()->click();
-        });
+        WhenVisible([] { return VisibleTopLevel<QMessageBox>(); },
+                    [&theme](QWidget* box) {
+                        Picture(theme, box, QStringLiteral("message-box"));
+                        static_cast<QMessageBox*>(box)->buttons().front()->click();
+                    });
         // ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？
         screen.MessageBox(kFrame,
                           "\xba\xcb\xdf\xb0\x90\xe6\xc4\xde\xd7\xb2\xcc\xde\x82\xcc\xcc\xa7\xb2\xd9\x82\xf0"
                           "\x82\xb7\x82\xd7\x82\xc4\x8f\xc1\x8b\x8e\x82\xb5\x82\xdc\x82\xb7\x81\x42\x82\xe6"
                           "\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x82\xa9\x81\x48",
                           "Parvolin", ui::MB_YESNO | ui::MB_ICONQUESTION);
-        WhenVisible([] { return VisibleTopLevel<QFileDialog>(); }, [&theme](QWidget* dialog) {
-            Picture(theme, dialog, QStringLiteral("file-dialog"));
-            static_cast<QFileDialog*>(dialog)->reject();
-        });
+        WhenVisible([] { return VisibleTopLevel<QFileDialog>(); },
+                    [&theme](QWidget* dialog) {
+                        Picture(theme, dialog, QStringLiteral("file-dialog"));
+                        static_cast<QFileDialog*>(dialog)->reject();
+                    });
         ui::FileDialogRequest request;
         request.owner = kFrame;
         request.initialDirectory = "C:\\";

@@ -32,13 +32,13 @@
 namespace qtscreen::test {
 namespace {
 
-
 class ProgramOnQt : public testing::Test {
 protected:
     ProgramOnQt() : drives_({{'A'}}), screen_(noArguments, nullptr) {}
 
     // Runs the program until it ends; the user's first step runs once the main window is up.
-    int Run(const std::function<void(QMainWindow*)>& user) {
+    int Run(const std::function<void(QMainWindow*)>& user)
+    {
         WhenVisible([] { return VisibleTopLevel<QMainWindow>(); },
                     [user](QWidget* frame) {
                         EXPECT_TRUE(ShowAndActivate(frame));
@@ -48,19 +48,23 @@ protected:
         return ui::AfxWinMain(app, screen_, res::ProgramResources(), "A:\\PARVOLIN.EXE", "");
     }
 
-    static QPushButton* FormButton(QMainWindow* frame, int id) {
+    static QPushButton* FormButton(QMainWindow* frame, int id)
+    {
         return frame->centralWidget()->findChild<QPushButton*>(QString::number(id));
     }
 
-    static QAction* MenuItem(QMainWindow* frame, const char16_t* text) {
+    static QAction* MenuItem(QMainWindow* frame, const char16_t* text)
+    {
         for (QAction* popup : frame->menuBar()->actions())
             for (QAction* item : popup->menu()->actions())
-                if (item->text() == QString::fromUtf16(text)) return item;
+                if (item->text() == QString::fromUtf16(text))
+                    return item;
         ADD_FAILURE() << "no menu item";
         return nullptr;
     }
 
-    static CPvlView* View() {
+    static CPvlView* View()
+    {
         auto* frame = static_cast<CMainFrame*>(ui::AfxGetApp()->m_pMainWnd);
         return static_cast<CPvlView*>(frame->GetActiveView());
     }
@@ -69,7 +73,8 @@ protected:
     QtScreen screen_;
 };
 
-TEST_F(ProgramOnQt, TheExitButtonAndTheMenusExitEndTheProgram) {
+TEST_F(ProgramOnQt, TheExitButtonAndTheMenusExitEndTheProgram)
+{
     bool clicked = false;
     Run([&](QMainWindow* frame) {
         EXPECT_EQ(frame->windowTitle(), QStringLiteral("Parvolin"));
@@ -94,23 +99,26 @@ TEST_F(ProgramOnQt, TheExitButtonAndTheMenusExitEndTheProgram) {
     EXPECT_TRUE(chosen);
 }
 
-TEST_F(ProgramOnQt, CtrlSWritesAnEmptyFileAndTheCaptionStaysParvolin) {
+TEST_F(ProgramOnQt, CtrlSWritesAnEmptyFileAndTheCaptionStaysParvolin)
+{
     const std::filesystem::path saved = drives_.Root('A') / "EMPTY.VRN";
     QString captionAfter;
     Run([&](QMainWindow* frame) {
-        WhenVisible([] { return VisibleTopLevel<QFileDialog>(); }, [&, frame](QWidget* widget) {
-            auto* dialog = static_cast<QFileDialog*>(widget);
-            dialog->setDirectory(QString::fromStdString(saved.parent_path().string()));
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                ->setText(QString::fromStdString(saved.filename().string()));
-            static_cast<QDialog*>(dialog)->accept();
-            // After the save, once the program is idle again, look at the caption and leave.
-            WhenVisible([] { return VisibleTopLevel<QFileDialog>() ? nullptr : VisibleTopLevel<QMainWindow>(); },
-                        [&, frame](QWidget*) {
-                            captionAfter = frame->windowTitle();
-                            MenuItem(frame, u"終了(&X)")->trigger();
-                        });
-        });
+        WhenVisible([] { return VisibleTopLevel<QFileDialog>(); },
+                    [&, frame](QWidget* widget) {
+                        auto* dialog = static_cast<QFileDialog*>(widget);
+                        dialog->setDirectory(QString::fromStdString(saved.parent_path().string()));
+                        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                            ->setText(QString::fromStdString(saved.filename().string()));
+                        static_cast<QDialog*>(dialog)->accept();
+                        // After the save, once the program is idle again, look at the caption and leave.
+                        WhenVisible(
+                            [] { return VisibleTopLevel<QFileDialog>() ? nullptr : VisibleTopLevel<QMainWindow>(); },
+                            [&, frame](QWidget*) {
+                                captionAfter = frame->windowTitle();
+                                MenuItem(frame, u"終了(&X)")->trigger();
+                            });
+                    });
         PressKey(frame, Qt::Key_S, Qt::ControlModifier);
     });
     ASSERT_TRUE(std::filesystem::exists(saved));
@@ -130,53 +138,64 @@ public:
     int shownBeforeModal = 0;
 
 protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
         auto* dialog = qobject_cast<QDialog*>(object);
         if (event->type() == QEvent::Show && dialog != nullptr && dialog->isWindow()) {
             ++shown;
-            if (dialog->windowModality() == Qt::NonModal) ++shownBeforeModal;
+            if (dialog->windowModality() == Qt::NonModal)
+                ++shownBeforeModal;
         }
         return false;
     }
 };
 
-TEST_F(ProgramOnQt, TheAboutBoxShowsTheProgramAndClosesWithOk) {
+TEST_F(ProgramOnQt, TheAboutBoxShowsTheProgramAndClosesWithOk)
+{
     DialogShowings showings;
     QString caption;
     QStringList texts;
     bool hasIcon = false;
     Run([&](QMainWindow* frame) {
-        WhenVisible([] { return QApplication::activeModalWidget(); }, [&, frame](QWidget* about) {
-            caption = about->windowTitle();
-            for (QLabel* label : about->findChildren<QLabel*>()) {
-                if (!label->pixmap().isNull()) hasIcon = true;
-                else texts << label->text();
-            }
-            EXPECT_FALSE(SavePicture(about, QStringLiteral("program-about-box")).isEmpty());
-            Click(about->findChild<QPushButton*>(QStringLiteral("1")));
-            WhenVisible([] { return QApplication::activeModalWidget() ? nullptr : VisibleTopLevel<QMainWindow>(); },
-                        [frame](QWidget*) { MenuItem(frame, u"終了(&X)")->trigger(); });
-        });
+        WhenVisible([] { return QApplication::activeModalWidget(); },
+                    [&, frame](QWidget* about) {
+                        caption = about->windowTitle();
+                        for (QLabel* label : about->findChildren<QLabel*>()) {
+                            if (!label->pixmap().isNull())
+                                hasIcon = true;
+                            else
+                                texts << label->text();
+                        }
+                        EXPECT_FALSE(SavePicture(about, QStringLiteral("program-about-box")).isEmpty());
+                        Click(about->findChild<QPushButton*>(QStringLiteral("1")));
+                        WhenVisible(
+                            [] { return QApplication::activeModalWidget() ? nullptr : VisibleTopLevel<QMainWindow>(); },
+                            [frame](QWidget*) { MenuItem(frame, u"終了(&X)")->trigger(); });
+                    });
         MenuItem(frame, u"バージョン情報(&A)...")->trigger();
     });
     EXPECT_EQ(caption, QString::fromUtf16(u"Parvolin のバージョン情報"));
     EXPECT_EQ(showings.shown, 1) << "the box showed more than once";
     EXPECT_EQ(showings.shownBeforeModal, 0);
     EXPECT_TRUE(hasIcon);
-    EXPECT_EQ(texts, (QStringList{QString::fromUtf16(u"分割コピープログラム Parvolin"), QStringLiteral("Version 1.0")}));
+    EXPECT_EQ(texts,
+              (QStringList{QString::fromUtf16(u"分割コピープログラム Parvolin"), QStringLiteral("Version 1.0")}));
 }
 
 // Stands in for an operation's loop: pumps one message at a time until the processing dialog has
 // no window, with a bound so that a lost cancel fails instead of hanging.
-bool PumpUntilCancelled(CProcessingDlg& dialog) {
+bool PumpUntilCancelled(CProcessingDlg& dialog)
+{
     for (int step = 0; step < 200000 && dialog.GetSafeHwnd() != ui::kNoWindow; ++step) {
         PumpOneMessage();
-        if (step % 64 == 0) QTest::qSleep(1);
+        if (step % 64 == 0)
+            QTest::qSleep(1);
     }
     return dialog.GetSafeHwnd() == ui::kNoWindow;
 }
 
-TEST_F(ProgramOnQt, TheProcessingDialogsCancelAndCloseReachTheViewWhileTheMainWindowIsDisabled) {
+TEST_F(ProgramOnQt, TheProcessingDialogsCancelAndCloseReachTheViewWhileTheMainWindowIsDisabled)
+{
     // How the user ends the dialog: its Cancel button, or Close in its window menu.
     const std::function<void(QWidget*)> cancels[] = {
         [](QWidget* dialog) { Click(dialog->findChild<QPushButton*>(QStringLiteral("2"))); },
@@ -195,7 +214,8 @@ TEST_F(ProgramOnQt, TheProcessingDialogsCancelAndCloseReachTheViewWhileTheMainWi
             EXPECT_TRUE(dialog->isEnabled());
             ASSERT_TRUE(ShowAndActivate(dialog));
             cancel(dialog);
-            if (PumpUntilCancelled(*view->m_pProcessingDlg)) ++cancelled;
+            if (PumpUntilCancelled(*view->m_pProcessingDlg))
+                ++cancelled;
             EXPECT_FALSE(dialog->isVisible());
         }
         mainWindow->EnableWindow(true);

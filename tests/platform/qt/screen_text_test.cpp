@@ -8,9 +8,15 @@ namespace qtscreen {
 namespace {
 
 // The tests' narrow literals are UTF-8 here, so code page 932 inputs are written as bytes.
-const std::string kFileLabel = "\xcc\xa7\xb2\xd9(\x1e" "F\x1f\xcc)";      // ﾌｧｲﾙ(\x1eF\x1fﾌ)
-const std::string kDirectoryLabel = "\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a(\x1e" "D\x1f\xc3):";
-const std::string kKanjiKanaKey = "A\x1f\x88\x9f" "B";                       // 0x1F before 亜
+const std::string kFileLabel =
+    "\xcc\xa7\xb2\xd9(\x1e"
+    "F\x1f\xcc)"; // ﾌｧｲﾙ(\x1eF\x1fﾌ)
+const std::string kDirectoryLabel =
+    "\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a(\x1e"
+    "D\x1f\xc3):";
+const std::string kKanjiKanaKey =
+    "A\x1f\x88\x9f"
+    "B"; // 0x1F before 亜
 
 struct LabelCase {
     std::string cp932;
@@ -18,7 +24,8 @@ struct LabelCase {
     std::u16string literal;
 };
 
-TEST(ScreenText, AccessKeysBecomeOneQtMnemonic) {
+TEST(ScreenText, AccessKeysBecomeOneQtMnemonic)
+{
     const LabelCase cases[] = {
         {kFileLabel, u"ﾌｧｲﾙ(&F)", u"ﾌｧｲﾙ(F)"},
         {kDirectoryLabel, u"ディレクトリ(&D):", u"ディレクトリ(D):"},
@@ -37,7 +44,8 @@ TEST(ScreenText, AccessKeysBecomeOneQtMnemonic) {
     EXPECT_EQ(ToLiteralLabel("A&B", true), QStringLiteral("A&&B"));
 }
 
-TEST(ScreenText, BadBytesShowAsReplacementAndTheRestSurvives) {
+TEST(ScreenText, BadBytesShowAsReplacementAndTheRestSurvives)
+{
     // 0x81 0x20 is a lead byte with no valid trail; "OK" around it must stay readable.
     const QString shown = ToQString("O\x81\x20K");
     EXPECT_TRUE(shown.startsWith(u'O'));
@@ -45,8 +53,9 @@ TEST(ScreenText, BadBytesShowAsReplacementAndTheRestSurvives) {
     EXPECT_TRUE(shown.contains(QChar::ReplacementCharacter));
 }
 
-TEST(ScreenText, RoundTripsAndRefusesWhatCodePage932Lacks) {
-    const std::string yen = "C:\\\x95\x9c\x8c\xb3";  // C:\復元; 0x5C stays a backslash
+TEST(ScreenText, RoundTripsAndRefusesWhatCodePage932Lacks)
+{
+    const std::string yen = "C:\\\x95\x9c\x8c\xb3"; // C:\復元; 0x5C stays a backslash
     EXPECT_EQ(ToQString(yen), QString::fromStdU16String(u"C:\\復元"));
     EXPECT_EQ(ToCp932(ToQString(yen)), yen);
     EXPECT_FALSE(ToCp932(QString::fromStdU16String(u"\U0001F600")).has_value());

@@ -29,30 +29,39 @@ namespace {
 enum class Kind { Push, DefaultPush, Check, Text, Icon, Combo, List, Edit };
 
 // What a template's control is, from its class and style.
-Kind KindOf(const ui::ControlTemplate& control) {
+Kind KindOf(const ui::ControlTemplate& control)
+{
     switch (control.controlClass) {
     case ui::ControlClass::Button:
         switch (control.style & ui::BS_TYPEMASK) {
-        case ui::BS_DEFPUSHBUTTON: return Kind::DefaultPush;
-        case ui::BS_PUSHBUTTON: return Kind::Push;
-        default: return Kind::Check;
+        case ui::BS_DEFPUSHBUTTON:
+            return Kind::DefaultPush;
+        case ui::BS_PUSHBUTTON:
+            return Kind::Push;
+        default:
+            return Kind::Check;
         }
-    case ui::ControlClass::Static: return (control.style & ui::SS_TYPEMASK) == ui::SS_ICON ? Kind::Icon : Kind::Text;
-    case ui::ControlClass::ComboBox: return Kind::Combo;
-    case ui::ControlClass::ListBox: return Kind::List;
-    case ui::ControlClass::Edit: return Kind::Edit;
+    case ui::ControlClass::Static:
+        return (control.style & ui::SS_TYPEMASK) == ui::SS_ICON ? Kind::Icon : Kind::Text;
+    case ui::ControlClass::ComboBox:
+        return Kind::Combo;
+    case ui::ControlClass::ListBox:
+        return Kind::List;
+    case ui::ControlClass::Edit:
+        return Kind::Edit;
     }
     return Kind::Text;
 }
 
 // Base units measured here from the named Japanese family, independently of the screen.
 struct Units {
-    explicit Units(int pointSize) {
+    explicit Units(int pointSize)
+    {
         QFont font(QStringLiteral("IPAGothic"));
         font.setPointSize(pointSize);
         const QFontMetrics metrics(font);
-        x = (metrics.horizontalAdvance(
-                 QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) + 26) / 52;
+        x = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) + 26) /
+            52;
         y = metrics.height();
     }
     int X(int units) const { return (units * x + 2) / 4; }
@@ -63,7 +72,8 @@ struct Units {
 
 // In a dialog without a default button, a push button with the focus acts as the default one
 // while it has it, as on the platform; so there any push button may report itself default.
-bool HasKind(QWidget* widget, Kind kind, bool dialogHasDefault) {
+bool HasKind(QWidget* widget, Kind kind, bool dialogHasDefault)
+{
     switch (kind) {
     case Kind::Push: {
         auto* button = qobject_cast<QPushButton*>(widget);
@@ -73,7 +83,8 @@ bool HasKind(QWidget* widget, Kind kind, bool dialogHasDefault) {
         auto* button = qobject_cast<QPushButton*>(widget);
         return button != nullptr && button->isDefault();
     }
-    case Kind::Check: return qobject_cast<QCheckBox*>(widget) != nullptr;
+    case Kind::Check:
+        return qobject_cast<QCheckBox*>(widget) != nullptr;
     case Kind::Text: {
         auto* label = qobject_cast<QLabel*>(widget);
         return label != nullptr && label->pixmap().isNull();
@@ -82,24 +93,28 @@ bool HasKind(QWidget* widget, Kind kind, bool dialogHasDefault) {
         auto* label = qobject_cast<QLabel*>(widget);
         return label != nullptr && !label->pixmap().isNull();
     }
-    case Kind::Combo: return qobject_cast<QComboBox*>(widget) != nullptr;
-    case Kind::List: return qobject_cast<QListWidget*>(widget) != nullptr;
-    case Kind::Edit: return qobject_cast<QLineEdit*>(widget) != nullptr;
+    case Kind::Combo:
+        return qobject_cast<QComboBox*>(widget) != nullptr;
+    case Kind::List:
+        return qobject_cast<QListWidget*>(widget) != nullptr;
+    case Kind::Edit:
+        return qobject_cast<QLineEdit*>(widget) != nullptr;
     }
     return false;
 }
 
-
 // A template built by a Qt screen of its own (over a frame), and its controls in template order.
 struct BuiltTemplate {
-    explicit BuiltTemplate(const ui::DialogTemplate& dialog) : screen(noArguments, nullptr) {
+    explicit BuiltTemplate(const ui::DialogTemplate& dialog) : screen(noArguments, nullptr)
+    {
         screen.Connect(sink);
         screen.CreateFrameWindow(kFrame, ProgramFrame());
         screen.CreateDialogWindow(kDialog, dialog, kFrame);
         window = screen.Widget(kDialog);
         if (window != nullptr)
             for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (!child->objectName().isEmpty()) controls.push_back(child);
+                if (!child->objectName().isEmpty())
+                    controls.push_back(child);
     }
     QtScreen screen;
     RecordingSink sink;
@@ -109,7 +124,8 @@ struct BuiltTemplate {
 
 // The templates' places and sizes are the compiled resources', written once in the resource
 // script; here the Qt screen must put every control where its dialog units say.
-TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem) {
+TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem)
+{
     for (const ui::DialogTemplate& row : res::ProgramResources().dialogs) {
         SCOPED_TRACE(testing::Message() << "template " << row.id);
         BuiltTemplate built(row);
@@ -142,8 +158,9 @@ TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem)
 
         const std::vector<QWidget*>& controls = built.controls;
         ASSERT_EQ(controls.size(), row.controls.size());
-        const bool hasDefault = std::any_of(row.controls.begin(), row.controls.end(),
-                                            [](const ui::ControlTemplate& c) { return KindOf(c) == Kind::DefaultPush; });
+        const bool hasDefault = std::any_of(row.controls.begin(), row.controls.end(), [](const ui::ControlTemplate& c) {
+            return KindOf(c) == Kind::DefaultPush;
+        });
         for (std::size_t i = 0; i < controls.size(); ++i) {
             const ui::ControlTemplate& expected = row.controls[i];
             const Kind kind = KindOf(expected);
@@ -166,14 +183,19 @@ TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem)
         // The tab order is the template order.
         QWidget* first = nullptr;
         for (QWidget* control : controls)
-            if (control->focusPolicy() & Qt::TabFocus) { first = control; break; }
+            if (control->focusPolicy() & Qt::TabFocus) {
+                first = control;
+                break;
+            }
         if (first != nullptr) {
             QWidget* at = first;
             for (QWidget* control : controls) {
-                if (!(control->focusPolicy() & Qt::TabFocus)) continue;
+                if (!(control->focusPolicy() & Qt::TabFocus))
+                    continue;
                 EXPECT_EQ(at, control);
                 at = at->nextInFocusChain();
-                while (at != first && !(at->focusPolicy() & Qt::TabFocus)) at = at->nextInFocusChain();
+                while (at != first && !(at->focusPolicy() & Qt::TabFocus))
+                    at = at->nextInFocusChain();
             }
         }
     }
@@ -182,7 +204,8 @@ TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem)
 // What a template's statics and lists give a reader: every static shows its whole template text
 // within its control (one line where it is one line high), each drop-down list is named after its
 // label, and a screen reader meets the controls in template order.
-TEST(TemplateGeometry, StaticsShowTheirWholeTextListsAreNamedAndReadInTemplateOrder) {
+TEST(TemplateGeometry, StaticsShowTheirWholeTextListsAreNamedAndReadInTemplateOrder)
+{
     const std::map<std::pair<int, int>, std::u16string> names = {
         {{103, 107}, u"ｺﾋﾟｰ先ﾒﾃﾞｨｱのﾄﾞﾗｲﾌﾞ"},
         {{1538, 117}, u"ｺﾋﾟｰ先ﾒﾃﾞｨｱのﾄﾞﾗｲﾌﾞ"},
@@ -220,7 +243,8 @@ TEST(TemplateGeometry, StaticsShowTheirWholeTextListsAreNamedAndReadInTemplateOr
         QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(window);
         ASSERT_NE(reader, nullptr);
         std::vector<QObject*> read;
-        for (int i = 0; i < reader->childCount(); ++i) read.push_back(reader->child(i)->object());
+        for (int i = 0; i < reader->childCount(); ++i)
+            read.push_back(reader->child(i)->object());
         EXPECT_EQ(read, std::vector<QObject*>(controls.begin(), controls.end()));
     }
 }

@@ -17,7 +17,10 @@ const ui::ResourceSet& StatementResources();
 
 namespace {
 
-const ui::ResourceSet& Resources() { return fixture::StatementResources(); }
+const ui::ResourceSet& Resources()
+{
+    return fixture::StatementResources();
+}
 
 const ui::DialogTemplate& Dialog(int id)
 {
@@ -137,7 +140,9 @@ TEST(CompiledScript, StringEscapesAndCodePage932Texts)
     ASSERT_EQ(strings.size(), 5u);
     EXPECT_EQ(strings[0].id, 1);
     // "\x1eF" is 0x1E and 'F': a hex escape takes at most two digits; "\0610" is '1' and '0'.
-    EXPECT_EQ(strings[0].text, "tab\tnewline\nquote\" backslash\\ hexA\x1e" "F octalA10");
+    EXPECT_EQ(strings[0].text,
+              "tab\tnewline\nquote\" backslash\\ hexA\x1e"
+              "F octalA10");
     EXPECT_EQ(strings[1].id, 2);
     // The trail bytes of 表 and ソ are 0x5C and stay what they are, not escapes.
     EXPECT_EQ(strings[1].text, "表示とソ");
@@ -158,10 +163,16 @@ TEST(CompiledScript, MenuNestsPopups)
 
     const ui::MenuItem& file = menu.items[0];
     EXPECT_EQ(file.kind, ui::MenuItemKind::Popup);
-    EXPECT_EQ(file.text, "ﾌｧｲﾙ(\x1e" "F\x1f" "ﾌ)");
+    EXPECT_EQ(file.text,
+              "ﾌｧｲﾙ(\x1e"
+              "F\x1f"
+              "ﾌ)");
     ASSERT_EQ(file.items.size(), 3u);
     EXPECT_EQ(file.items[0].kind, ui::MenuItemKind::Command);
-    EXPECT_EQ(file.items[0].text, "開く(\x1e" "O\x1f" "ｵ)...");
+    EXPECT_EQ(file.items[0].text,
+              "開く(\x1e"
+              "O\x1f"
+              "ｵ)...");
     EXPECT_EQ(file.items[0].id, 300);
     EXPECT_EQ(file.items[1].kind, ui::MenuItemKind::Separator);
     EXPECT_TRUE(file.items[1].items.empty());

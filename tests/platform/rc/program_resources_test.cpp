@@ -12,7 +12,10 @@
 
 namespace {
 
-const ui::ResourceSet& Resources() { return res::ProgramResources(); }
+const ui::ResourceSet& Resources()
+{
+    return res::ProgramResources();
+}
 
 const ui::DialogTemplate* FindDialog(int id)
 {
@@ -53,7 +56,13 @@ const TemplateCase kTemplates[] = {
     {103, "ｺﾋﾟｰ先の指定", 10, 10, 185, 90, 10, {1, 2, 103, 104, 115, 105, 107, 108}},
     {104, "復元もとの指定", 0, 0, 183, 54, 10, {-1, 1, 2, 109}},
     {105, "削除中...", 0, 0, 102, 35, 10, {125, 131}},
-    {1536, "復元先ディレクトリ", 36, 24, 104, 144, 8,
+    {1536,
+     "復元先ディレクトリ",
+     36,
+     24,
+     104,
+     144,
+     8,
      {1, 2, -1, 1088, 1121, 1091, 1137, 1038, 1090, 1152, 1120, 1040, 1089, 1136}},
     {1537, "ディスクのセット", 0, 0, 201, 64, 10, {-1, 1, 2, 112, 111}},
     {1538, "ｺﾋﾟｰﾊﾟﾗﾒｰﾀの指定", 10, 10, 185, 90, 10, {1, 2, 113, 114, 117, 108, 116, 118}},
@@ -172,8 +181,8 @@ TEST(ProgramResources, ButtonKindsAndDriveLists)
     EXPECT_TRUE(chooserDrives.style & ui::CBS_HASSTRINGS);
     const ui::ControlTemplate& directories = *FindControl(*FindDialog(1536), 1121);
     EXPECT_EQ(directories.controlClass, ui::ControlClass::ListBox);
-    const std::uint32_t listStyle = ui::LBS_NOTIFY | ui::LBS_SORT | ui::LBS_OWNERDRAWFIXED | ui::LBS_HASSTRINGS |
-                                    ui::WS_BORDER | ui::WS_VSCROLL;
+    const std::uint32_t listStyle =
+        ui::LBS_NOTIFY | ui::LBS_SORT | ui::LBS_OWNERDRAWFIXED | ui::LBS_HASSTRINGS | ui::WS_BORDER | ui::WS_VSCROLL;
     EXPECT_EQ(directories.style & listStyle, listStyle);
     EXPECT_TRUE(FindControl(*FindDialog(1536), 1088)->style & ui::SS_NOPREFIX);
 }
@@ -190,14 +199,38 @@ TEST(ProgramResources, MenuWithDualAccessKeys)
         int id;
     };
     const std::vector<std::pair<std::string_view, std::vector<Item>>> expected = {
-        {"ﾌｧｲﾙ(\x1e" "F\x1f" "ﾌ)",
-         {{ui::MenuItemKind::Command, "コピー(\x1e" "C\x1f" "ｺ)", 101},
-          {ui::MenuItemKind::Command, "復元(\x1e" "F\x1f" "ﾌ)", 102},
+        {"ﾌｧｲﾙ(\x1e"
+         "F\x1f"
+         "ﾌ)",
+         {{ui::MenuItemKind::Command,
+           "コピー(\x1e"
+           "C\x1f"
+           "ｺ)",
+           101},
+          {ui::MenuItemKind::Command,
+           "復元(\x1e"
+           "F\x1f"
+           "ﾌ)",
+           102},
           {ui::MenuItemKind::Separator, "", 0},
-          {ui::MenuItemKind::Command, "終了(\x1e" "X\x1f" "ﾘ)", 57665}}},
-        {"ﾍﾙﾌﾟ(\x1e" "H\x1f" "ﾍ)",
-         {{ui::MenuItemKind::Command, "ヘルプ(\x1e" "H\x1f" "ﾍ)", 57669},
-          {ui::MenuItemKind::Command, "バージョン情報(\x1e" "A\x1f" "ﾊ)...", 57664}}},
+          {ui::MenuItemKind::Command,
+           "終了(\x1e"
+           "X\x1f"
+           "ﾘ)",
+           57665}}},
+        {"ﾍﾙﾌﾟ(\x1e"
+         "H\x1f"
+         "ﾍ)",
+         {{ui::MenuItemKind::Command,
+           "ヘルプ(\x1e"
+           "H\x1f"
+           "ﾍ)",
+           57669},
+          {ui::MenuItemKind::Command,
+           "バージョン情報(\x1e"
+           "A\x1f"
+           "ﾊ)...",
+           57664}}},
     };
     ASSERT_EQ(menu.items.size(), expected.size());
     for (std::size_t p = 0; p < expected.size(); ++p) {
@@ -225,10 +258,10 @@ TEST(ProgramResources, StandardShortcutKeys)
         int command;
     };
     const Key expected[] = {
-        {'N', ui::FCONTROL, 57600},      {'O', ui::FCONTROL, 57601},         {'S', ui::FCONTROL, 57603},
-        {'Z', ui::FCONTROL, 57643},      {ui::VK_BACK, ui::FALT, 57643},     {'X', ui::FCONTROL, 57635},
-        {ui::VK_DELETE, ui::FSHIFT, 57635}, {'C', ui::FCONTROL, 57634},      {ui::VK_INSERT, ui::FCONTROL, 57634},
-        {'V', ui::FCONTROL, 57637},      {ui::VK_INSERT, ui::FSHIFT, 57637}, {ui::VK_F6, 0, 57680},
+        {'N', ui::FCONTROL, 57600},         {'O', ui::FCONTROL, 57601},         {'S', ui::FCONTROL, 57603},
+        {'Z', ui::FCONTROL, 57643},         {ui::VK_BACK, ui::FALT, 57643},     {'X', ui::FCONTROL, 57635},
+        {ui::VK_DELETE, ui::FSHIFT, 57635}, {'C', ui::FCONTROL, 57634},         {ui::VK_INSERT, ui::FCONTROL, 57634},
+        {'V', ui::FCONTROL, 57637},         {ui::VK_INSERT, ui::FSHIFT, 57637}, {ui::VK_F6, 0, 57680},
         {ui::VK_F6, ui::FSHIFT, 57681},
     };
     ASSERT_EQ(table.entries.size(), std::size(expected));

@@ -29,8 +29,7 @@ const ErrorCase kErrorCases[] = {
     {"unknown escape", "STRINGTABLE\nBEGIN\n 1 \"a\\qb\"\nEND\n", 3, "unknown escape \\q"},
     {"hex escape without digits", "STRINGTABLE\nBEGIN\n 1 \"\\xZ\"\nEND\n", 3, "\\x needs a hex digit"},
     {"octal escape above a byte", "STRINGTABLE\nBEGIN\n 1 \"\\777\"\nEND\n", 3, "octal escape out of range"},
-    {"lead byte without its trail byte", "STRINGTABLE\nBEGIN\n 1 \"\x81\"\nEND\n", 3,
-     "broken double-byte character"},
+    {"lead byte without its trail byte", "STRINGTABLE\nBEGIN\n 1 \"\x81\"\nEND\n", 3, "broken double-byte character"},
     {"text outside quotes", "STRINGTABLE\nBEGIN\n 1 表示\nEND\n", 3, "unexpected character 0x95"},
     {"unterminated comment names its start", "\n/* open\n\n", 2, "unterminated comment"},
     {"missing END at the end", "STRINGTABLE\nBEGIN\n 1 \"a\"\n", 4, "expected END, found the end of the file"},
@@ -40,8 +39,7 @@ const ErrorCase kErrorCases[] = {
     {"resource id zero", "0 MENU BEGIN END\n", 1, "out of range"},
     {"menu item without a command", "1 MENU\nBEGIN\n MENUITEM \"x\"\nEND\n", 4, "expected ','"},
     {"menu keyword", "1 MENU\nBEGIN\n ITEM \"x\", 2\nEND\n", 3, "expected MENUITEM or POPUP, found ITEM"},
-    {"accelerator key of two characters", "1 ACCELERATORS\nBEGIN\n \"NO\", 5, VIRTKEY\nEND\n", 3,
-     "one character"},
+    {"accelerator key of two characters", "1 ACCELERATORS\nBEGIN\n \"NO\", 5, VIRTKEY\nEND\n", 3, "one character"},
     {"modifier without VIRTKEY", "1 ACCELERATORS\nBEGIN\n \"N\", 5, CONTROL\nEND\n", 3, "need VIRTKEY"},
     {"unknown virtual key", "1 ACCELERATORS\nBEGIN\n VK_F13, 5, VIRTKEY\nEND\n", 3, "unknown virtual key VK_F13"},
     {"duplicate dialog", "1 DIALOG 0, 0, 1, 1\nBEGIN\nEND\n\n1 DIALOG 0, 0, 1, 1\nBEGIN\nEND\n", 5,
@@ -70,8 +68,9 @@ const ErrorCase kErrorCases[] = {
      "1 VERSIONINFO\nBEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n  BLOCK \"041104E4\" { }\n END\n"
      " BLOCK \"VarFileInfo\" { VALUE \"Translation\", 0x409, 1252 }\nEND\n",
      5, "does not match the translation 040904E4"},
-    {"second version block", "1 VERSIONINFO { BLOCK \"VarFileInfo\" { VALUE \"Translation\", 0, 0 } }\n"
-                             "2 VERSIONINFO { }\n",
+    {"second version block",
+     "1 VERSIONINFO { BLOCK \"VarFileInfo\" { VALUE \"Translation\", 0, 0 } }\n"
+     "2 VERSIONINFO { }\n",
      2, "version block is defined twice"},
 };
 
@@ -122,8 +121,8 @@ TEST(ScriptLimits, NestedPopUpsStopAtTheirLimit)
 // image, say) is read into memory.
 TEST(ScriptLimits, IconFileOverAMebibyteIsRefused)
 {
-    const std::filesystem::path directory = std::filesystem::temp_directory_path() /
-                                            ("parvolin-rc-big-icon-" + std::to_string(getpid()));
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("parvolin-rc-big-icon-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
     std::string icon(std::size_t{1} << 20, '\0');
     icon.replace(0, 6, std::string("\0\0\1\0\1\0", 6));
@@ -158,9 +157,9 @@ class CompilerExecutable : public testing::Test {
 protected:
     void SetUp() override
     {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("parvolin-rc-test-" + std::to_string(::getpid()) + "-" +
-                      testing::UnitTest::GetInstance()->current_test_info()->name());
+        directory_ =
+            std::filesystem::temp_directory_path() / ("parvolin-rc-test-" + std::to_string(::getpid()) + "-" +
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(directory_);
         std::filesystem::create_directories(directory_);
     }
@@ -188,8 +187,8 @@ TEST_F(CompilerExecutable, WritesTablesAndADependencyFileNamingTheIcon)
     const auto depfile = directory_ / "statements.d";
     const std::string script = RC_FIXTURE_DIR "/statements.rc";
 
-    const CompilerRun run = RunCompiler(script + " " + output.string() + " ns::Tables " + depfile.string(),
-                                directory_ / "stderr");
+    const CompilerRun run =
+        RunCompiler(script + " " + output.string() + " ns::Tables " + depfile.string(), directory_ / "stderr");
 
     ASSERT_EQ(run.status, 0) << run.errors;
     std::ifstream source(output);
@@ -203,9 +202,9 @@ TEST_F(CompilerExecutable, WritesTablesAndADependencyFileNamingTheIcon)
 
 TEST_F(CompilerExecutable, RefusesAFunctionNameThatIsNotAnIdentifier)
 {
-    const CompilerRun run = RunCompiler(std::string(RC_FIXTURE_DIR "/statements.rc ") + (directory_ / "x.cpp").string() +
-                                    " 'ns::1bad'",
-                                directory_ / "stderr");
+    const CompilerRun run =
+        RunCompiler(std::string(RC_FIXTURE_DIR "/statements.rc ") + (directory_ / "x.cpp").string() + " 'ns::1bad'",
+                    directory_ / "stderr");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.errors.find("usage"), std::string::npos);
 }

@@ -116,25 +116,45 @@ TEST(ScriptScreen, FailsLoudlyOnWhatTheScriptDidNotExpect)
         std::vector<std::string> told;
     };
     const Case cases[] = {
-        {"the script ends while the program waits", [](script::ScriptedUser&) {}, ShowOptions,
+        {"the script ends while the program waits",
+         [](script::ScriptedUser&) {},
+         ShowOptions,
          {"waits for the user, but the script has ended", "\"Modal\" active", "control 21 \"Option\""}},
-        {"a message box instead of a click", [](script::ScriptedUser& u) { u.Click(ui::IDOK); }, ShowMessage,
+        {"a message box instead of a click",
+         [](script::ScriptedUser& u) { u.Click(ui::IDOK); },
+         ShowMessage,
          {"shows a message box 0x01 \"Tester\" \"ﾌｧｲﾙがありません。\"", "next step is: click 1"}},
-        {"a message box of another type", [](script::ScriptedUser& u) { u.AnswerMessage(ui::MB_YESNO, ui::IDYES); },
-         ShowMessage, {"expects type 0x04"}},
-        {"an answer the box has no button for", [](script::ScriptedUser& u) { u.AnswerMessage(ui::MB_OKCANCEL, ui::IDYES); },
-         ShowMessage, {"has no such button"}},
+        {"a message box of another type",
+         [](script::ScriptedUser& u) { u.AnswerMessage(ui::MB_YESNO, ui::IDYES); },
+         ShowMessage,
+         {"expects type 0x04"}},
+        {"an answer the box has no button for",
+         [](script::ScriptedUser& u) { u.AnswerMessage(ui::MB_OKCANCEL, ui::IDYES); },
+         ShowMessage,
+         {"has no such button"}},
         {"another text than expected",
-         [](script::ScriptedUser& u) { u.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("ﾃﾞｨｽｸ"); }, ShowMessage,
+         [](script::ScriptedUser& u) { u.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("ﾃﾞｨｽｸ"); },
+         ShowMessage,
          {"expects the text \"ﾃﾞｨｽｸ\""}},
-        {"a control the window lacks", [](script::ScriptedUser& u) { u.Click(77); }, ShowOptions, {"has no control 77"}},
-        {"a list entry that is not there", [](script::ScriptedUser& u) { u.Select(kCombo, "[-z-]"); }, ShowOptions,
+        {"a control the window lacks",
+         [](script::ScriptedUser& u) { u.Click(77); },
+         ShowOptions,
+         {"has no control 77"}},
+        {"a list entry that is not there",
+         [](script::ScriptedUser& u) { u.Select(kCombo, "[-z-]"); },
+         ShowOptions,
          {"has no entry \"[-z-]\"", "\"[-a-]\" \"[-b-]\""}},
-        {"a window that is not on screen", [](script::ScriptedUser& u) { u.Click(ui::IDOK).In("Other"); }, ShowOptions,
+        {"a window that is not on screen",
+         [](script::ScriptedUser& u) { u.Click(ui::IDOK).In("Other"); },
+         ShowOptions,
          {"No window \"Other\" is on screen"}},
-        {"a pump step while the program waits", [](script::ScriptedUser& u) { u.Click(ui::IDOK).AtPump(1); }, ShowOptions,
+        {"a pump step while the program waits",
+         [](script::ScriptedUser& u) { u.Click(ui::IDOK).AtPump(1); },
+         ShowOptions,
          {"waits for a pump step"}},
-        {"an answer for a dialog not shown", [](script::ScriptedUser& u) { u.OpenFile("C:\\A"); }, ShowOptions,
+        {"an answer for a dialog not shown",
+         [](script::ScriptedUser& u) { u.OpenFile("C:\\A"); },
+         ShowOptions,
          {"answers a dialog the program has not shown"}},
         {"a click on a disabled window",
          [](script::ScriptedUser& u) { u.Click(ui::IDOK).In("Busy").AtPump(1); },
@@ -179,7 +199,8 @@ TEST(ScriptScreen, AModalDialogBlocksStepsMeantForOtherWindows)
         options.DoModal();
         ADD_FAILURE() << "no failure";
     } catch (const script::ScriptError& error) {
-        EXPECT_NE(std::string(error.what()).find("The modal dialog \"Modal\" blocks"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("The modal dialog \"Modal\" blocks"), std::string::npos)
+            << error.what();
     }
     // The unwinding took the modal dialog's window with it; the other one stays.
     EXPECT_EQ(options.GetSafeHwnd(), ui::kNoWindow);

@@ -44,7 +44,8 @@ TEST(ScriptText, ReadsEveryKindOfStep)
 TEST(ScriptText, KeysBecomeTheAcceleratorKeyAndModifiers)
 {
     std::string error;
-    std::optional<script::ScriptedUser> user = script::ParseScript("key Ctrl+S\nkey Alt+Backspace\nkey Shift+F6\n", error);
+    std::optional<script::ScriptedUser> user =
+        script::ParseScript("key Ctrl+S\nkey Alt+Backspace\nkey Shift+F6\n", error);
     ASSERT_TRUE(user) << error;
     const std::pair<std::uint16_t, std::uint8_t> expected[] = {
         {'S', ui::FCONTROL}, {ui::VK_BACK, ui::FALT}, {ui::VK_F6, ui::FSHIFT}};
@@ -98,7 +99,8 @@ TEST(ScriptText, RefusesWhatItDoesNotUnderstandNamingTheLine)
 TEST(LocaleText, ConvertsBetweenCodePage932AndTheLocale)
 {
     std::setlocale(LC_ALL, "C.UTF-8");
-    EXPECT_EQ(script::Cp932ToLocale("ｺﾋﾟｰ 復元"), "\xEF\xBD\xBA\xEF\xBE\x8B\xEF\xBE\x9F\xEF\xBD\xB0 \xE5\xBE\xA9\xE5\x85\x83");
+    EXPECT_EQ(script::Cp932ToLocale("ｺﾋﾟｰ 復元"),
+              "\xEF\xBD\xBA\xEF\xBE\x8B\xEF\xBE\x9F\xEF\xBD\xB0 \xE5\xBE\xA9\xE5\x85\x83");
     EXPECT_EQ(script::LocaleToCp932("\xE5\xBE\xA9\xE5\x85\x83"), "復元");
     // A backslash stays a backslash, never a yen sign.
     EXPECT_EQ(script::Cp932ToLocale("C:\\TOOLS"), "C:\\TOOLS");

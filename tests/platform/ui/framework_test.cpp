@@ -70,10 +70,8 @@ protected:
     const ui::MessageMap* GetMessageMap() const override
     {
         static const ui::MessageMapEntry entries[] = {
-            ui::OnCommand(kCmdView, &TestView::OnViewCommand),
-            ui::OnCommand(kCmdBoth, &TestView::OnBoth),
-            ui::OnCommand(kCmdOrder, &TestView::OnOrder),
-            ui::OnMessage(WM_TEST_POSTED, &TestView::OnPosted),
+            ui::OnCommand(kCmdView, &TestView::OnViewCommand), ui::OnCommand(kCmdBoth, &TestView::OnBoth),
+            ui::OnCommand(kCmdOrder, &TestView::OnOrder),      ui::OnMessage(WM_TEST_POSTED, &TestView::OnPosted),
             ui::OnMessage(WM_TEST_SENT, &TestView::OnSent),
         };
         static const ui::MessageMap map{ui::CFormView::GetMessageMap(), entries};
@@ -100,9 +98,10 @@ class TestApp : public ui::CWinApp {
 public:
     bool InitInstance() override
     {
-        AddDocTemplate(std::make_unique<ui::CSingleDocTemplate>(
-            kFrame, ui::RuntimeClass<TestDoc, ui::CDocument>("TestDoc"),
-            ui::RuntimeClass<TestFrame, ui::CFrameWnd>("TestFrame"), ui::RuntimeClass<TestView, ui::CView>("TestView")));
+        AddDocTemplate(std::make_unique<ui::CSingleDocTemplate>(kFrame,
+                                                                ui::RuntimeClass<TestDoc, ui::CDocument>("TestDoc"),
+                                                                ui::RuntimeClass<TestFrame, ui::CFrameWnd>("TestFrame"),
+                                                                ui::RuntimeClass<TestView, ui::CView>("TestView")));
         OnFileNew();
         return true;
     }
@@ -140,12 +139,8 @@ TEST(CommandRouting, ReachesTheFirstHandlerAlongViewDocumentFrameApplication)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {kCmdView, {"view"}},
-        {kCmdDocument, {"document"}},
-        {kCmdFrame, {"frame"}},
-        {kCmdApp, {"app"}},
-        {kCmdBoth, {"view both"}},
-        {kCmdNobody, {}},
+        {kCmdView, {"view"}}, {kCmdDocument, {"document"}}, {kCmdFrame, {"frame"}},
+        {kCmdApp, {"app"}},   {kCmdBoth, {"view both"}},    {kCmdNobody, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -330,8 +325,12 @@ TEST(MessageBox, ReturnsTheAnswerAndCarriesTheProgramTitle)
         int answer;
     };
     const Case cases[] = {
-        {ui::MB_OK, ui::IDOK},       {ui::MB_OKCANCEL, ui::IDOK},     {ui::MB_OKCANCEL, ui::IDCANCEL},
-        {ui::MB_YESNO, ui::IDYES},   {ui::MB_YESNO, ui::IDNO},        {ui::MB_RETRYCANCEL, ui::IDRETRY},
+        {ui::MB_OK, ui::IDOK},
+        {ui::MB_OKCANCEL, ui::IDOK},
+        {ui::MB_OKCANCEL, ui::IDCANCEL},
+        {ui::MB_YESNO, ui::IDYES},
+        {ui::MB_YESNO, ui::IDNO},
+        {ui::MB_RETRYCANCEL, ui::IDRETRY},
         {ui::MB_RETRYCANCEL, ui::IDCANCEL},
     };
     for (const Case& c : cases) {
@@ -341,8 +340,8 @@ TEST(MessageBox, ReturnsTheAnswerAndCarriesTheProgramTitle)
         StandaloneScreen s(user);
         EXPECT_EQ(ui::AfxMessageBox("ｺﾋﾟｰしますか?", c.type | ui::MB_ICONQUESTION), c.answer);
         char line[80];
-        std::snprintf(line, sizeof line, "message 0x%02X \"Tester\" \"ｺﾋﾟｰしますか?\" -> %d", c.type | ui::MB_ICONQUESTION,
-                      c.answer);
+        std::snprintf(line, sizeof line, "message 0x%02X \"Tester\" \"ｺﾋﾟｰしますか?\" -> %d",
+                      c.type | ui::MB_ICONQUESTION, c.answer);
         EXPECT_EQ(s.screen.Transcript().back(), line);
     }
 }

@@ -16,7 +16,10 @@ namespace test {
 
 class OptionsDialog : public ui::CDialog {
 public:
-    explicit OptionsDialog(std::initializer_list<const char*> entries) : CDialog(kModal), entries_(entries.begin(), entries.end()) {}
+    explicit OptionsDialog(std::initializer_list<const char*> entries)
+        : CDialog(kModal), entries_(entries.begin(), entries.end())
+    {
+    }
 
     int m_nOption = 0;
     std::string m_strDrive;

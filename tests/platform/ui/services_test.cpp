@@ -72,10 +72,12 @@ TEST(DriveList, EveryEntrySaysWhatItsDriveIsAndMarksFixedDrives)
     ASSERT_EQ(tips.size(), 4u);
     const auto place = [&drives](char letter) { return drives.Root(letter).string(); };
     // A 1.44 MB virtual floppy with one 1,000-byte file: two clusters of 512 bytes in use.
-    EXPECT_TRUE(tips[0].ends_with(" 0 \"A: 仮想ﾌﾛｯﾋﾟｰ\n場所: " + place('A') + "\n空き容量: 1,456,640 ﾊﾞｲﾄ\"")) << tips[0];
+    EXPECT_TRUE(tips[0].ends_with(" 0 \"A: 仮想ﾌﾛｯﾋﾟｰ\n場所: " + place('A') + "\n空き容量: 1,456,640 ﾊﾞｲﾄ\""))
+        << tips[0];
     EXPECT_TRUE(tips[1].ends_with(" 1 \"B: 仮想ﾒﾃﾞｨｱ\n場所: " + place('B') + "\n書き込み禁止\n空き容量: 99,840 ﾊﾞｲﾄ\""))
         << tips[1];
-    EXPECT_NE(tips[2].find(" 2 fixed \"C: 固定ﾃﾞｨｽｸ\n場所: " + place('C') + "\n空き容量: "), std::string::npos) << tips[2];
+    EXPECT_NE(tips[2].find(" 2 fixed \"C: 固定ﾃﾞｨｽｸ\n場所: " + place('C') + "\n空き容量: "), std::string::npos)
+        << tips[2];
     EXPECT_NE(tips[3].find(" 3 \"D: ﾘﾑｰﾊﾞﾌﾞﾙ ﾒﾃﾞｨｱ「drive-D」\n"), std::string::npos) << tips[3];
 }
 

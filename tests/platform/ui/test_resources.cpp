@@ -19,7 +19,8 @@ constexpr ui::ControlTemplate kModalControls[] = {
     {ControlClass::Button, ui::IDOK, "OK", ui::WS_CHILD | ui::WS_VISIBLE | ui::BS_DEFPUSHBUTTON, 100, 5, 40, 14},
     {ControlClass::Button, ui::IDCANCEL, "Cancel", kButton, 100, 25, 40, 14},
     {ControlClass::Button, kCheck, "Option", ui::WS_CHILD | ui::WS_VISIBLE | ui::BS_AUTOCHECKBOX, 5, 5, 80, 10},
-    {ControlClass::ComboBox, kCombo, "", ui::WS_CHILD | ui::WS_VISIBLE | ui::CBS_DROPDOWNLIST | ui::CBS_SORT, 5, 20, 40, 50},
+    {ControlClass::ComboBox, kCombo, "", ui::WS_CHILD | ui::WS_VISIBLE | ui::CBS_DROPDOWNLIST | ui::CBS_SORT, 5, 20, 40,
+     50},
     {ControlClass::ComboBox, kEditCombo, "", ui::WS_CHILD | ui::WS_VISIBLE | ui::CBS_DROPDOWN, 50, 20, 40, 50},
 };
 
@@ -37,14 +38,10 @@ constexpr ui::DialogTemplate kDialogs[] = {
 };
 
 constexpr ui::MenuItem kCommands[] = {
-    {ui::MenuItemKind::Command, "View", kCmdView, {}},
-    {ui::MenuItemKind::Command, "Document", kCmdDocument, {}},
-    {ui::MenuItemKind::Command, "Frame", kCmdFrame, {}},
-    {ui::MenuItemKind::Command, "App", kCmdApp, {}},
-    {ui::MenuItemKind::Command, "Both", kCmdBoth, {}},
-    {ui::MenuItemKind::Command, "Nobody", kCmdNobody, {}},
-    {ui::MenuItemKind::Command, "Order", kCmdOrder, {}},
-    {ui::MenuItemKind::Separator, "", 0, {}},
+    {ui::MenuItemKind::Command, "View", kCmdView, {}},   {ui::MenuItemKind::Command, "Document", kCmdDocument, {}},
+    {ui::MenuItemKind::Command, "Frame", kCmdFrame, {}}, {ui::MenuItemKind::Command, "App", kCmdApp, {}},
+    {ui::MenuItemKind::Command, "Both", kCmdBoth, {}},   {ui::MenuItemKind::Command, "Nobody", kCmdNobody, {}},
+    {ui::MenuItemKind::Command, "Order", kCmdOrder, {}}, {ui::MenuItemKind::Separator, "", 0, {}},
     {ui::MenuItemKind::Command, "Exit", 57665, {}},
 };
 

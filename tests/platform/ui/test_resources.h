@@ -4,7 +4,8 @@
 
 // A small resource set for the framework's tests: a frame (menu, accelerators and the template
 // string of id 1), a form page 10 with two buttons, a modal dialog 20 with a check box, a sorted
-// drive list and a combo box with an edit field, and a modeless dialog 30 that shows on creation with a static and a Cancel button.
+// drive list and a combo box with an edit field, and a modeless dialog 30 that shows on creation with a static and a
+// Cancel button.
 
 namespace test {
 
