@@ -1,5 +1,8 @@
 #include "settings/settings.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "platform/dos/disk.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/sjis.h"
@@ -38,9 +41,14 @@ int ReadOption(const char* key, const char* defaultValue)
     return value[0] == '1' ? 1 : 0;
 }
 
-void WriteOption(const char* key, int option)
+const char* OptionValue(int option)
 {
-    WriteSetting(kSectionCopy, key, option == 1 ? "1" : "0");
+    return option == 1 ? "1" : "0";
+}
+
+void TellSettingsNotWritten()
+{
+    ui::MessageBox(ui::kNoWindow, "INIファイル書き込みエラーです。", "INI_IO", ui::MB_OK);
 }
 
 } // namespace
@@ -53,7 +61,7 @@ void ReadSetting(const char* section, const char* key, const char* defaultValue,
 void WriteSetting(const char* section, const char* key, const char* value)
 {
     if (profile::WritePrivateProfileString(section, key, value, SettingsPath) == 0) {
-        ui::MessageBox(ui::kNoWindow, "INIファイル書き込みエラーです。", "INI_IO", ui::MB_OK);
+        TellSettingsNotWritten();
     }
 }
 
@@ -82,10 +90,19 @@ CopyOptions ReadCopyOptions()
 
 void WriteCopyOptions(const CopyOptions& options)
 {
-    WriteOption(kKeyDeleteFile, options.deleteFile);
-    WriteOption(kKeyDeleteSubDir, options.deleteSubDir);
-    WriteOption(kKeyDeleteCheck, options.deleteCheck);
-    WriteOption(kKeyRestoreCopy, options.restoreCopy);
+    // The four options go into the file in one rewrite, not one rewrite and flush each.
+    const profile::KeyValue entries[] = {
+        {kKeyDeleteFile, OptionValue(options.deleteFile)},
+        {kKeyDeleteSubDir, OptionValue(options.deleteSubDir)},
+        {kKeyDeleteCheck, OptionValue(options.deleteCheck)},
+        {kKeyRestoreCopy, OptionValue(options.restoreCopy)},
+    };
+    // A failed write still tells once per key, as writing them one by one would.
+    if (profile::WritePrivateProfileStrings(kSectionCopy, entries, SettingsPath) == 0) {
+        for (std::size_t i = 0; i < std::size(entries); ++i) {
+            TellSettingsNotWritten();
+        }
+    }
 }
 
 bool StoreCopyOptions(const CopyOptions& options)

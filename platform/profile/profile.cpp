@@ -205,7 +205,7 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
     return length;
 }
 
-int WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path)
+int WritePrivateProfileStrings(const char* section, std::span<const KeyValue> entries, const char* path)
 {
     const std::optional<dos::HostLocation> location = dos::ResolvePath(path);
     if (!location || dos::IsWriteProtected(location->drive)) {
@@ -237,19 +237,27 @@ int WritePrivateProfileString(const char* section, const char* key, const char* 
     if (!lines.empty() && lines.back().ending.empty()) {
         lines.back().ending = ending;
     }
-    const std::string entry = std::string(key) + "=" + value;
-    const Position position = Locate(lines, section, key);
-    // A value that reads back as it reads now costs no rewrite (and no flush) of the file.
-    if (position.key && Unquote(Entry(lines[*position.key].text)->second) == Unquote(Entry(entry)->second)) {
-        return 1;
+    bool changed = false;
+    for (const KeyValue& keyValue : entries) {
+        const std::string entry = std::string(keyValue.key) + "=" + keyValue.value;
+        const Position position = Locate(lines, section, keyValue.key);
+        // A value that reads back as it reads now changes nothing.
+        if (position.key && Unquote(Entry(lines[*position.key].text)->second) == Unquote(Entry(entry)->second)) {
+            continue;
+        }
+        changed = true;
+        if (position.key) {
+            lines[*position.key].text = entry;
+        } else if (position.section) {
+            lines.insert(lines.begin() + static_cast<long>(position.insertAt), Line{entry, ending});
+        } else {
+            lines.push_back(Line{"[" + std::string(section) + "]", ending});
+            lines.push_back(Line{entry, ending});
+        }
     }
-    if (position.key) {
-        lines[*position.key].text = entry;
-    } else if (position.section) {
-        lines.insert(lines.begin() + static_cast<long>(position.insertAt), Line{entry, ending});
-    } else {
-        lines.push_back(Line{"[" + std::string(section) + "]", ending});
-        lines.push_back(Line{entry, ending});
+    // Values that all read back as they read now cost no rewrite (and no flush) of the file.
+    if (!changed) {
+        return 1;
     }
     std::string content;
     for (const Line& line : lines) {
@@ -258,6 +266,12 @@ int WritePrivateProfileString(const char* section, const char* key, const char* 
     }
     ReadCache().Drop();
     return ReplaceFile(location->hostPath, content, mode) ? 1 : 0;
+}
+
+int WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path)
+{
+    const KeyValue entry{key, value};
+    return WritePrivateProfileStrings(section, std::span(&entry, 1), path);
 }
 
 } // namespace profile

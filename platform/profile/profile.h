@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 // Profile (INI) files: sections of key=value lines. Sections and keys match without regard to case,
 // blanks around '=' and around values are trimmed (a value in quotes keeps its blanks, without the
 // quotes), and a missing file, section or key yields the default; so does a file that cannot be
@@ -20,5 +22,15 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
 // Stores value under key in section, creating the file and the section as needed. Nonzero on
 // success; 0 when the directory or the file cannot be written, the old file then left whole.
 int WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path);
+
+// One key and the value to store under it.
+struct KeyValue {
+    const char* key;
+    const char* value;
+};
+
+// Stores every entry in section as WritePrivateProfileString does, in one replacement of the file
+// (one flush), so that a group of settings written together is written at once; nonzero on success.
+int WritePrivateProfileStrings(const char* section, std::span<const KeyValue> entries, const char* path);
 
 } // namespace profile

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "program/program_paths.h"
 #include "settings/settings.h"
@@ -42,6 +45,36 @@ TEST_F(Settings, WithNoFileTheOptionsHaveTheirDefaultsAndAWriteCreatesTheFile)
     EXPECT_EQ(reread.deleteSubDir, 0);
     EXPECT_EQ(reread.restoreCopy, 1);
     EXPECT_TRUE(session_.Messages().empty());
+}
+
+TEST_F(Settings, TheFourOptionsAreWrittenInOneReplacementOfTheFile)
+{
+    // Every replacement of the settings file renames a flushed temporary onto it. The temporary's
+    // side of each rename is watched too: inotify merges identical events that follow each other.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (drives_.Root('C') / "TOOLS").c_str(), IN_MOVED_FROM | IN_MOVED_TO), 0);
+    const auto replacements = [watch] {
+        int count = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
+            for (char* at = events; at < events + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                count += (event->mask & IN_MOVED_TO) != 0 && std::string_view(event->name) == "PARVOLIN.INI" ? 1 : 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    };
+    WriteCopyOptions({1, 0, 1, 1});
+    EXPECT_EQ(replacements(), 1);
+    // Two options changed, two as they were: still one replacement, and none when nothing changes.
+    WriteCopyOptions({0, 0, 1, 0});
+    EXPECT_EQ(replacements(), 1);
+    WriteCopyOptions({0, 0, 1, 0});
+    EXPECT_EQ(replacements(), 0);
+    EXPECT_EQ(ReadFile(), "[Copy]\nDelete_File=0\nDelete_SubDir=0\nDelete_Check=0\nRestore_Copy=1\n");
+    close(watch);
 }
 
 TEST_F(Settings, AnOptionIsOnExactlyWhenItsValueBeginsWithOne)
