@@ -144,7 +144,9 @@ int RunScripted(const char* scriptPath, const std::string& modulePath, const std
         Complain(std::string("cannot write the transcript file ") + transcriptPath);
         return kExitFailure;
     }
-    script::ScriptScreen screen(*user, [&transcript](const std::string& line) { transcript.Write(line); });
+    script::ScriptScreen screen(
+        *user, [&transcript](const std::string& line) { transcript.Write(line); },
+        script::ScriptScreen::Kept::LastLines);
     CPvlApp app;
     int exitCode = 0;
     try {

@@ -79,22 +79,25 @@ int RunOnScriptScreen(const Operation& operation, const std::string& modulePath,
     const std::string promptText = "text \"" + std::string(prompt) + "\" -1 \"";
     const int promptList = operation.copy ? 112 : 109;
     std::string exchangeError;
-    script::ScriptScreen screen(user, [&](const std::string& line) {
-        transcript.Write(line);
-        if (line.starts_with(promptText)) {
-            const int medium = LeadingNumber(line.substr(promptText.size()));
-            if (operation.exchange != nullptr && !operation.exchange->Insert(medium, exchangeError)) {
-                // Without its medium the prompt is cancelled, and the operation ends there.
-                user.Click(2).In(prompt);
-                return;
+    script::ScriptScreen screen(
+        user,
+        [&](const std::string& line) {
+            transcript.Write(line);
+            if (line.starts_with(promptText)) {
+                const int medium = LeadingNumber(line.substr(promptText.size()));
+                if (operation.exchange != nullptr && !operation.exchange->Insert(medium, exchangeError)) {
+                    // Without its medium the prompt is cancelled, and the operation ends there.
+                    user.Click(2).In(prompt);
+                    return;
+                }
+                user.Select(promptList, operation.DriveEntry(medium)).In(prompt);
+                user.Click(1).In(prompt);
+            } else if (line == "enable \"Parvolin\"") {
+                // The operation is over and the main window the user's again.
+                user.Click(120);
             }
-            user.Select(promptList, operation.DriveEntry(medium)).In(prompt);
-            user.Click(1).In(prompt);
-        } else if (line == "enable \"Parvolin\"") {
-            // The operation is over and the main window the user's again.
-            user.Click(120);
-        }
-    });
+        },
+        script::ScriptScreen::Kept::LastLines);
     CPvlApp app;
     try {
         const int exitCode = ui::AfxWinMain(app, screen, res::ProgramResources(), modulePath, "");

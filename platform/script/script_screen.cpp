@@ -51,12 +51,18 @@ std::string Id(int id)
 
 } // namespace
 
-ScriptScreen::ScriptScreen(ScriptedUser& user, LineSink sink) : user_(user), sink_(std::move(sink)) {}
+ScriptScreen::ScriptScreen(ScriptedUser& user, LineSink sink, Kept kept)
+    : user_(user), sink_(std::move(sink)), kept_(kept)
+{
+}
 
 void ScriptScreen::Record(std::string line)
 {
     if (sink_) {
         sink_(line);
+    }
+    if (kept_ == Kept::LastLines && transcript_.size() == kQuotedLines) {
+        transcript_.erase(transcript_.begin());
     }
     transcript_.push_back(std::move(line));
 }
@@ -64,7 +70,7 @@ void ScriptScreen::Record(std::string line)
 void ScriptScreen::Fail(const std::string& reason) const
 {
     std::string message = reason + "\nOn screen:\n" + DescribeScreen();
-    std::size_t first = transcript_.size() > 8 ? transcript_.size() - 8 : 0;
+    std::size_t first = transcript_.size() > kQuotedLines ? transcript_.size() - kQuotedLines : 0;
     message += "Last lines of the transcript:\n";
     for (std::size_t i = first; i < transcript_.size(); ++i) {
         message += "  " + transcript_[i] + "\n";

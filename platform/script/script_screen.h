@@ -16,16 +16,23 @@
 // system in force. Anything the script did not expect, or a step the program gives no chance for,
 // ends with ScriptError, whose message names the step and describes what was on screen.
 // Transcript lines are code page 932 texts; each line also goes to the line sink, when one is
-// given, as it happens.
+// given, as it happens. A screen that runs a whole program for its transcript file keeps only the
+// last lines its mismatch messages quote, so that its memory stays the same however long the run.
 
 namespace script {
 
 class ScriptScreen final : public ui::Screen {
 public:
     using LineSink = std::function<void(const std::string&)>;
+    // How much of the transcript the screen itself keeps: all of it (tests read it back), or only the
+    // last lines that a mismatch message quotes (the sink has the rest).
+    enum class Kept { Whole, LastLines };
+    // The number of lines a mismatch message quotes.
+    static constexpr std::size_t kQuotedLines = 8;
 
-    explicit ScriptScreen(ScriptedUser& user, LineSink sink = {});
+    explicit ScriptScreen(ScriptedUser& user, LineSink sink = {}, Kept kept = Kept::Whole);
 
+    // Every line so far, or the last kQuotedLines of them when the screen keeps only those.
     const std::vector<std::string>& Transcript() const { return transcript_; }
     // Pump steps taken so far.
     long PumpSteps() const { return pumpSteps_; }
@@ -85,6 +92,7 @@ private:
 
     ScriptedUser& user_;
     LineSink sink_;
+    Kept kept_;
     std::vector<std::string> transcript_;
     long pumpSteps_ = 0;
     std::string lastHelp_;

@@ -93,6 +93,31 @@ TEST(ScriptScreen, LinesReachTheSinkAsTheyHappen)
     EXPECT_EQ(sunk, screen.Transcript());
 }
 
+TEST(ScriptScreen, AScreenThatKeepsTheLastLinesStaysThatSizeAndQuotesThem)
+{
+    script::ScriptedUser user;
+    for (int i = 0; i < 20; ++i) {
+        user.AnswerMessage(ui::MB_OK, ui::IDOK);
+    }
+    std::vector<std::string> sunk;
+    script::ScriptScreen screen(
+        user, [&sunk](const std::string& line) { sunk.push_back(line); }, script::ScriptScreen::Kept::LastLines);
+    ui::WindowSystem system(screen, TestResources());
+    for (int i = 0; i < 20; ++i) {
+        ui::AfxMessageBox(("ﾒｯｾｰｼﾞ " + std::to_string(i)).c_str());
+    }
+    ASSERT_EQ(sunk.size(), 20u);
+    EXPECT_EQ(screen.Transcript(), std::vector<std::string>(sunk.end() - 8, sunk.end()));
+    try {
+        ui::AfxMessageBox("ﾌｧｲﾙがありません。");
+        ADD_FAILURE() << "a message box the script did not expect was answered";
+    } catch (const script::ScriptError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(sunk.back()), std::string::npos) << message;
+        EXPECT_EQ(message.find(sunk.front()), std::string::npos) << message;
+    }
+}
+
 // What the program does in each failure case, on a window system with the test resources.
 using ProgramAction = std::function<void()>;
 
