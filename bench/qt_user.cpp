@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
@@ -19,6 +18,7 @@
 #include "platform/qt/qt_screen_factory.h"
 #include "platform/ui/win_app.h"
 #include "res/program_resources.h"
+#include "tests/support/qt_user.h"
 
 namespace {
 
@@ -29,14 +29,7 @@ const QString kRestoreSource = QString::fromUtf16(u"復元もとの指定");
 const QString kProcessing = QString::fromUtf16(u"処理中...");
 const QString kConfirmation = QString::fromUtf16(u"実行していいですか？");
 
-// A click in the middle of a widget, delivered to its window as the window system would, so that
-// the program sees the same messages as from a user.
-void Click(QWidget* widget)
-{
-    QWidget* window = widget->window();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                      widget->mapTo(window, widget->rect().center()));
-}
+using qtscreen::test::Click;
 
 QMainWindow* MainWindow()
 {
@@ -115,10 +108,8 @@ private:
         const QString title = modal->windowTitle();
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             const QFileInfo path(path_);
-            dialog->setDirectory(operation_.copy ? path.absolutePath() : path.absoluteFilePath());
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                ->setText(operation_.copy ? path.fileName() : QString());
-            static_cast<QDialog*>(dialog)->accept();
+            qtscreen::test::AnswerFileDialog(dialog, operation_.copy ? path.absolutePath() : path.absoluteFilePath(),
+                                             operation_.copy ? path.fileName() : QString());
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             const bool expected = operation_.copy && box->text().contains(kConfirmation);
             if (!expected) {
@@ -166,16 +157,13 @@ private:
     void ChooseAndConfirm(QWidget* dialog, int list, int medium)
     {
         auto* drives = dialog->findChild<QComboBox*>(QString::number(list));
-        const int index =
-            drives == nullptr ? -1 : drives->findText(QString::fromStdString(operation_.DriveEntry(medium)));
-        if (index < 0) {
+        if (drives == nullptr ||
+            !qtscreen::test::ChooseEntry(drives, QString::fromStdString(operation_.DriveEntry(medium)))) {
             failed = true;
             std::fprintf(stderr, "operation-driver: no drive %s to choose\n", operation_.DriveEntry(medium).c_str());
             Click(dialog->findChild<QPushButton*>(QStringLiteral("2")));
             return;
         }
-        drives->setCurrentIndex(index);
-        emit drives->activated(index);
         Click(dialog->findChild<QPushButton*>(QStringLiteral("1")));
     }
 

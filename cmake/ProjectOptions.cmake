@@ -49,12 +49,22 @@ function(parvolin_code_page_932_texts target)
   target_compile_options(${target} PRIVATE ${PARVOLIN_CHARSET_FLAGS})
 endfunction()
 
+# The labels a test carries, so that a run can pick its kind of tests: unit (parts of the program in
+# the test's own process), program (the built executables), xserver (a real X server), dosbox (the
+# DOS build in DOSBox), package (the installed layout), fuzz (the fuzz targets).
+set(PARVOLIN_TEST_LABELS unit program xserver dosbox package fuzz)
+
 # Adds a GoogleTest executable made of the given sources, linked with the given libraries, and
-# registers its cases with CTest, each with the given test properties (ENVIRONMENT, TIMEOUT ...).
-# NO_MAIN leaves main() to the sources. Its literals are code page 932, as the program's texts are,
-# unless UTF8_TEXTS says they are UTF-8 (tests that include Qt).
+# registers its cases with CTest, each with the given LABEL (one of PARVOLIN_TEST_LABELS) and test
+# properties (ENVIRONMENT, TIMEOUT ...). NO_MAIN leaves main() to the sources. Its literals are
+# code page 932, as the program's texts are, unless UTF8_TEXTS says they are UTF-8 (tests that
+# include Qt). A parameterised case is named by its name generator alone: the value GoogleTest
+# prints for a parameter struct is its bytes, which change from build to build.
 function(parvolin_add_test name)
-  cmake_parse_arguments(ARG "NO_MAIN;UTF8_TEXTS" "" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MAIN;UTF8_TEXTS" "LABEL" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
+  if(NOT ARG_LABEL IN_LIST PARVOLIN_TEST_LABELS)
+    message(FATAL_ERROR "test ${name}: LABEL must be one of ${PARVOLIN_TEST_LABELS}, not '${ARG_LABEL}'")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   if(NOT ARG_UTF8_TEXTS)
     parvolin_code_page_932_texts(${name})
@@ -64,9 +74,6 @@ function(parvolin_add_test name)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main GTest::gmock)
   endif()
-  if(ARG_PROPERTIES)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    PROPERTIES LABELS ${ARG_LABEL} ${ARG_PROPERTIES})
 endfunction()

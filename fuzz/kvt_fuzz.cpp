@@ -132,7 +132,9 @@ const kvt::KvtSystem kFakeSystem = {
         fuzz::Require(Handle(handle).writing, "the date goes onto the output");
         return true;
     },
-    // A host system: no canonical names, names kept whole, media exchanged by hand.
+    // A host system: no canonical names, names kept whole, media exchanged by hand, and the
+    // tool's own CRC table.
+    nullptr,
     nullptr,
     nullptr,
     nullptr,

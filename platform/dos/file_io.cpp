@@ -181,9 +181,9 @@ std::int64_t BytesThatFit(OpenFile& file, std::int64_t count)
         file.countedGeneration = MediumGeneration(file.letter);
     }
     const std::uint64_t capacity = file.geometry->clusters * clusterBytes;
+    // Whole clusters: the capacity is, and so is every size counted for the other files.
     const std::uint64_t room = capacity > file.usedByOthers ? capacity - file.usedByOthers : 0;
-    const std::int64_t largestSize = static_cast<std::int64_t>(room / clusterBytes * clusterBytes);
-    return std::clamp<std::int64_t>(largestSize - file.position, 0, count);
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(room) - file.position, 0, count);
 }
 
 // Gives the host the gathered bytes; false when it did not take them all, which loses them.

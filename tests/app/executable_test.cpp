@@ -5,20 +5,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
+
+#include "tests/support/host_file.h"
 
 // PARVOLIN.EXE itself on the scripted screen: the script file, the transcript file, and the exit
 // status and message when the script does not fit.
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 class Executable : public testing::Test {
 protected:
@@ -41,8 +36,8 @@ protected:
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string Transcript() const { return ReadAll(dir_ / "transcript.txt"); }
-    std::string Errors() const { return ReadAll(dir_ / "err.txt"); }
+    std::string Transcript() const { return test::ReadHostFile(dir_ / "transcript.txt"); }
+    std::string Errors() const { return test::ReadHostFile(dir_ / "err.txt"); }
     std::string DosDir() const
     {
         std::string dos = "C:" + dir_.string();

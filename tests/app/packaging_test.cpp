@@ -8,12 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "copy/restore_module.h"
 #include "program/program_paths.h"
 #include "program/program_values.h"
+#include "tests/support/host_file.h"
 #include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
 
@@ -25,12 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 void WriteAll(const fs::path& path, const std::string& bytes)
 {
@@ -82,8 +76,8 @@ int RunPacker(const fs::path& executable, const fs::path& tool)
 
 TEST(Packaging, ParvolinExeIsTheLinkedProgramPaddedTo16BytesAndThenKvtExeByteForByte)
 {
-    const std::string program = ReadAll(PARVOLIN_EXE);
-    const std::string tool = ReadAll(KVT_EXE);
+    const std::string program = test::ReadHostFile(PARVOLIN_EXE);
+    const std::string tool = test::ReadHostFile(KVT_EXE);
     ASSERT_GT(tool.size(), 2u);
     ASSERT_EQ(tool.substr(0, 2), "MZ");
     ASSERT_EQ(program.substr(0, 4),
@@ -101,8 +95,8 @@ TEST(Packaging, ParvolinExeIsTheLinkedProgramPaddedTo16BytesAndThenKvtExeByteFor
 
 TEST(Packaging, TheProgramReadsItsPatchedOffsetAndInstallsTheDosBuild)
 {
-    const std::string self = ReadAll("/proc/self/exe");
-    const std::string tool = ReadAll(KVT_EXE);
+    const std::string self = test::ReadHostFile("/proc/self/exe");
+    const std::string tool = test::ReadHostFile(KVT_EXE);
     const std::uint64_t offset = PackagedRestoreModule.offset;
     EXPECT_EQ(offset, RecordedOffset(self));
     EXPECT_EQ(offset % 16, 0u);
@@ -122,7 +116,7 @@ TEST(Packaging, PackagingAgainReplacesTheToolAndRefusesWhatItCannotPackage)
 {
     test::TempDrives drives{{'W', "fixed"}};
     const fs::path work = drives.Root('W');
-    const std::string program = ReadAll(PARVOLIN_EXE);
+    const std::string program = test::ReadHostFile(PARVOLIN_EXE);
     const std::uint64_t offset = RecordedOffset(program);
     WriteAll(work / "PARVOLIN.EXE", program);
     fs::permissions(work / "PARVOLIN.EXE", fs::status(PARVOLIN_EXE).permissions());
@@ -130,13 +124,13 @@ TEST(Packaging, PackagingAgainReplacesTheToolAndRefusesWhatItCannotPackage)
 
     // A rebuilt tool alone: the program is cut back to its own length and takes the new one.
     ASSERT_EQ(RunPacker(work / "PARVOLIN.EXE", work / "OTHER.EXE"), 0);
-    std::string repackaged = ReadAll(work / "PARVOLIN.EXE");
+    std::string repackaged = test::ReadHostFile(work / "PARVOLIN.EXE");
     EXPECT_EQ(RecordedOffset(repackaged), offset);
     EXPECT_EQ(repackaged.substr(0, offset), program.substr(0, offset));
     EXPECT_EQ(repackaged.substr(offset), "MZ another tool");
     EXPECT_EQ(fs::status(work / "PARVOLIN.EXE").permissions(), fs::status(PARVOLIN_EXE).permissions());
     ASSERT_EQ(RunPacker(work / "PARVOLIN.EXE", KVT_EXE), 0);
-    EXPECT_TRUE(ReadAll(work / "PARVOLIN.EXE") == program);
+    EXPECT_TRUE(test::ReadHostFile(work / "PARVOLIN.EXE") == program);
 
     struct Case {
         const char* name;
@@ -153,9 +147,9 @@ TEST(Packaging, PackagingAgainReplacesTheToolAndRefusesWhatItCannotPackage)
     };
     for (const Case& c : refusals) {
         SCOPED_TRACE(c.name);
-        const std::string before = ReadAll(c.executable);
+        const std::string before = test::ReadHostFile(c.executable);
         EXPECT_NE(RunPacker(c.executable, c.tool), 0);
-        EXPECT_TRUE(ReadAll(c.executable) == before);
+        EXPECT_TRUE(test::ReadHostFile(c.executable) == before);
     }
 }
 

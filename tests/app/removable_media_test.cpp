@@ -17,6 +17,7 @@
 #include "platform/dos/removable_media.h"
 #include "platform/media/udisks_media.h"
 #include "tests/support/app_harness.h"
+#include "tests/support/host_file.h"
 #include "tests/support/mock_desktop.h"
 #include "tests/support/temp_drives.h"
 
@@ -34,12 +35,6 @@ constexpr std::uint64_t kMediumBytes = 64 * 1024;
 std::string Content(std::size_t size)
 {
     return test::Content(size, 4711);
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class RemovableMedia : public testing::Test {
@@ -175,9 +170,9 @@ TEST_F(RemovableMedia, ACopyAndItsRestoreMountAndReleaseEveryMediumInTurn)
         EXPECT_THAT(journalAtPrompt_[i], ElementsAreArray(expected));
         const std::vector<std::string> released = Released(media[i]);
         expected.insert(expected.end(), released.begin(), released.end());
-        joined += ReadAll(desktop_.MediumStore(media[i]) / "BIG.BIN");
+        joined += test::ReadHostFile(desktop_.MediumStore(media[i]) / "BIG.BIN");
         std::uint8_t raw[kCopyInfoBytes] = {};
-        const std::string record = ReadAll(desktop_.MediumStore(media[i]) / "VARNO.$$$");
+        const std::string record = test::ReadHostFile(desktop_.MediumStore(media[i]) / "VARNO.$$$");
         ASSERT_EQ(record.size(), kCopyInfoBytes);
         std::copy(record.begin(), record.end(), raw);
         EXPECT_EQ(DecodeCopyInfo(raw).nDiskNo, static_cast<int>(i + 1));
@@ -215,7 +210,8 @@ TEST_F(RemovableMedia, ACopyAndItsRestoreMountAndReleaseEveryMediumInTurn)
     const std::vector<std::string> copied = desktop_.Journal();
     ASSERT_NO_THROW(restore.View().OnRestore());
     EXPECT_TRUE(restore.user.Finished()) << restore.user.Next()->Describe();
-    EXPECT_TRUE(ReadAll(desktop_.MediumStore("zout") / "BIG.BIN") == source) << "the restored file is not the file";
+    EXPECT_TRUE(test::ReadHostFile(desktop_.MediumStore("zout") / "BIG.BIN") == source)
+        << "the restored file is not the file";
     expected = copied;
     ASSERT_EQ(journalAtPrompt_.size(), media.size());
     for (std::size_t i = 0; i < media.size(); ++i) {

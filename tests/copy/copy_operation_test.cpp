@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "program/program_values.h"
 #include "settings/settings.h"
 #include "tests/support/app_harness.h"
+#include "tests/support/host_file.h"
 #include "tests/support/locking_process.h"
 #include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
@@ -635,8 +635,7 @@ TEST(CopyOperation, AFailedSettingsWriteLeavesTheOptionsTheUserChoseInForce)
 
 TEST(CopyOperation, TheRestoreToolGoesToTheFirstMediumOnlyBeforeThePiece)
 {
-    std::ifstream toolFile(KVT_EXE, std::ios::binary);
-    const std::string tool{std::istreambuf_iterator<char>(toolFile), {}};
+    const std::string tool = test::ReadHostFile(KVT_EXE);
     ASSERT_FALSE(tool.empty());
     const std::uint64_t toolRoom = (tool.size() + kCluster - 1) / kCluster * kCluster;
     const std::string settings = "[Copy]\nDelete_File=0\nRestore_Copy=1\n";
@@ -865,11 +864,7 @@ struct OverlappingRun : CopySession {
         User().AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
     }
 
-    std::string Read(const std::string& path) const
-    {
-        std::ifstream in(drives.Base() / path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Read(const std::string& path) const { return test::ReadHostFile(drives.Base() / path); }
     // The whole file went to medium 1 in drive B, marked as the last.
     void ExpectWholeSetOnB() const
     {

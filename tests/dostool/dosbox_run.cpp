@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
 #include "tests/dostool/kvt_test_support.h"
 
 namespace kvt_test {
@@ -9,8 +13,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// DOSBox ignores SIGTERM; a run that has not ended by then is killed. Generous, for loaded machines.
-constexpr const char* kDosboxTimeoutSeconds = "240";
+// DOSBox ignores SIGTERM; a run that has not ended by then is killed. Generous, and longer by the
+// machine's load per processor, since a loaded machine slows DOSBox for no fault of the tool.
+std::string DosboxTimeoutSeconds()
+{
+    constexpr double kIdleSeconds = 240;
+    double load = 0;
+    const double perProcessor =
+        getloadavg(&load, 1) == 1 ? load / std::max(1u, std::thread::hardware_concurrency()) : 1;
+    return std::to_string(static_cast<long>(kIdleSeconds * std::max(1.0, perProcessor)));
+}
 
 } // namespace
 
@@ -57,7 +69,7 @@ DosboxResult DosboxRunner::Run(const std::vector<std::string>& mounts, const std
                    "[speaker]\npcspeaker=false\n"
                    "[autoexec]\n" +
                        autoexec);
-    const int exited = RunProgram({FindOnPath("timeout").string(), "-s", "KILL", kDosboxTimeoutSeconds,
+    const int exited = RunProgram({FindOnPath("timeout").string(), "-s", "KILL", DosboxTimeoutSeconds(),
                                    dosbox_.string(), "-conf", config.string()},
                                   work_, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + work_.string()},
                                   {}, work_ / "dosbox.log");

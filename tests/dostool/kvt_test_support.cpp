@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
+#include "tests/support/host_file.h"
 extern char** environ;
 
 namespace kvt_test {
@@ -100,11 +100,10 @@ std::string TestBytes(std::size_t count, unsigned seed)
 
 std::string ReadWholeFile(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    if (!std::ifstream(path)) {
         throw std::runtime_error("cannot read " + path.string());
     }
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return test::ReadHostFile(path);
 }
 
 void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes)

@@ -11,11 +11,12 @@
 
 #include "platform/qt/qt_screen.h"
 #include "platform/ui/screen.h"
+#include "tests/support/qt_user.h"
 
 // What the Qt screen's tests share: a queue that records what the screen reports, the main frame
 // as the framework describes it, clicks and keys that go through the window system (so that Qt's
-// modality applies, as it does to a user), running code from a timer while a modal Qt dialog is up,
-// and pictures of windows written into the build tree.
+// modality applies, as it does to a user; the user's own acts are in qt_user.h), running code from a timer while a
+// modal Qt dialog is up, and pictures of windows written into the build tree.
 
 namespace ui {
 
@@ -73,8 +74,6 @@ const ui::DialogTemplate& ProgramDialog(int id);
 // pixels, menu 2, accelerators 2 and icon 2.
 ui::FrameDescription ProgramFrame();
 
-// A click in the middle of a widget, delivered to its window as the window system would.
-void Click(QWidget* widget);
 void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // Shows a top-level window and waits until Qt reports it exposed and active.

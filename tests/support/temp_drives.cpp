@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "platform/dos/code_page.h"
+#include "tests/support/host_file.h"
 
 namespace test {
 
@@ -88,8 +88,7 @@ void TempDrives::Write(char letter, const std::string& path, const std::string& 
 
 std::string TempDrives::Read(char letter, const std::string& path) const
 {
-    std::ifstream in(Root(letter) / Utf8(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadHostFile(Root(letter) / Utf8(path));
 }
 
 } // namespace test

@@ -15,9 +15,17 @@ import subprocess
 import tempfile
 import time
 
-# How long a window may take to come up and take the focus before it counts as missing.
-WINDOW_SECONDS = 4.0
+# How long a window may take to come up and take the focus before it counts as missing, on an idle
+# machine: generous, since a wait that is met ends at once, and longer on a loaded one (scaled).
+WINDOW_SECONDS = 20.0
 POLL_SECONDS = 0.005
+
+
+def scaled(seconds):
+    """A deadline's length now: seconds times the machine's load per processor, at least once. A
+    loaded machine (other builds, a stress run) slows the server, the window manager and the
+    program alike, so a fixed deadline would fail there for no fault of the program."""
+    return seconds * max(1.0, os.getloadavg()[0] / (os.cpu_count() or 1))
 
 
 class Failure(Exception):
@@ -217,8 +225,10 @@ class XSession:
     def _start_server(self):
         # Xvfb picks a free display itself and writes its number to the pipe.
         read_end, write_end = os.pipe()
+        # -noreset: without it the server resets whenever its last client leaves, and a poll of
+        # ours that ends while Openbox or the program is still connecting would drop them.
         self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                     "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+                     "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
@@ -236,7 +246,7 @@ class XSession:
         log = os.path.join(self.directory, "openbox.log")
         with open(log, "w") as out:
             openbox = self._spawn(["openbox"], env=self.env, stdout=out, stderr=out)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + scaled(30)
         while time.monotonic() < deadline and openbox.poll() is None:
             if "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]):
                 self.watcher = _Watcher(self.display)
@@ -299,7 +309,7 @@ class XSession:
         """Waits until a window with this title (not other_than) is mapped and has both the focus
         and the window manager's activation. Gives a WaitResult; .window is None when it did not
         come, and .stranded lists the windows of that title that exist but are not mapped."""
-        deadline = time.monotonic() + seconds
+        deadline = time.monotonic() + scaled(seconds)
         while True:
             focus, active = self.focused()
             if focus and focus == active and focus != other_than and self.title(focus) == title \
@@ -318,7 +328,7 @@ class XSession:
         """Opens the window manager's menu of the focused window (Alt+Space); False when it did not
         come up."""
         self.keys("alt+space")
-        deadline = time.monotonic() + WINDOW_SECONDS
+        deadline = time.monotonic() + scaled(WINDOW_SECONDS)
         while time.monotonic() < deadline:
             if any(pid != self.program_process.pid for _, pid in self.watcher.popups()):
                 return True
@@ -329,7 +339,7 @@ class XSession:
         """Opens a menu of the main window with its access key and picks an item. A disabled main
         window opens no menu; this tries until the menu opens, so it also waits for the window to
         take input again. False when it never did."""
-        deadline = time.monotonic() + seconds
+        deadline = time.monotonic() + scaled(seconds)
         while time.monotonic() < deadline:
             self.keys(menu_key)
             shown = time.monotonic() + 0.3

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <string>
 #include <unistd.h>
 
 #include "platform/dos/directory.h"
@@ -45,7 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The bits above archive are FAT's own (device, unused) and never reach the search.
         FatCase{0xC0 | 0x20, false, dos::_A_ARCH, true},
         // A write-protected medium makes every entry read-only.
-        FatCase{0x10, true, dos::_A_SUBDIR | dos::_A_RDONLY, true}));
+        FatCase{0x10, true, dos::_A_SUBDIR | dos::_A_RDONLY, true}),
+    [](const ::testing::TestParamInfo<FatCase>& info) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Bits%02X%s", static_cast<unsigned>(info.param.fatBits),
+                      info.param.writeProtected ? "WriteProtected" : "");
+        return std::string(name);
+    });
 
 // Elsewhere than on FAT there are no such bits, and the search goes by the host's entries.
 TEST(FatAttributeBits, AreNotThereOnOtherFileSystems)

@@ -19,6 +19,7 @@
 #include "platform/dos/dos_time.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/medium_geometry.h"
+#include "tests/support/host_file.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -554,8 +555,7 @@ TEST(FileIo, ACorruptingDriveInvertsOneByteOfEveryFileReadAndNothingOnTheHost)
             dos::_lclose(file);
         }
     }
-    std::ifstream host(drives.Root('A') / "ONE.DAT", std::ios::binary);
-    EXPECT_EQ(std::vector<char>(std::istreambuf_iterator<char>(host), std::istreambuf_iterator<char>()), bytes);
+    EXPECT_EQ(test::ReadHostFile(drives.Root('A') / "ONE.DAT"), std::string(bytes.begin(), bytes.end()));
 }
 
 // True when the open failed; closes what it opened.

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/media_stack.h"
+#include "tests/support/host_file.h"
 #include "tests/support/temp_drives.h"
 
 // Drives that exchange their own media (folders of a stack, floppy images), and virtual floppies
@@ -19,12 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadHostFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Runs a shell command of the test's own (mtools, fsck.fat), quietly; its exit status.
 int Shell(const std::string& command)
@@ -92,8 +86,8 @@ TEST(MediaStack, EachMediumNumberIsAFolderOfItsOwnThatStaysAsWritten)
     // An ordinary drive is exchanged by hand: nothing happens to it.
     EXPECT_TRUE(dos::InsertMedium('D', 5));
 
-    EXPECT_EQ(ReadHostFile(drives.Root('A') / "DISK01" / "ONE.DAT"), "disk one");
-    EXPECT_EQ(ReadHostFile(drives.Root('A') / "DISK02" / "TWO.DAT"), "disk two");
+    EXPECT_EQ(test::ReadHostFile(drives.Root('A') / "DISK01" / "ONE.DAT"), "disk one");
+    EXPECT_EQ(test::ReadHostFile(drives.Root('A') / "DISK02" / "TWO.DAT"), "disk two");
     ASSERT_TRUE(dos::InsertMedium('A', 1));
     EXPECT_EQ(ReadDosFile("A:\\ONE.DAT"), "disk one");
     // Each medium has the drive's capacity, a 720 KB floppy's 713 clusters of 1,024 bytes.

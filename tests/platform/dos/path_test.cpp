@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <unistd.h>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
+#include "tests/support/host_file.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -155,10 +155,7 @@ TEST(HostNames, ANameThatDoesNotComeBackIsNoName)
     for (const auto& [name, content] : files) {
         std::ofstream(root / name) << content;
     }
-    const auto hostText = [&](const std::string& name) {
-        std::ifstream in(root / name);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
+    const auto hostText = [&](const std::string& name) { return test::ReadHostFile(root / name); };
 
     std::set<std::string> listed;
     dos::find_t record;

@@ -114,17 +114,12 @@ template <class T> T* Control(QWidget* dialog, int id)
     return control;
 }
 
-// Chooses an entry of a drop-down list as a pick from its list does: the selection moves and the
-// list reports the user's choice.
+// Chooses an entry of the dialog's drop-down list id as a user does.
 void ChooseEntry(QWidget* dialog, int id, const char* entry)
 {
-    auto* list = Control<QComboBox>(dialog, id);
-    if (list == nullptr)
-        return;
-    const int index = list->findText(QString::fromLatin1(entry));
-    ASSERT_GE(index, 0) << "no entry " << entry;
-    list->setCurrentIndex(index);
-    emit list->activated(index);
+    if (auto* list = Control<QComboBox>(dialog, id)) {
+        EXPECT_TRUE(qtscreen::test::ChooseEntry(list, QString::fromLatin1(entry))) << "no entry " << entry;
+    }
 }
 
 void ClickButton(QWidget* dialog, int id)
@@ -142,14 +137,11 @@ void ClickMessageButton(QWidget* widget, const char16_t* label)
     ADD_FAILURE() << "no button in the message box " << box->text().toStdString();
 }
 
-// Types a host path into Qt's file dialog, in its directory, and presses OK; for the directory
-// chooser the name is empty and the directory itself is the answer.
+// Answers Qt's file dialog with a name in a host directory (none for the directory chooser).
 void AnswerFileDialog(QWidget* widget, const fs::path& directory, const QString& name)
 {
-    auto* dialog = static_cast<QFileDialog*>(widget);
-    dialog->setDirectory(QString::fromStdString(directory.string()));
-    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
-    static_cast<QDialog*>(dialog)->accept();
+    qtscreen::test::AnswerFileDialog(static_cast<QFileDialog*>(widget), QString::fromStdString(directory.string()),
+                                     name);
 }
 
 void Picture(QWidget* window, const char* name)

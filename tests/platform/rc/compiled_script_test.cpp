@@ -2,6 +2,7 @@
 // tests read the tables it produced.
 
 #include "platform/ui/resource_types.h"
+#include "tests/support/host_file.h"
 
 #include <gtest/gtest.h>
 
@@ -234,9 +235,8 @@ TEST(CompiledScript, IconHoldsTheFilesBytes)
     ASSERT_EQ(Resources().icons.size(), 1u);
     const ui::IconResource& icon = Resources().icons[0];
     EXPECT_EQ(icon.id, 7);
-    std::ifstream file(RC_FIXTURE_DIR "/tiny.ico", std::ios::binary);
-    ASSERT_TRUE(file.is_open());
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string file = test::ReadHostFile(RC_FIXTURE_DIR "/tiny.ico");
+    const std::vector<std::uint8_t> bytes(file.begin(), file.end());
     ASSERT_FALSE(bytes.empty());
     EXPECT_TRUE(std::equal(icon.image.begin(), icon.image.end(), bytes.begin(), bytes.end()));
 }

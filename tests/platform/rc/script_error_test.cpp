@@ -2,6 +2,7 @@
 // fails the build with "file:line: message" and writes nothing.
 
 #include "platform/rc/script_reader.h"
+#include "tests/support/host_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,9 +148,7 @@ CompilerRun RunCompiler(const std::string& arguments, const std::filesystem::pat
 {
     const std::string command = std::string(RC_COMPILER) + " " + arguments + " 2>" + errorFile.string();
     const int result = std::system(command.c_str());
-    std::ifstream file(errorFile);
-    return {WIFEXITED(result) ? WEXITSTATUS(result) : -1,
-            std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>())};
+    return {WIFEXITED(result) ? WEXITSTATUS(result) : -1, test::ReadHostFile(errorFile)};
 }
 
 class CompilerExecutable : public testing::Test {
@@ -191,12 +189,10 @@ TEST_F(CompilerExecutable, WritesTablesAndADependencyFileNamingTheIcon)
         RunCompiler(script + " " + output.string() + " ns::Tables " + depfile.string(), directory_ / "stderr");
 
     ASSERT_EQ(run.status, 0) << run.errors;
-    std::ifstream source(output);
-    const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+    const std::string text = test::ReadHostFile(output);
     EXPECT_NE(text.find("namespace ns {"), std::string::npos);
     EXPECT_NE(text.find("const ui::ResourceSet& Tables()"), std::string::npos);
-    std::ifstream dependencies(depfile);
-    const std::string line((std::istreambuf_iterator<char>(dependencies)), std::istreambuf_iterator<char>());
+    const std::string line = test::ReadHostFile(depfile);
     EXPECT_EQ(line, output.string() + ": " + script + " " + RC_FIXTURE_DIR "/tiny.ico\n");
 }
 

@@ -127,6 +127,18 @@ void ShowOptions()
     dialog.DoModal();
 }
 
+// Opens the modeless dialog, changes it, and pumps once: the steps meant for it wait for that pump.
+ProgramAction ShowBusy(std::function<void(ui::CDialog&)> change)
+{
+    return [change] {
+        ui::CDialog busy(kModeless);
+        busy.Create(kModeless);
+        change(busy);
+        ui::MSG msg;
+        ui::PeekMessage(msg, ui::kNoWindow, 0, 0, ui::PM_REMOVE);
+    };
+}
+
 void ShowMessage()
 {
     ui::AfxMessageBox("ﾌｧｲﾙがありません。", ui::MB_OKCANCEL);
@@ -183,14 +195,19 @@ TEST(ScriptScreen, FailsLoudlyOnWhatTheScriptDidNotExpect)
          {"answers a dialog the program has not shown"}},
         {"a click on a disabled window",
          [](script::ScriptedUser& u) { u.Click(ui::IDOK).In("Busy").AtPump(1); },
-         [] {
-             ui::CDialog busy(kModeless);
-             busy.Create(kModeless);
-             busy.EnableWindow(false);
-             ui::MSG msg;
-             ui::PeekMessage(msg, ui::kNoWindow, 0, 0, ui::PM_REMOVE);
-         },
+         ShowBusy([](ui::CDialog& busy) { busy.EnableWindow(false); }),
          {"\"Busy\" is disabled"}},
+        // A user reaches only the controls that are on screen and enabled.
+        {"a click on a disabled control",
+         [](script::ScriptedUser& u) { u.Click(ui::IDCANCEL).In("Busy").AtPump(1); },
+         ShowBusy([](ui::CDialog& busy) {
+             ui::WindowSystem::Current().EnableDlgItem(busy.GetSafeHwnd(), ui::IDCANCEL, false);
+         }),
+         {"is disabled or hidden, so the user cannot do: click 2"}},
+        {"typing into a hidden control",
+         [](script::ScriptedUser& u) { u.Type(kHiddenEdit, "A:\\").In("Busy").AtPump(1); },
+         ShowBusy([](ui::CDialog&) {}),
+         {"is disabled or hidden, so the user cannot do: type 32"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,6 +27,7 @@ constexpr ui::ControlTemplate kModalControls[] = {
 constexpr ui::ControlTemplate kModelessControls[] = {
     {ControlClass::Static, kStatic, "", ui::WS_CHILD | ui::WS_VISIBLE | ui::SS_LEFT, 5, 5, 100, 10},
     {ControlClass::Button, ui::IDCANCEL, "Cancel", kButton, 60, 20, 40, 14},
+    {ControlClass::Edit, kHiddenEdit, "", ui::WS_CHILD | ui::ES_AUTOHSCROLL, 5, 20, 50, 12},
 };
 
 constexpr std::uint32_t kPopup = ui::WS_POPUP | ui::WS_CAPTION | ui::WS_SYSMENU | ui::DS_MODALFRAME;

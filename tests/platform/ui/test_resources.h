@@ -33,6 +33,8 @@ inline constexpr int kCheck = 21;
 inline constexpr int kCombo = 22;
 inline constexpr int kEditCombo = 23;
 inline constexpr int kStatic = 31;
+// An edit field the modeless dialog keeps hidden.
+inline constexpr int kHiddenEdit = 32;
 
 const ui::ResourceSet& TestResources();
 
