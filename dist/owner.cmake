@@ -8,4 +8,6 @@ set(PARVOLIN_MAINTAINER "The Parvolin maintainers <maintainers@parvolin.github.i
 # An SPDX expression. LicenseRef-proprietary says that no licence has been granted yet.
 set(PARVOLIN_LICENSE "LicenseRef-proprietary" CACHE STRING "The programs' licence (SPDX)")
 set(PARVOLIN_HOMEPAGE "https://parvolin.github.io/" CACHE STRING "The project's home page")
+set(PARVOLIN_SCREENSHOTS_URL "${PARVOLIN_HOMEPAGE}screenshots/" CACHE STRING
+  "Where the pictures of dist/screenshots are published (ends with /)")
 set(PARVOLIN_BUG_TRACKER "https://github.com/parvolin/parvolin/issues" CACHE STRING "Where users report bugs")
