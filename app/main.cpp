@@ -11,6 +11,7 @@
 
 #include "app/module_path.h"
 #include "app/pvl_app.h"
+#include "drive_help.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
 #include "platform/media/udisks_media.h"
@@ -57,11 +58,13 @@ constexpr const char* kUsage =
     "  --version      ﾊﾞｰｼﾞｮﾝを表示して終了します。\n"
     "\n"
     "環境変数:\n"
-    "  PARVOLIN_DRIVES      ﾄﾞﾗｲﾌﾞ割り当てﾌｧｲﾙ (1行に1ﾄﾞﾗｲﾌﾞ: 文字、ﾃﾞｨﾚｸﾄﾘ、種類、容量)。\n"
-    "                       省略時は C: が / で、ﾏｳﾝﾄされたﾘﾑｰﾊﾞﾌﾞﾙﾒﾃﾞｨｱが A: から順に入ります。\n"
+    "  PARVOLIN_DRIVES      ﾄﾞﾗｲﾌﾞ割り当てﾌｧｲﾙ (下の「ﾄﾞﾗｲﾌﾞ」を見てください)。\n"
     "  PARVOLIN_SCRIPT      ｽｸﾘﾌﾟﾄﾌｧｲﾙ。指定するとｳｨﾝﾄﾞｳを開かずにｽｸﾘﾌﾟﾄどおりに操作します。\n"
     "  PARVOLIN_TRANSCRIPT  ｽｸﾘﾌﾟﾄ実行の記録を書き込むﾌｧｲﾙ (省略時は標準出力)。\n"
     "  XDG_CONFIG_HOME      ｲﾝｽﾄｰﾙされたﾌﾟﾛｸﾞﾗﾑの設定の置き場所 (省略時は ~/.config)。\n"
+    "  XDG_DATA_HOME        仮想ﾌﾛｯﾋﾟｰの置き場所 (省略時は ~/.local/share)。\n"
+    "\n"
+    "ﾄﾞﾗｲﾌﾞ:\n" PARVOLIN_DRIVE_HELP
     "\n"
     "設定ﾌｧｲﾙ: $XDG_CONFIG_HOME/parvolin/PARVOLIN.INI (ﾋﾞﾙﾄﾞﾂﾘｰでは実行ﾌｧｲﾙと同じﾃﾞｨﾚｸﾄﾘ)\n"
     "詳しくは man parvolin を見てください。\n";

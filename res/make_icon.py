@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Draws the program icon, a file split over a stack of floppy disks, and writes it as
 parvolin.ico with a 32x32 and a 16x16 image (32-bit colour with an AND mask), and as the desktop's
-icons in a hicolor theme directory: PNG images of 16 to 256 pixels and a scalable SVG, all from the
-same two drawings. The build and the install use the committed files; run this script only to
-change the picture, from the top of the project:
+icons in a hicolor theme directory: a scalable SVG of the same picture in smooth shapes, and PNG
+images of 24 to 256 pixels rendered from it with rsvg-convert (Debian's librsvg2-bin); the 16-pixel
+PNG is the small cell drawing, which stays sharp at that size. The build and the install use the
+committed files; run this script only to change the picture, from the top of the project:
 
     python3 res/make_icon.py res/parvolin.ico dist/icons/hicolor"""
 
 import os
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -166,28 +168,43 @@ def png_bytes(rows):
             chunk(b"IEND", b""))
 
 
-def svg_text(canvas):
-    """The drawing as a scalable image: one rectangle for each run of cells of one colour in a row."""
-    size = canvas.size
+def colour(rgb):
+    return "#%02x%02x%02x" % rgb
+
+
+def svg_floppy(x, y, body):
+    """A floppy disk of 13 units whose top-left corner is at x, y, as draw32 places them."""
+    return [
+        f'<rect x="{x + 0.5}" y="{y + 0.5}" width="12" height="12" rx="1" fill="{colour(body)}" '
+        f'stroke="#000000"/>',
+        f'<rect x="{x + 4}" y="{y + 1}" width="5" height="4" fill="{colour(LIGHT)}"/>',
+        f'<rect x="{x + 6.5}" y="{y + 1.6}" width="1.2" height="2.8" fill="{colour(GREY)}"/>',
+        f'<rect x="{x + 2.5}" y="{y + 7}" width="8" height="4.8" rx="0.4" fill="{colour(WHITE)}"/>',
+    ]
+
+
+def svg_text():
+    """The picture of draw32 in smooth shapes on the same 32-unit grid: the page with its folded
+    corner and lines, the cut through it, and the three floppies."""
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
-             f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
-             f'viewBox="0 0 {size} {size}" shape-rendering="crispEdges">']
-    for y in range(size):
-        x = 0
-        while x < size:
-            pixel = canvas.pixels[y][x]
-            run = 1
-            while x + run < size and canvas.pixels[y][x + run] == pixel:
-                run += 1
-            if pixel is not None:
-                colour = "#%02x%02x%02x" % pixel
-                lines.append(f'<rect x="{x}" y="{y}" width="{run}" height="1" fill="{colour}"/>')
-            x += run
+             '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">',
+             '<path d="M1.5 1.5H10.5L14.5 5.5V18.5H1.5Z" fill="#ffffff" stroke="#000000" '
+             'stroke-linejoin="round"/>',
+             '<path d="M10.5 1.5V5.5H14.5" fill="none" stroke="#000000" stroke-linejoin="round"/>',
+             f'<path d="M3.5 7.5H12.5M3.5 13.5H12.5M3.5 15.5H12.5" stroke="{colour(GREY)}"/>',
+             f'<path d="M0 10.5H16" stroke="{colour(RED)}" stroke-width="1.2" stroke-dasharray="1.2 0.8"/>']
+    lines += svg_floppy(17, 3, TEAL) + svg_floppy(12, 11, BLUE) + svg_floppy(7, 19, NAVY)
     lines.append("</svg>")
     return "\n".join(lines) + "\n"
 
 
-# The sizes of the desktop's icons; the small drawing serves the smallest, the large one the rest.
+def rendered_png(svg_path, size):
+    return subprocess.run(["rsvg-convert", "--width", str(size), "--height", str(size), svg_path],
+                          check=True, capture_output=True).stdout
+
+
+# The sizes of the desktop's icons; the small cell drawing serves the smallest, the scalable
+# drawing the rest.
 THEME_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
@@ -202,11 +219,11 @@ def main():
         sys.exit("usage: make_icon.py OUTPUT.ico THEME_DIRECTORY")
     ico_path, theme = sys.argv[1], sys.argv[2]
     write(ico_path, ico_bytes())
-    small, large = draw16(), draw32()
+    svg_path = os.path.join(theme, "scalable", "apps", "parvolin.svg")
+    write(svg_path, svg_text().encode("ascii"))
     for size in THEME_SIZES:
-        drawing = small if size < 24 else large
-        write(os.path.join(theme, f"{size}x{size}", "apps", "parvolin.png"), png_bytes(resample(drawing, size)))
-    write(os.path.join(theme, "scalable", "apps", "parvolin.svg"), svg_text(large).encode("ascii"))
+        png = png_bytes(resample(draw16(), size)) if size < 24 else rendered_png(svg_path, size)
+        write(os.path.join(theme, f"{size}x{size}", "apps", "parvolin.png"), png)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "dostool/kvt_core.h"
 #include "dostool/native/console.h"
 #include "dostool/native/native_system.h"
+#include "drive_help.h"
 #include "platform/dos/dos_path.h"
 
 // The native restore tool KVT. Its arguments come in the locale encoding and go to the tool as
@@ -37,7 +38,8 @@ constexpr const char* kUsage =
     "  --version    ﾊﾞｰｼﾞｮﾝを表示して終了します。\n"
     "  /?           復元についての説明 (DOS 版 KVT.EXE と同じ) を表示します。\n"
     "\n"
-    "環境変数 PARVOLIN_DRIVES: ﾄﾞﾗｲﾌﾞ割り当てﾌｧｲﾙ (man parvolin を見てください)。\n"
+    "ﾄﾞﾗｲﾌﾞ:\n" PARVOLIN_DRIVE_HELP
+    "\n"
     "終了ｽﾃｰﾀｽ: 復元できたとき 0、ｴﾗｰのとき 1。\n";
 
 constexpr const char* kVersion = "KVT (Parvolin) " PARVOLIN_VERSION "\n";

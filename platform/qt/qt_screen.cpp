@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <iostream>
 
 #include <QAction>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 
 #include "platform/media/desktop_notice.h"
 #include "platform/qt/file_dialogs.h"
+#include "platform/qt/font_check.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qt_screen_factory.h"
 #include "platform/qt/screen_text.h"
@@ -159,6 +161,7 @@ QtScreen::QtScreen(int& argc, char** argv)
         QApplication::installTranslator(translator);
     // Menus, message boxes and Qt's dialogs show Japanese in the same named family as the dialogs.
     QApplication::setFont(DialogFont(kApplicationFontSize));
+    WarnWhenNoFontCoversProgramTexts(std::cerr);
     // One style and one light palette for every window, whatever the desktop's theme: the
     // program's dialogs have white pages, and a dark theme's buttons, lists and menus on them, or
     // dark file dialogs beside them, would not read as one program.
