@@ -258,6 +258,27 @@ TEST_F(KvtDosboxTest, TakesADoubleByteKeyAsOneKey)
     EXPECT_EQ(ReadWholeFile(destination() / "DATA.BIN"), piece);
 }
 
+// The break keys at a prompt stop the run as a refused question does: one beep, status 1, nothing
+// restored and nothing deleted. DOSBox passes Ctrl-C to the program as the key 03h and calls no INT
+// 23h; the break that DOS delivers is played by the typist calling INT 23h at the read.
+TEST_F(KvtDosboxTest, TheBreakKeysStopTheRunAtAPrompt)
+{
+    const std::string piece = TestBytes(20000, 1);
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, true), "DATA.BIN", piece);
+    for (const std::uint16_t key : {std::uint16_t{0x2E03}, kBreak}) {
+        SCOPED_TRACE(key);
+        const ConsoleKeys typed{KEY_TYPIST_COM, {key, 0x3920, 0x3920}};
+
+        const DosboxResult result =
+            runner_.Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", "", "\\", &typed);
+
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + std::string(kFailureEnd));
+        EXPECT_TRUE(fs::is_empty(destination()));
+        EXPECT_EQ(ReadWholeFile(media("disk1") / "DATA.BIN"), piece);
+    }
+}
+
 TEST_F(KvtDosboxTest, RefusesADestinationWithoutDriveName)
 {
     fs::create_directories(media("disk1"));
