@@ -181,6 +181,8 @@ bool CopyRun::ChooseFileAndDestination()
     CCopyDestDlg destination;
     DiskNumber = 0;
     SetDialogOptions(destination, ReadCopyOptions());
+    const int pathLength = static_cast<int>(std::strlen(sourcePath_));
+    destination.m_strFileName = sourcePath_ + dos::FindLastSeparator(sourcePath_, pathLength) + 1;
     if (destination.DoModal() != ui::IDOK) {
         return false;
     }

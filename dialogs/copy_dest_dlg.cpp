@@ -1,6 +1,13 @@
 #include "dialogs/copy_dest_dlg.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
 #include "dialogs/drive_list.h"
+#include "platform/dos/drive_map.h"
+#include "platform/dos/short_name.h"
+#include "platform/ui/services.h"
 #include "settings/settings.h"
 
 CCopyDestDlg::CCopyDestDlg() : CDialog(IDD) {}
@@ -28,7 +35,31 @@ bool CCopyDestDlg::OnInitDialog()
 
 void CCopyDestDlg::OnOK()
 {
-    if (DriveEntryChosen(*this, IDC_DRIVE)) {
+    if (DriveEntryChosen(*this, IDC_DRIVE) && !RefuseDeviceNameOnImages()) {
         CDialog::OnOK();
     }
+}
+
+bool CCopyDestDlg::RefuseDeviceNameOnImages()
+{
+    const std::optional<std::string> entry =
+        ui::ComboBoxGetLBText(GetSafeHwnd(), IDC_DRIVE, ui::ComboBoxGetCurSel(GetSafeHwnd(), IDC_DRIVE));
+    if (!entry || entry->size() < 3) {
+        return false;
+    }
+    const std::optional<dos::Drive> drive = dos::FindDrive((*entry)[2]);
+    // DOS takes the name for a device whatever extension follows its base.
+    const std::size_t baseLength = std::min(m_strFileName.find('.'), m_strFileName.size());
+    if (!drive || drive->media != dos::MediaKind::Images ||
+        !dos::IsDeviceName(m_strFileName.data(), static_cast<int>(baseLength))) {
+        return false;
+    }
+    char message[400];
+    std::snprintf(message, sizeof message,
+                  "ﾌｧｲﾙ名[%s]はDOSではﾃﾞﾊﾞｲｽ名(CON､PRN､AUX､NULなど)になるため、ﾌﾛｯﾋﾟｰｲﾒｰｼﾞのﾄﾞﾗｲﾌﾞ[%c:]には"
+                  "ｺﾋﾟｰできません。\nﾌｧｲﾙ名を変えるか、ほかのﾄﾞﾗｲﾌﾞを指定してください。",
+                  m_strFileName.c_str(), dos::ToUpperAscii((*entry)[2]));
+    ui::MessageBeep(ui::MB_ICONQUESTION);
+    ui::AfxMessageBox(message, ui::MB_OK);
+    return true;
 }

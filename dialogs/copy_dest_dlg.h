@@ -6,8 +6,9 @@
 
 // The copy-destination dialog, template 103: the four copy options as check boxes and the drive
 // that the copy starts on. It reads the saved destination drive from the settings file to
-// preselect it, and nothing else: the owner sets the four flags before it runs and stores them
-// afterwards. OK needs a chosen drive, so that a copy never starts without one.
+// preselect it, and nothing else: the owner sets the four flags and the file's name before it runs
+// and stores the flags afterwards. OK needs a chosen drive, so that a copy never starts without
+// one, and refuses a drive of floppy images for a file whose name DOS takes for a device.
 
 class CCopyDestDlg : public ui::CDialog {
 public:
@@ -26,9 +27,17 @@ public:
     int m_bDeleteSubDir = 1;
     int m_bRestoreCopy = 0;
     int m_bDeleteCheck = 1;
+    // The bare name of the file to copy, which every medium's piece carries.
+    std::string m_strFileName;
 
 protected:
     void DoDataExchange(ui::CDataExchange* pDX) override;
     bool OnInitDialog() override;
     void OnOK() override;
+
+private:
+    // True, after telling the user, when the chosen drive holds floppy images and the file's name
+    // is a DOS device's (CON, NUL.BIN ...): DOS would open the device for the piece, and the image
+    // tools refuse the name.
+    bool RefuseDeviceNameOnImages();
 };

@@ -8,11 +8,13 @@
 #include "format/varno_record.h"
 #include "platform/dos/short_name.h"
 #include "platform/dos/sjis.h"
+#include "platform/dos/terminal_text.h"
 
 // Choices this tool makes where its rules leave room:
 // - The name in disk 1's record is outside input: only its 60 bytes are read, and a name that is
 //   empty, "." or "..", or holds "\", "/" or ":" is refused, so a crafted medium cannot lead the
-//   tool outside the directories it was given.
+//   tool outside the directories it was given. Every name the tool shows has its control bytes
+//   shown as "?", so that a crafted one cannot clear or retitle the terminal.
 // - A path that does not fit its area (the argument, the current directory, a joined path) is
 //   refused with a message, never cut.
 // - A record shorter than 80 bytes brings the same disk up again, as a disk out of order does.
@@ -26,10 +28,13 @@
 //   cannot be opened any more, the two are one file, which gets its name back, and the run ends.
 // - Where the file system keeps 8.3 names only and the record's name is not one, DOS sees each
 //   piece only under its short alias: the piece is the one file beside VARNO.$$$ and KVT.EXE whose
-//   size fits in what is left of the file (more than one such file is refused, as the tool cannot
-//   tell which is the piece), and the output is created under an 8.3 name made from the record's,
-//   which the tool announces before disk 1's piece is opened. A DOS name whose piece a disk does
-//   not hold under that name is looked for the same way, and the output keeps the name.
+//   8.3 name is a short form of the record's name (its leading characters, or those and "~N") and
+//   whose size fits in what is left of the file (more than one such file is refused, as the tool
+//   cannot tell which is the piece), and the output is created under an 8.3 name made from the
+//   record's, which the tool announces before disk 1's piece is opened. A Japanese 8.3 name, which
+//   a writer of another code page keeps as a long name beside an alias, is looked for the same way
+//   when a disk does not hold it under its name, and the output keeps the name. An 8.3 name of
+//   ASCII characters is kept as it is by every writer: its piece is only ever that name.
 // - The end of redirected input ends the run with a message and status 1, as no key can come.
 // - A set whose records carry an identity is checked as it is joined: a later disk of another
 //   identity is asked for again as a disk out of order is; a piece whose CRC is not its record's,
@@ -229,8 +234,23 @@ void PrintNumber(int value)
     Write(digits + sizeof digits - count, count);
 }
 
-// Prints format with its %s, %c and %d filled in from the arguments. The text is written in runs,
-// so a path of any length is printed whole.
+// Prints a name or path from a medium or the command line, every control byte shown as "?", so that
+// a crafted name cannot drive the terminal.
+void PrintName(const char* name)
+{
+    const char* run = name;
+    for (const char* at = name; *at != 0; ++at) {
+        if (dos::IsTerminalControl(static_cast<unsigned char>(*at))) {
+            Write(run, static_cast<int>(at - run));
+            Write(&dos::kShownForControl, 1);
+            run = at + 1;
+        }
+    }
+    Print(run);
+}
+
+// Prints format with its %s (a name), %c and %d filled in from the arguments. The text is written
+// in runs, so a path of any length is printed whole.
 void PrintFormatted(const char* format, ...)
 {
     va_list arguments;
@@ -243,7 +263,7 @@ void PrintFormatted(const char* format, ...)
         Write(run, static_cast<int>(at - run));
         ++at;
         if (*at == 's') {
-            Print(va_arg(arguments, const char*));
+            PrintName(va_arg(arguments, const char*));
         } else if (*at == 'c') {
             const char character = static_cast<char>(va_arg(arguments, int));
             Write(&character, 1);
@@ -405,8 +425,8 @@ bool DeleteExistingOutput()
 }
 
 // Sets the source path to the disk's piece found by its short alias: the one ordinary file beside
-// the information file and the tool whose size fits in what is left of the file. When there is none,
-// message 4 names the piece as missingName.
+// the information file and the tool that is a short form of the record's name and whose size fits in
+// what is left of the file. When there is none, message 4 names the piece as missingName.
 Next FindPieceByAlias(const char* missingName)
 {
     const KvtSystem& system = *state.system;
@@ -423,6 +443,7 @@ Next FindPieceByAlias(const char* missingName)
         const int length = TextLength(found.name);
         if (dos::EqualsIgnoringCase(found.name, length, varno::kInfoFileName, TextLength(varno::kInfoFileName)) ||
             dos::EqualsIgnoringCase(found.name, length, kToolFileName, TextLength(kToolFileName)) ||
+            !dos::IsShortFormOf(found.name, length, state.recordName, TextLength(state.recordName)) ||
             found.size > state.bytesLeft) {
             continue;
         }
@@ -575,7 +596,8 @@ Next OpenPiece()
 {
     const KvtSystem& system = *state.system;
     state.pieceFile = system.openForReading(state.sourcePath);
-    if (state.pieceFile == kNoHandle && !state.byShortAlias && system.findFirstFile != nullptr) {
+    if (state.pieceFile == kNoHandle && !state.byShortAlias && system.findFirstFile != nullptr &&
+        !dos::IsPortableShortName(state.recordName, TextLength(state.recordName))) {
         state.byShortAlias = true;
         const Next found = FindPieceByAlias(state.sourcePath);
         if (found != Next::Proceed) {

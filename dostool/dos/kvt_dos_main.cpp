@@ -1,5 +1,6 @@
 #include "dostool/dos/int21.h"
 #include "dostool/kvt_core.h"
+#include "platform/dos/sjis.h"
 
 // The DOS build's entry point and its system interface over INT 21h. The start-up code zeroes the
 // BSS, copies the command tail here and calls KvtDosMain; it ends the program with the returned
@@ -10,6 +11,8 @@ extern "C" {
 // Copy of PSP:80h, the length byte followed by the tail and its closing carriage return.
 char KvtCommandTail[128];
 int KvtDosMain();
+// The start-up's break handler: ends the run with status 1.
+[[noreturn]] void KvtStopOnBreak();
 }
 
 namespace {
@@ -71,21 +74,51 @@ void DiscardTypedAhead()
     }
 }
 
-// Keys of the console come with echo; redirected input is read a byte at a time, since the console
-// service cannot tell its end (it returns any byte once the file is exhausted) and a read can.
-int ReadKeyWithEcho()
+// Ctrl-C as the console gives it when DOS does not take it for the break key itself.
+constexpr uint8_t kControlC = 0x03;
+
+// One byte of the input: from the console with echo, otherwise a byte at a time, since the console
+// service cannot tell the end of redirected input (it returns any byte once the file is exhausted)
+// and a read can.
+int ReadInputByte(bool console)
 {
-    if (InputIsConsole()) {
+    if (console) {
         return dosint::ReadCharacterWithEcho();
     }
     uint8_t key;
     return dosint::ReadByte(dosint::kStandardInput, &key) ? key : kvt::kEndOfInput;
 }
 
+// A key is its first byte: a double-byte character's trail byte, and the scan code that follows the
+// 0 of a key without a character, are read with it, so that they answer no later question.
+int ReadKeyWithEcho()
+{
+    const bool console = InputIsConsole();
+    const int key = ReadInputByte(console);
+    if (console && key == kControlC) {
+        KvtStopOnBreak();
+    }
+    if ((key != kvt::kEndOfInput && dos::IsLeadByte(static_cast<unsigned char>(key))) || (console && key == 0)) {
+        ReadInputByte(console);
+    }
+    return key;
+}
+
+// DOS opens a device for a name such as CON, NUL.BIN or LPT1 in any directory, in place of a file of
+// that name: reading one waits for keys or never ends. The tool reads files only, so a device is
+// closed again and counts as a file that cannot be opened.
 int OpenForReading(const char* path)
 {
     uint16_t handle;
-    return dosint::Open(path, &handle) ? handle : kvt::kNoHandle;
+    if (!dosint::Open(path, &handle)) {
+        return kvt::kNoHandle;
+    }
+    uint16_t information;
+    if (!dosint::GetDeviceInformation(handle, &information) || (information & kIsDevice) != 0) {
+        dosint::Close(handle);
+        return kvt::kNoHandle;
+    }
+    return handle;
 }
 
 int CreateFile(const char* path)

@@ -11,6 +11,7 @@
 #include "dostool/native/native_system.h"
 #include "drive_help.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/terminal_text.h"
 
 // The native restore tool KVT. Its arguments come in the locale encoding and go to the tool as
 // code page 932. Besides the DOS form the tool's rules take ("B:\TEST"), an absolute host path
@@ -87,7 +88,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::optional<std::string> argument = ToolArgument(argv[i]);
         if (!argument) {
-            std::fprintf(stderr, "KVT: the argument \"%s\" has no code page 932 form\n", argv[i]);
+            std::fprintf(stderr, "KVT: the argument \"%s\" has no code page 932 form\n",
+                         dos::TerminalSafe(argv[i]).c_str());
             return 1;
         }
         arguments.push_back(std::move(*argument));

@@ -80,6 +80,115 @@ constexpr bool IsShortName(const char* name, int length)
            extensionLength <= kShortExtensionLength && !IsDeviceName(name, baseLength);
 }
 
+// True for an 8.3 name that every long-name file system keeps as its own short name: one of
+// ASCII characters only. A writer of another code page keeps a Japanese 8.3 name as a long name
+// beside an alias of its own making, which is all that DOS then sees.
+constexpr bool IsPortableShortName(const char* name, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(name[i]) >= 0x80) {
+            return false;
+        }
+    }
+    return IsShortName(name, length);
+}
+
+// Whether the 8.3 part shortPart[taken..) is made from the long part longPart[at..end) as the
+// long-name file systems make their aliases: each long character upper case, or "_" for one DOS
+// does not take or that another code page has not; blanks and dots dropped or shown as "_". A
+// leading part is enough when leadingOnly; otherwise the short part ends with the long one, or
+// where the long one's next character no longer fits in limit bytes. It calls itself only where a
+// "_" may stand for a blank or a dot, so it goes at most as deep as the short part is long.
+constexpr bool MatchesShortPart(const char* shortPart, int taken, int shortLength, const char* longPart, int at,
+                                int end, int limit, bool leadingOnly)
+{
+    while (taken < shortLength) {
+        if (at == end) {
+            return false;
+        }
+        const unsigned char byte = static_cast<unsigned char>(longPart[at]);
+        const bool underscore = shortPart[taken] == '_';
+        if (byte == ' ' || byte == '.') {
+            if (underscore &&
+                MatchesShortPart(shortPart, taken + 1, shortLength, longPart, at + 1, end, limit, leadingOnly)) {
+                return true;
+            }
+            ++at;
+            continue;
+        }
+        if (IsLeadByte(byte) && at + 1 < end) {
+            if (taken + 1 < shortLength && shortPart[taken] == longPart[at] &&
+                shortPart[taken + 1] == longPart[at + 1]) {
+                taken += 2;
+            } else if (underscore) {
+                ++taken;
+            } else {
+                return false;
+            }
+            at += 2;
+            continue;
+        }
+        const bool replaced = underscore && (byte >= 0x80 || !IsShortNameByte(byte));
+        if (shortPart[taken] != ToUpperAscii(longPart[at]) && !replaced) {
+            return false;
+        }
+        ++taken;
+        ++at;
+    }
+    if (leadingOnly) {
+        return true;
+    }
+    while (at < end && (longPart[at] == ' ' || longPart[at] == '.')) {
+        ++at;
+    }
+    const int next = at < end && IsLeadByte(static_cast<unsigned char>(longPart[at])) ? 2 : 1;
+    return at == end || taken + next > limit;
+}
+
+// True when DOS may see the long name under the 8.3 name shortName as its alias: a base made from
+// the long name's leading characters, cut at 8 bytes or ended by "~N" after a shorter start, and an
+// extension made from the long name's extension (after its last dot; a leading dot does not count),
+// cut at 3. Any other file is not that name's piece.
+constexpr bool IsShortFormOf(const char* shortName, int shortLength, const char* name, int length)
+{
+    int shortDot = shortLength;
+    int tilde = -1;
+    for (int i = 0; i < shortLength; ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(shortName[i])) && i + 1 < shortLength) {
+            ++i;
+        } else if (shortName[i] == '.') {
+            shortDot = i;
+            break;
+        } else if (shortName[i] == '~') {
+            tilde = i;
+        }
+    }
+    bool numbered = tilde > 0 && tilde + 1 < shortDot;
+    for (int i = tilde + 1; numbered && i < shortDot; ++i) {
+        numbered = shortName[i] >= '0' && shortName[i] <= '9';
+    }
+    int dot = -1;
+    for (int i = 0; i < length; ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(name[i])) && i + 1 < length) {
+            ++i;
+        } else if (name[i] == '.' && i > 0) {
+            dot = i;
+        }
+    }
+    const int baseEnd = dot < 0 ? length : dot;
+    const int baseLength = numbered ? tilde : shortDot;
+    if (baseLength == 0 || !MatchesShortPart(shortName, 0, baseLength, name, 0, baseEnd, kShortBaseLength, numbered)) {
+        return false;
+    }
+    const char* shortExtension = shortName + shortDot + (shortDot < shortLength ? 1 : 0);
+    const int shortExtensionLength = shortLength - static_cast<int>(shortExtension - shortName);
+    if (dot < 0 || dot + 1 == length) {
+        return shortExtensionLength == 0;
+    }
+    return shortExtensionLength > 0 && MatchesShortPart(shortExtension, 0, shortExtensionLength, name, dot + 1, length,
+                                                        kShortExtensionLength, false);
+}
+
 // Appends name[from..to) to area at *at as an 8.3 part of at most limit bytes: ASCII letters upper
 // case, every byte DOS does not take in a name replaced by "_", cut before the limit without
 // splitting a double-byte character.

@@ -225,4 +225,39 @@ TEST(CopyDialogsOnAProtectedDrive, RespecifyKeepsTheChosenOptionsWhenTheFileCann
     EXPECT_EQ(ReadCopyOptions().restoreCopy, 0);
 }
 
+// DOS opens a device for a piece named CON, NUL.BIN ..., and the image tools refuse such a name: on a
+// drive of floppy images OK is refused with a message until another drive is chosen. Other names,
+// and the same names on a drive of directories, are taken at once.
+TEST(CopyDialogsOnAnImagesDrive, RefuseAFileNamedForADeviceUntilAnotherDriveIsChosen)
+{
+    struct Case {
+        const char* fileName;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"AUX", true},         {"con.txt", true},   {"NUL.BIN", true},     {"Prn", true},
+        {"LPT1.TAR.GZ", true}, {"AUXX.TXT", false}, {"CONFIG.SYS", false}, {"ＣＯＮ.TXT", false},
+    };
+    test::TempDrives drives({{'A'}, {'C', "fixed"}, {'F', "images"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        test::AppHarness h("C:\\PARVOLIN.EXE");
+        h.user.Select(CCopyDestDlg::IDC_DRIVE, "[-f-]").In(kDest);
+        h.user.Click(ui::IDOK).In(kDest);
+        if (c.refused) {
+            h.user.AnswerMessage(ui::MB_OK, ui::IDOK)
+                .Expecting(std::string("ﾌｧｲﾙ名[") + c.fileName +
+                           "]はDOSではﾃﾞﾊﾞｲｽ名(CON､PRN､AUX､NULなど)になるため、ﾌﾛｯﾋﾟｰｲﾒｰｼﾞのﾄﾞﾗｲﾌﾞ[F:]"
+                           "にはｺﾋﾟｰできません。\nﾌｧｲﾙ名を変えるか、ほかのﾄﾞﾗｲﾌﾞを指定してください。");
+            h.user.Select(CCopyDestDlg::IDC_DRIVE, "[-a-]").In(kDest);
+            h.user.Click(ui::IDOK).In(kDest);
+        }
+        CCopyDestDlg dialog;
+        dialog.m_strFileName = c.fileName;
+        EXPECT_EQ(dialog.DoModal(), ui::IDOK);
+        EXPECT_TRUE(h.user.Finished()) << "left: " << h.user.Next()->Describe();
+        EXPECT_EQ(dialog.m_strDrive, c.refused ? "[-a-]" : "[-f-]");
+    }
+}
+
 } // namespace

@@ -35,9 +35,20 @@ DosboxRunner::DosboxRunner(fs::path work, const fs::path& kvtExe)
 }
 
 DosboxResult DosboxRunner::Run(const std::vector<std::string>& mounts, const std::string& tail, const std::string& keys,
-                               const std::string& startIn) const
+                               const std::string& startIn, const ConsoleKeys* typed) const
 {
     WriteWholeFile(tools() / "KEYS.TXT", keys);
+    std::string input = " < c:\\KEYS.TXT";
+    std::string typist;
+    if (typed != nullptr) {
+        std::string table = ReadWholeFile(typed->typist);
+        for (const std::uint16_t key : typed->keys) {
+            table += {static_cast<char>(key & 0xFF), static_cast<char>(key >> 8)};
+        }
+        WriteWholeFile(tools() / "KEYTYPE.COM", table + std::string(2, '\0'));
+        typist = "c:\\KEYTYPE.COM\n";
+        input.clear();
+    }
     std::string autoexec;
     autoexec += "mount c \"" + tools().string() + "\"\n";
     autoexec += "mount d \"" + Destination().string() + "\"\n";
@@ -46,7 +57,8 @@ DosboxResult DosboxRunner::Run(const std::vector<std::string>& mounts, const std
     }
     autoexec += "a:\n";
     autoexec += "cd " + startIn + "\n";
-    autoexec += "c:\\KVT.EXE " + tail + " < c:\\KEYS.TXT > c:\\CONSOLE.TXT\n";
+    autoexec += typist;
+    autoexec += "c:\\KVT.EXE " + tail + input + " > c:\\CONSOLE.TXT\n";
     // A goto ladder: "if errorlevel ... echo >file" would create the file even when false.
     autoexec +=
         "if errorlevel 2 goto high\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,15 @@
 // itself after a generous time is killed, which fails the calling test.
 
 namespace kvt_test {
+
+// Keys typed on the console instead of redirected input, each at the program's read of a key, by
+// the resident helper KEYTYPE.COM: scan code and character, or kBreak for the break that DOS gives
+// a program when Ctrl-C or Ctrl-Break is pressed at the read (INT 23h).
+struct ConsoleKeys {
+    std::filesystem::path typist;
+    std::vector<std::uint16_t> keys;
+};
+inline constexpr std::uint16_t kBreak = 0xFFFF;
 
 struct DosboxResult {
     std::string console;
@@ -26,9 +36,10 @@ public:
     const std::filesystem::path& Dosbox() const { return dosbox_; }
     std::filesystem::path Destination() const { return work_ / "dest"; }
 
-    // Runs "C:\KVT.EXE tail" from a directory of A: (its root unless given).
+    // Runs "C:\KVT.EXE tail" from a directory of A: (its root unless given), with the keys as its
+    // input, or with typed keys on the console when given.
     DosboxResult Run(const std::vector<std::string>& mounts, const std::string& tail, const std::string& keys,
-                     const std::string& startIn = "\\") const;
+                     const std::string& startIn = "\\", const ConsoleKeys* typed = nullptr) const;
 
     // A FAT12 floppy image holding the files of a directory.
     std::filesystem::path MakeFloppyImage(const std::string& name, const std::filesystem::path& contents) const;

@@ -288,23 +288,27 @@ TEST(KvtCoreDate, TheOutputGetsDiskOnesDateOrZeroWhenItCouldNotBeRead)
 }
 
 // Where names are 8.3 only, a record name DOS cannot open is restored from the piece's alias under
-// an 8.3 name made from it; a name DOS opens as it is (lower case too) is used unchanged.
+// an 8.3 name made from it; a name DOS opens as it is (lower case too) is used unchanged. The
+// aliases are those mtools gives these names on a floppy image.
 struct DosNameCase {
     const char* recordName;
+    const char* alias;      // the piece's name on the disk
     const char* outputName; // the 8.3 name, or the record's name when it is one
     bool announced;
 };
 
 const DosNameCase kDosNameCases[] = {
-    {"my long file.name.dat", "MY_LONG_.DAT", true},
-    {"report.html", "REPORT.HTM", true},
-    {".profile", "_PROFILE", true},
-    {"name.", "NAME", true},
-    {"con.txt", "_ON.TXT", true},
-    {"データファイル.txt", "データフ.TXT", true},
-    {"a+b=c.txt", "A_B_C.TXT", true},
-    {"data.bin", "data.bin", false},
-    {"ｶﾅ-1.$$A", "ｶﾅ-1.$$A", false},
+    {"my long file.name.dat", "MYLONG~1.DAT", "MY_LONG_.DAT", true},
+    {"report.html", "REPORT~1.HTM", "REPORT.HTM", true},
+    {".profile", "PROFIL~1", "_PROFILE", true},
+    {"name.", "NAME", "NAME", true},
+    {"con.txt", "CON~1.TXT", "_ON.TXT", true},
+    {"データファイル.txt", "_______.TXT", "データフ.TXT", true},
+    {"a+b=c.txt", "A_B_C~1.TXT", "A_B_C.TXT", true},
+    // An alias that keeps the double-byte characters, as a writer of code page 932 makes it.
+    {"データファイル.txt", "データフ.TXT", "データフ.TXT", true},
+    {"data.bin", "data.bin", "data.bin", false},
+    {"ｶﾅ-1.$$A", "ｶﾅ-1.$$A", "ｶﾅ-1.$$A", false},
 };
 
 TEST(KvtCoreDosNames, RestoresFromTheAliasUnderTheAnnouncedName)
@@ -315,8 +319,7 @@ TEST(KvtCoreDosNames, RestoresFromTheAliasUnderTheAnnouncedName)
         fake.keys = " ";
         fake.files["A:\\VARNO.$$$"].bytes = Record(testCase.recordName, 1, true);
         fake.files["A:\\KVT.EXE"].bytes = "MZ";
-        const std::string piecePath =
-            testCase.announced ? "A:\\PIECE~1.DAT" : std::string("A:\\") + testCase.recordName;
+        const std::string piecePath = std::string("A:\\") + testCase.alias;
         fake.files[piecePath].bytes = kPiece;
         const char* argv[] = {"KVT", "D:\\"};
 
@@ -329,32 +332,44 @@ TEST(KvtCoreDosNames, RestoresFromTheAliasUnderTheAnnouncedName)
     }
 }
 
-// A DOS name that an image holds only as a long name beside a generated alias, as mtools write
-// Japanese names: disk 1's piece is its one alias, and the output keeps the record's name.
-TEST(KvtCoreDosNames, FindsAPieceOfADosNameByItsAliasWhenTheNameIsNotThere)
+// A Japanese DOS name that an image holds only as a long name beside a generated alias, as mtools
+// write it: disk 1's piece is that alias, and the output keeps the record's name. Another file is
+// never the piece, and an ASCII 8.3 name, which every writer keeps as it is, is never looked for by
+// an alias: message 4 names the path as ever.
+TEST(KvtCoreDosNames, FindsADosNameByItsAliasOnlyWhereAWriterMadeOne)
 {
     const kvt::KvtSystem system = ShortNameSystem();
+    const char* argv[] = {"KVT", "D:\\"};
     fake = Fake{};
     fake.keys = " ";
     fake.files["A:\\VARNO.$$$"].bytes = Record("データ.TXT", 1, true);
+    fake.files["A:\\OTHER.TXT"].bytes = "x";
     fake.files["A:\\___.TXT"].bytes = kPiece;
-    const char* argv[] = {"KVT", "D:\\"};
-
     EXPECT_EQ(kvt::RunKvt(system, 2, argv), 0);
     EXPECT_EQ(fake.console, Banner() + kDiskOne + Restoring("A:\\___.TXT") + std::string(kSuccessEnd));
     EXPECT_EQ(fake.files["D:\\データ.TXT"].bytes, kPiece);
 
-    // With no file that can be the piece, message 4 names the path as ever.
-    fake = Fake{};
-    fake.keys = " ";
-    fake.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, true);
-    EXPECT_EQ(kvt::RunKvt(system, 2, argv), 1);
-    EXPECT_EQ(fake.console, Banner() + kDiskOne + MessageWithPath(kMessage4, "A:\\DATA.BIN") + DiskPrompt('A', 1) +
-                                Message(kEndOfInput) + std::string(kFailureEnd));
+    struct Missing {
+        const char* recordName;
+        const char* otherFile;
+    };
+    for (const Missing missing : {Missing{"データ.TXT", "A:\\OTHER.TXT"}, Missing{"DATA.BIN", "A:\\OTHER.BIN"},
+                                  Missing{"DATA.BIN", "A:\\DATA~1.BIN"}}) {
+        fake = Fake{};
+        fake.keys = " ";
+        fake.files["A:\\VARNO.$$$"].bytes = Record(missing.recordName, 1, true);
+        fake.files[missing.otherFile].bytes = kPiece;
+        EXPECT_EQ(kvt::RunKvt(system, 2, argv), 1) << missing.otherFile;
+        EXPECT_EQ(fake.console, Banner() + kDiskOne +
+                                    MessageWithPath(kMessage4, std::string("A:\\") + missing.recordName) +
+                                    DiskPrompt('A', 1) + Message(kEndOfInput) + std::string(kFailureEnd))
+            << missing.otherFile;
+        EXPECT_EQ(fake.files.size(), 2u) << "an output was created from " << missing.otherFile;
+    }
 }
 
-// Only a file beside the record and the tool whose size fits in the file's length is the piece; none
-// brings the disk up again, more than one ends the run.
+// Only a short form of the record's name beside the record and the tool, whose size fits in the
+// file's length, is the piece; none brings the disk up again, more than one ends the run.
 TEST(KvtCoreDosNames, TakesTheOneFileThatCanBeThePiece)
 {
     const kvt::KvtSystem system = ShortNameSystem();
@@ -368,14 +383,17 @@ TEST(KvtCoreDosNames, TakesTheOneFileThatCanBeThePiece)
     fake.keys = " ";
     fake.files["A:\\VARNO.$$$"].bytes = record;
     fake.files["A:\\LONGNA~1.DAT"].bytes = kPiece;
-    fake.files["A:\\BIGGER.DAT"].bytes = kPiece + "x";
+    fake.files["A:\\LONGNA~2.DAT"].bytes = kPiece + "x";
+    fake.files["A:\\OTHER.DAT"].bytes = "other";
+    fake.files["A:\\L.DAT"].bytes = "short";
     const char* argv[] = {"KVT", "D:\\"};
-    EXPECT_EQ(kvt::RunKvt(system, 2, argv), 0);
+    EXPECT_EQ(kvt::RunKvt(system, 2, argv), 0) << fake.console;
     EXPECT_EQ(fake.files["D:\\LONG_NAM.DAT"].bytes, kPiece);
 
     fake = Fake{};
     fake.keys = "  ";
     fake.files["A:\\VARNO.$$$"].bytes = record;
+    fake.files["A:\\OTHER.DAT"].bytes = "other";
     EXPECT_EQ(kvt::RunKvt(system, 2, argv), 1);
     EXPECT_EQ(fake.console, Banner() + kDiskOne + DosNameNotice(name, "LONG_NAM.DAT") +
                                 MessageWithPath(kMessage4, name) + kDiskOne + MessageWithPath(kMessage4, name) +
@@ -385,7 +403,7 @@ TEST(KvtCoreDosNames, TakesTheOneFileThatCanBeThePiece)
     fake.keys = " ";
     fake.files["A:\\VARNO.$$$"].bytes = record;
     fake.files["A:\\LONGNA~1.DAT"].bytes = kPiece;
-    fake.files["A:\\OTHER.TXT"].bytes = "other";
+    fake.files["A:\\LONGNA~2.DAT"].bytes = "another long name's piece";
     EXPECT_EQ(kvt::RunKvt(system, 2, argv), 1);
     EXPECT_EQ(fake.console, Banner() + kDiskOne + DosNameNotice(name, "LONG_NAM.DAT") +
                                 MessageWithPath(kSeveralAliases, name) + std::string(kFailureEnd));

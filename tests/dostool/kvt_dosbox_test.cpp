@@ -181,10 +181,13 @@ TEST_F(KvtDosboxTest, RestoresALongNameFromItsShortAliases)
     EXPECT_EQ(ReadWholeFile(destination() / "MY_LONG_.DAT"), set.first + set.second);
 }
 
+// Two short forms of the long name that both fit may each be the piece; a file of another name is
+// none.
 TEST_F(KvtDosboxTest, RefusesALongNameWithTwoFilesThatMayBeItsPiece)
 {
     const std::string name = "long name.dat";
     WriteDisk(media("disk1"), Record(name, 1, true), name, TestBytes(2000, 1));
+    WriteWholeFile(media("disk1") / "long name2.dat", "another long name's piece");
     WriteWholeFile(media("disk1") / "OTHER.TXT", "another file");
 
     const DosboxResult result = Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", "  ");
@@ -193,6 +196,87 @@ TEST_F(KvtDosboxTest, RefusesALongNameWithTwoFilesThatMayBeItsPiece)
     EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + DosNameNotice(name, "LONG_NAM.DAT") +
                                   MessageWithPath(kSeveralAliases, name) + std::string(kFailureEnd));
     EXPECT_TRUE(fs::is_empty(destination()));
+}
+
+// Disk 2 of a set of an 8.3 name lacks its piece but holds another file that would fit: that file
+// is no piece of the set, so the disk is asked for again as for any missing piece.
+TEST_F(KvtDosboxTest, NeverTakesAnotherFileForTheMissingPieceOfADosName)
+{
+    const TwoDiskSet set;
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, false), "DATA.BIN", set.first);
+    WriteDisk(media("disk2"), Record("DATA.BIN", 2, true), "OTHER.BIN", set.second);
+    const fs::path second = MakeFloppyImage("disk2", media("disk2"));
+
+    const DosboxResult result =
+        Run({"mount a \"" + media("disk1").string() + "\"", "imgmount b \"" + second.string() + "\" -t floppy"}, "d:\\",
+            " b ");
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) +
+                                  DiskPrompt('b', 2) + "\n" + MessageWithPath(kMessage4, "b:\\DATA.BIN") +
+                                  DiskPrompt('b', 2) + Message(kEndOfInput) + std::string(kFailureEnd));
+    EXPECT_EQ(ReadWholeFile(destination() / "DATA.BIN"), set.first);
+}
+
+// DOS opens a device for a name such as CON or NUL.BIN wherever it stands: the tool never reads one
+// as a piece, so a directory medium whose piece has such a name ends the run when the keys end,
+// with nothing restored beyond the record's length.
+TEST_F(KvtDosboxTest, NeverReadsADeviceAsAPiece)
+{
+    for (const std::string name : {"CON", "CON.TXT", "NUL.BIN", "PRN", "AUX", "LPT1.BIN"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(media("disk1"));
+        fs::remove_all(destination());
+        fs::create_directories(destination());
+        std::string record = Record(name, 1, true);
+        varno::WriteLong(reinterpret_cast<unsigned char*>(record.data()), varno::kFileSize, 5000);
+        WriteDisk(media("disk1"), record, name, TestBytes(5000, 1));
+
+        const DosboxResult result = Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", "  ");
+
+        EXPECT_EQ(result.status, 1) << result.console;
+        EXPECT_NE(result.console.find("がありません。"), std::string::npos) << result.console;
+        EXPECT_TRUE(result.console.ends_with(Message(kEndOfInput) + std::string(kFailureEnd))) << result.console;
+        for (const fs::directory_entry& output : fs::directory_iterator(destination())) {
+            EXPECT_LE(output.file_size(), 5000u) << output.path();
+        }
+    }
+}
+
+// A double-byte key answers one question: its trail byte is not taken for the next key.
+TEST_F(KvtDosboxTest, TakesADoubleByteKeyAsOneKey)
+{
+    const std::string piece = TestBytes(20000, 1);
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, true), "DATA.BIN", piece);
+    WriteWholeFile(destination() / "DATA.BIN", "old");
+
+    const DosboxResult result = Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", "あy");
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + OverwriteQuestion("d:\\DATA.BIN") +
+                                  Restoring("A:\\DATA.BIN") + std::string(kSuccessEnd));
+    EXPECT_EQ(ReadWholeFile(destination() / "DATA.BIN"), piece);
+}
+
+// The break keys at a prompt stop the run as a refused question does: one beep, status 1, nothing
+// restored and nothing deleted. DOSBox passes Ctrl-C to the program as the key 03h and calls no INT
+// 23h; the break that DOS delivers is played by the typist calling INT 23h at the read.
+TEST_F(KvtDosboxTest, TheBreakKeysStopTheRunAtAPrompt)
+{
+    const std::string piece = TestBytes(20000, 1);
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, true), "DATA.BIN", piece);
+    for (const std::uint16_t key : {std::uint16_t{0x2E03}, kBreak}) {
+        SCOPED_TRACE(key);
+        const ConsoleKeys typed{KEY_TYPIST_COM, {key, 0x3920, 0x3920}};
+
+        const DosboxResult result =
+            runner_.Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", "", "\\", &typed);
+
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + std::string(kFailureEnd));
+        EXPECT_TRUE(fs::is_empty(destination()));
+        EXPECT_EQ(ReadWholeFile(media("disk1") / "DATA.BIN"), piece);
+    }
 }
 
 TEST_F(KvtDosboxTest, RefusesADestinationWithoutDriveName)

@@ -104,6 +104,9 @@ std::time_t Modified(const fs::path& path)
     return stat(path.c_str(), &status) == 0 ? status.st_mtime : 0;
 }
 
+// A name with terminal control bytes: clear the screen, set the window's title, and DEL.
+const std::string kEscapeName = "\x1B[2J\x1B]2;x\x07\x7F.BIN";
+
 // Disk 1 of DATA.BIN in A:, disk 2 in B:.
 void TwoDiskSet(const Media& media)
 {
@@ -389,6 +392,16 @@ const Case kCases[] = {
      DiskPrompt('A', 1) + "\n" + Message(kOutputIsPiece) + std::string(kFailureEnd),
      1,
      [](const Media& media) { EXPECT_EQ(ReadWholeFile(media.a / "DATA.BIN"), kFirst); }},
+    // A crafted record's name that would clear the screen, retitle the window and beep (a name no
+    // drive can reach) is shown with its control bytes as "?".
+    {"ControlBytesOfTheRecordsNameShowAsQuestionMarks",
+     [](const Media& media) { media.Put(media.a, Record(kEscapeName, 1, true), kFirst, kEscapeName); },
+     {"D:\\"},
+     " ",
+     DiskPrompt('A', 1) + "\n" + MessageWithPath(kMessage4, "A:\\?[2J?]2;x??.BIN") + DiskPrompt('A', 1) +
+         Message(kEndOfInput) + std::string(kFailureEnd),
+     1,
+     ExpectNoOutput},
     {"JoinedPathLongerThanAPath",
      [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kFirst); },
      {"D:\\" + std::string(245, 'X')},

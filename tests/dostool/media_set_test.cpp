@@ -284,4 +284,25 @@ TEST(ImageSet, TheImagesAreCleanAndEveryReaderRestoresThem)
     EXPECT_EQ(ReadWholeFile(dosbox.Destination() / "MY_LONG_.DAT"), source);
 }
 
+// A file named for a DOS device is refused for a drive of images at the destination dialog, before
+// the copy asks for its first medium: the user cancels there, and nothing is written.
+TEST(ImageSet, AFileNamedForADeviceIsRefusedBeforeAnythingIsWritten)
+{
+    const test::TempDrives drives{{'C', "fixed"}, {'A', "images"}};
+    drives.Write('C', "NUL.TXT", "a few bytes");
+    test::AppHarness h("C:\\PARVOLIN.EXE");
+    h.user.OpenFile("C:\\NUL.TXT");
+    h.user.Click(ui::IDOK).In("ｺﾋﾟｰ先の指定");
+    h.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ﾌｧｲﾙ名[NUL.TXT]はDOSではﾃﾞﾊﾞｲｽ名");
+    h.user.Click(ui::IDCANCEL).In("ｺﾋﾟｰ先の指定");
+    h.View().OnCopy();
+    EXPECT_TRUE(h.user.Finished()) << "left: " << h.user.Next()->Describe();
+    // The drive holds an empty image for its first medium from its first use on.
+    for (const fs::directory_entry& image : fs::directory_iterator(drives.Root('A'))) {
+        kvt_test::RunProgram({kvt_test::FindOnPath("mdir").string(), "-b", "-i", image.path().string(), "::"},
+                             drives.Outside(), {"MTOOLS_SKIP_CHECK=1"}, {}, drives.Outside() / "mdir.txt");
+        EXPECT_EQ(ReadWholeFile(drives.Outside() / "mdir.txt"), "") << image.path();
+    }
+}
+
 } // namespace

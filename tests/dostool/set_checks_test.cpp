@@ -63,6 +63,10 @@ struct Case {
     std::string message;
     // Every medium's record carries version 112: each restorer asks, and the user goes on.
     bool newerVersion = false;
+    // The name disk 2's piece has on its medium.
+    std::string secondPieceName = "DATA.BIN";
+    // The text the tools end with, where it is not the desktop restore's.
+    std::string toolMessage = "";
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -116,6 +120,15 @@ std::vector<Case> Cases()
          {KnownRecord(2, true, kIdentity, CrcOf(kSecond), kWhole + (1ull << 32)), kSecond},
          varno::kTextWrongLength},
         // As before the extension: nothing checked, so even a short piece restores without a word.
+        // Another file that would fit is no piece of the set: the piece is missing, as the tools'
+        // message 4 and the desktop's open failure say.
+        {"disk 2 without its piece beside another file",
+         {kvt_test::Record("DATA.BIN", 1, false), kFirst},
+         {kvt_test::Record("DATA.BIN", 2, true), kSecond},
+         "ｺﾋﾟｰもとﾌｧｲﾙ[B:DATA.BIN]がｵｰﾌﾟﾝできません。",
+         false,
+         "OTHER.BIN",
+         "ファイル [b:\\DATA.BIN] がありません。"},
         {"ten zero bytes at offset 70 and version 112",
          {kvt_test::Record("DATA.BIN", 1, false, 112), kFirst},
          {kvt_test::Record("DATA.BIN", 2, true, 112), shortSecond},
@@ -140,7 +153,7 @@ protected:
     {
         const Case& c = GetParam();
         kvt_test::WriteDisk(drives_.Root('A'), c.first.record, "DATA.BIN", c.first.piece);
-        kvt_test::WriteDisk(drives_.Root('B'), c.second.record, "DATA.BIN", c.second.piece);
+        kvt_test::WriteDisk(drives_.Root('B'), c.second.record, c.secondPieceName, c.second.piece);
         const std::time_t stamp = dos::UnixFromDosDateTime(kPieceDate, kPieceTime);
         const utimbuf times{stamp, stamp};
         for (char letter : {'A', 'B'}) {
@@ -214,10 +227,10 @@ protected:
     {
         const Case& c = GetParam();
         EXPECT_EQ(result.succeeded, c.message.empty()) << result.said;
-        const bool foreign = c.message == varno::kTextForeignSet;
-        EXPECT_TRUE(result.output == c.first.piece + (foreign ? "" : c.second.piece)) << "output differs";
+        const bool secondRefused = c.message == varno::kTextForeignSet || c.secondPieceName != "DATA.BIN";
+        EXPECT_TRUE(result.output == c.first.piece + (secondRefused ? "" : c.second.piece)) << "output differs";
         if (!result.said.empty() && !c.message.empty()) {
-            const std::string message = kvt_test::Message(c.message);
+            const std::string message = kvt_test::Message(c.toolMessage.empty() ? c.message : c.toolMessage);
             EXPECT_NE(result.said.find(result.saysUtf8 ? test::Utf8(message) : message), std::string::npos)
                 << result.said;
         }

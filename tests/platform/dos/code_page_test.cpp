@@ -7,6 +7,7 @@
 
 #include "platform/dos/code_page.h"
 #include "platform/dos/sjis.h"
+#include "platform/dos/terminal_text.h"
 
 namespace {
 
@@ -84,6 +85,16 @@ TEST(CodePage, UpperCasesSingleByteLettersOnly)
     EXPECT_EQ(dos::ToUpperCp932("readme.txtヂ"), "README.TXTヂ");
     EXPECT_TRUE(dos::EqualsIgnoringCase("ヂabc", "ヂABC"));
     EXPECT_FALSE(dos::EqualsIgnoringCase("ヂ", "ア"));
+}
+
+// Control bytes that drive a terminal show as "?"; the bytes of double-byte characters (code page
+// 932, whose trail bytes reach down to 0x40) and of UTF-8 stay as they are.
+TEST(TerminalText, ShowsControlBytesAsQuestionMarksAndKeepsCharacters)
+{
+    EXPECT_EQ(dos::TerminalSafe("\x1B[2J\x1B]2;title\x07\r\n\t\x7F.BIN"), "?[2J?]2;title?????.BIN");
+    EXPECT_EQ(dos::TerminalSafe(std::string("A\0B", 3)), "A?B");
+    EXPECT_EQ(dos::TerminalSafe("表示ソ\x81\x40ｶﾅ"), "表示ソ\x81\x40ｶﾅ");
+    EXPECT_EQ(dos::TerminalSafe("\xE8\xA1\xA8 ~"), "\xE8\xA1\xA8 ~");
 }
 
 } // namespace
