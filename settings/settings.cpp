@@ -1,5 +1,9 @@
 #include "settings/settings.h"
 
+#include <cstring>
+#include <map>
+#include <string>
+
 #include "platform/dos/disk.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/sjis.h"
@@ -31,6 +35,24 @@ int ReadAsNumber(const char* value)
     return sign * number;
 }
 
+// The changes held in memory (HoldSettingChanges), by section and key in upper case, as the file
+// matches them without case; nothing is held unless asked for.
+bool changesHeld = false;
+std::map<std::string, std::string>& HeldChanges()
+{
+    static std::map<std::string, std::string> changes;
+    return changes;
+}
+
+std::string HeldName(const char* section, const char* key)
+{
+    std::string name = std::string(section) + '\n' + key;
+    for (char& c : name) {
+        c = dos::ToUpperAscii(c);
+    }
+    return name;
+}
+
 int ReadOption(const char* key, const char* defaultValue)
 {
     char value[256];
@@ -47,14 +69,31 @@ void WriteOption(const char* key, int option)
 
 void ReadSetting(const char* section, const char* key, const char* defaultValue, char* value)
 {
+    if (changesHeld) {
+        if (auto held = HeldChanges().find(HeldName(section, key)); held != HeldChanges().end()) {
+            // The written values are the program's own short ones: a drive letter, 0 or 1.
+            std::strncpy(value, held->second.c_str(), kProfileReadSize - 1);
+            value[kProfileReadSize - 1] = '\0';
+            return;
+        }
+    }
     profile::GetPrivateProfileString(section, key, defaultValue, value, kProfileReadSize, SettingsPath);
 }
 
 void WriteSetting(const char* section, const char* key, const char* value)
 {
+    if (changesHeld) {
+        HeldChanges()[HeldName(section, key)] = value;
+        return;
+    }
     if (profile::WritePrivateProfileString(section, key, value, SettingsPath) == 0) {
         ui::MessageBox(ui::kNoWindow, "INIファイル書き込みエラーです。", "INI_IO", ui::MB_OK);
     }
+}
+
+void HoldSettingChanges()
+{
+    changesHeld = true;
 }
 
 char ResolveSavedDrive(const char* value)
