@@ -404,3 +404,38 @@ TEST_F(TerminalCommand, TheWindowsWithoutADisplaySayInOneLineAndCreateNothing)
 }
 
 } // namespace
+
+namespace {
+
+struct KvtCase {
+    const char* argument;
+    int status;
+    // Standard error holds this, or (empty) nothing.
+    const char* err;
+};
+
+TEST_F(TerminalCommand, TheNativeKvtSaysWhatDestinationItTakesAndEndsWithoutOneAsAUsageError)
+{
+    const KvtCase cases[] = {
+        {nullptr, 2, ""},
+        {"rel/dir", 1, "KVT: 復元先[rel/dir]は相対ﾊﾟｽです。"},
+        {"/missing/dir", 1, "KVT: 復元先[/missing/dir]がありません。"},
+        {"D:\\", 1, ""},
+    };
+    for (const KvtCase& row : cases) {
+        const std::string command =
+            "cd '" + dir_.string() + "/a' 2>/dev/null || cd '" + dir_.string() + "'; '" KVT_EXE "' " +
+            (row.argument == nullptr ? "" : "'" + std::string(row.argument) + "'") + " </dev/null >'" +
+            (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, row.status) << command << "\n" << Err();
+        if (*row.err == '\0') {
+            EXPECT_EQ(Err(), "") << command;
+        } else {
+            EXPECT_TRUE(Err().starts_with(row.err)) << command << "\n" << Err();
+            EXPECT_NE(Err().find("すでにあるﾃﾞｨﾚｸﾄﾘの / から始まるﾊﾟｽ"), std::string::npos) << Err();
+        }
+    }
+}
+
+} // namespace
