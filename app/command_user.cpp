@@ -310,7 +310,7 @@ std::optional<int> CommandUser::AnswerMessage(std::string_view text, ui::UINT ty
 void CommandUser::Told(std::string_view text)
 {
     lastTold_ = text;
-    terminal_.Line(dos::Cp932ToLocale(text));
+    terminal_.Line(terminal::Shown(text));
 }
 
 std::optional<std::string> CommandUser::ChooseFile(const ui::FileDialogRequest& /*request*/)
@@ -387,12 +387,12 @@ void CommandUser::Notice(std::string_view text)
         }
     } else if (text != lastTold_) {
         // A stop that no message explained: say how the run ended.
-        terminal_.Line(dos::Cp932ToLocale(text));
+        terminal_.Line(terminal::Shown(text));
     }
 }
 
 void CommandUser::Say(std::string_view cp932Text)
 {
-    std::printf("%s\n", dos::Cp932ToLocale(cp932Text).c_str());
+    std::printf("%s\n", terminal::Shown(cp932Text).c_str());
     std::fflush(stdout);
 }

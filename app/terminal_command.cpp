@@ -9,6 +9,7 @@
 #include "platform/dos/code_page.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/terminal_text.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/ui/win_app.h"
 #include "res/program_resources.h"
@@ -21,7 +22,7 @@ constexpr int kExitFailed = 1;
 // A message around a host path, which is in the locale's character set already.
 int Fail(const char* before, const std::string& hostPath, const char* after)
 {
-    std::cerr << dos::Cp932ToLocale(before) << hostPath << dos::Cp932ToLocale(after) << '\n';
+    std::cerr << dos::Cp932ToLocale(before) << dos::TerminalSafe(hostPath) << dos::Cp932ToLocale(after) << '\n';
     return kExitFailed;
 }
 

@@ -9,6 +9,9 @@
 #include <cwchar>
 #include <utility>
 
+#include "platform/dos/code_page.h"
+#include "platform/dos/terminal_text.h"
+
 namespace terminal {
 
 namespace {
@@ -116,6 +119,20 @@ std::optional<std::string> Terminal::Ask(std::string_view question)
         }
         answer += byte;
     }
+}
+
+std::string Shown(std::string_view text)
+{
+    std::string safe;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        safe += dos::TerminalSafe(text.substr(start, end - start));
+        if (end < text.size()) {
+            safe += '\n';
+        }
+        start = end + 1;
+    }
+    return dos::Cp932ToLocale(safe);
 }
 
 int DisplayWidth(std::string_view text)

@@ -36,6 +36,11 @@ private:
     bool statusShown_ = false;
 };
 
+// A text of the program (code page 932) as the terminal shows it: in the locale's character set,
+// each control byte of the names in it shown as "?", so that no name moves the cursor or retitles
+// the window; its line breaks stay.
+std::string Shown(std::string_view text);
+
 // The columns the text takes on a terminal (double-width characters count two), in the locale.
 int DisplayWidth(std::string_view text);
 // The longest start of the text that takes at most this many columns, never a character cut.

@@ -89,7 +89,7 @@ int TerminalScreen::Ask(std::string_view text, ui::UINT type)
             choices += (choices.empty() ? "[" : " [") + std::string(button->label) + "]";
         }
     }
-    const std::string question = dos::Cp932ToLocale(std::string(text) + "\n" + choices + " > ");
+    const std::string question = Shown(text) + "\n" + dos::Cp932ToLocale(choices + " > ");
     for (;;) {
         const std::optional<std::string> answer = terminal_.Ask(question);
         if (!answer) {

@@ -385,6 +385,17 @@ TEST_F(TerminalCommand, CommandLinesThatRunNothingSayWhyWithTheirStatus)
     EXPECT_FALSE(fs::exists(dir_ / "a" / "DISK01" / "VARNO.$$$"));
 }
 
+TEST_F(TerminalCommand, ControlBytesOfNamesShowAsQuestionMarks)
+{
+    WriteFile(dir_ / "e\x1b[2Jx.bin", "x");
+    // The start question names the file; without an answer the copy does not start.
+    EXPECT_EQ(RunInPipe("copy \"$(printf 'e\\033[2Jx.bin')\" A:"), 1) << Err();
+    EXPECT_NE(Err().find("e?[2Jx.bin]"), std::string::npos) << Err();
+    EXPECT_EQ(RunInPipe("copy \"$(printf 'no\\007pe.bin')\" A:"), 1) << Err();
+    EXPECT_NE(Err().find("[no?pe.bin]"), std::string::npos) << Err();
+    EXPECT_EQ(Err().find_first_of("\x1b\x07"), std::string::npos) << Err();
+}
+
 TEST_F(TerminalCommand, TheWindowsWithoutADisplaySayInOneLineAndCreateNothing)
 {
     // The machine's own drives: without a display nothing may be looked up or made, the virtual
