@@ -223,8 +223,10 @@ void CommandUser::Prompt(terminal::TerminalScreen& screen, ui::HWND dialog, int 
     }
     for (;;) {
         const char letter = EntryLetter(Windows().GetItemText(dialog, list, Windows().GetCurSel(dialog, list)));
-        if (line_.yes && DriveHoldsItsOwnMedia(letter)) {
-            // The drive puts in the medium asked for by itself.
+        if (line_.yes && DriveHoldsItsOwnMedia(letter) && answeredPrompt_ != DiskNumber) {
+            // The drive puts in the medium asked for by itself. A prompt for the same medium again
+            // means that the medium was refused: only the user can say what next.
+            answeredPrompt_ = DiskNumber;
             screen.Click(dialog, ui::IDOK);
             return;
         }

@@ -56,6 +56,8 @@ private:
     bool stopping_ = false;
     bool interrupted_ = false;
     bool succeeded_ = false;
+    // The medium whose prompt --yes answered last: asked for again, it is asked on the terminal.
+    int answeredPrompt_ = 0;
     std::string lastTold_;
     std::string mediumLine_;
     // When the first progress showed, in seconds of the monotonic clock.

@@ -316,6 +316,18 @@ TEST_F(TerminalCommand, FlagsOverrideTheSettingsWhichChangeOnlyWithSave)
     }
 }
 
+TEST_F(TerminalCommand, YesAsksOnTheTerminalForAMediumRefusedAtItsPrompt)
+{
+    // Medium 1 holds a piece of the name already; without an answer it is not overwritten, and
+    // the prompt for it again goes to the terminal, whose input has ended: the copy stops.
+    fs::create_directories(dir_ / "a" / "DISK01");
+    WriteFile(dir_ / "a" / "DISK01" / "data.bin", "keep");
+    EXPECT_EQ(RunInPipe("copy --yes --no-clear data.bin A:"), 1) << Err();
+    EXPECT_NE(Err().find("はすでに存在します。上書きしますか？"), std::string::npos) << Err();
+    EXPECT_NE(Err().find("1枚目のﾃﾞｨｽｸをﾄﾞﾗｲﾌﾞ[A:]にｾｯﾄして"), std::string::npos) << Err();
+    EXPECT_EQ(ReadAll(dir_ / "a" / "DISK01" / "data.bin"), "keep");
+}
+
 TEST_F(TerminalCommand, ProgressIsOneLineInPlaceWithinTheTerminalsWidth)
 {
     constexpr int kColumns = 50;
