@@ -110,6 +110,12 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, const char* usage, con
     restore->add_flag("--save", line.save, "ﾄﾞﾗｲﾌﾞを設定ﾌｧｲﾙに保存する (省略時は保存しない)");
     AddQuiet(*restore, line);
 
+    CLI::App* verify =
+        program.add_subcommand("verify", "ﾄﾞﾗｲﾌﾞのﾒﾃﾞｨｱの組をすべて読んで確かめます (何も書き込みません)");
+    AddDrive(*verify, line.drive);
+    verify->add_flag("-y,--yes", line.yes, "ｽﾀｯｸのﾄﾞﾗｲﾌﾞではﾒﾃﾞｨｱの確認を省く");
+    AddQuiet(*verify, line);
+
     // Set last: the commands made before keep CLI11's formatter for their own help.
     program.formatter(std::make_shared<ProgramFormatter>(usage));
     program.failure_message(CLI::FailureMessage::help);
@@ -131,6 +137,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv, const char* usage, con
         line.command = CommandLine::Command::Copy;
     } else if (restore->parsed()) {
         line.command = CommandLine::Command::Restore;
+    } else if (verify->parsed()) {
+        line.command = CommandLine::Command::Verify;
     }
     return {line, 0};
 }

@@ -8,7 +8,7 @@
 // command line that makes no sense with the usage; it runs nothing.
 
 struct CommandLine {
-    enum class Command { Windows, Copy, Restore };
+    enum class Command { Windows, Copy, Restore, Verify };
     Command command = Command::Windows;
     // The windows: the document named, as given (empty for none).
     std::string document;

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/pvl_view.h"
-#include "copy/copy_info.h"
 #include "dialogs/copy_dest_dlg.h"
 #include "dialogs/deleting_dlg.h"
 #include "dialogs/disk_set_dlg.h"
@@ -17,12 +16,14 @@
 #include "platform/ui/services.h"
 #include "platform/ui/window_system.h"
 #include "program/program_values.h"
+#include "run/copy_info.h"
 
 namespace {
 
 constexpr char kStopQuestion[] = "ｺﾋﾟｰは中断されます。いいですか？";
 constexpr char kDeleteQuestion[] = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？";
 constexpr int kExitFailed = 1;
+constexpr int kExitDamagedSet = 3;
 constexpr int kExitInterrupted = 130;
 
 // <chrono> holds a text that code page 932 cannot take, so the clock is the C library's.
@@ -59,6 +60,18 @@ ui::HWND WindowOf(int templateId)
 char EntryLetter(const std::optional<std::string>& entry)
 {
     return entry && entry->size() >= 3 ? dos::ToUpperAscii((*entry)[2]) : '\0';
+}
+
+int OperationCommand(CommandLine::Command command)
+{
+    switch (command) {
+    case CommandLine::Command::Copy:
+        return CPvlView::ID_COPY;
+    case CommandLine::Command::Verify:
+        return CPvlView::ID_VERIFY;
+    default:
+        return CPvlView::ID_RESTORE;
+    }
 }
 
 bool DriveHoldsItsOwnMedia(char letter)
@@ -123,6 +136,9 @@ bool TellsSuccess(std::string_view notice)
     if (const auto media = LeadingNumber(notice); media && media->second == "枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。") {
         return true;
     }
+    if (const auto media = LeadingNumber(notice); media && media->second == "枚のﾒﾃﾞｨｱはすべて正しく読めました。") {
+        return true;
+    }
     return notice.starts_with("ﾌｧｲﾙ[") && notice.ends_with("]を復元しました。");
 }
 
@@ -139,7 +155,11 @@ int CommandUser::ExitStatus() const
     if (interrupted_) {
         return kExitInterrupted;
     }
-    return succeeded_ ? 0 : kExitFailed;
+    if (succeeded_) {
+        return 0;
+    }
+    // A set that could not be read whole, for whatever reason, is not a good set.
+    return line_.command == CommandLine::Command::Verify ? kExitDamagedSet : kExitFailed;
 }
 
 void CommandUser::Act(terminal::TerminalScreen& screen)
@@ -148,9 +168,7 @@ void CommandUser::Act(terminal::TerminalScreen& screen)
     if (dialog == ui::kNoWindow) {
         // The main window waits: the command starts the operation, and once it is over, ends the
         // program as the exit button does.
-        screen.Command(started_
-                           ? CPvlView::ID_EXIT
-                           : (line_.command == CommandLine::Command::Copy ? CPvlView::ID_COPY : CPvlView::ID_RESTORE));
+        screen.Command(started_ ? CPvlView::ID_EXIT : OperationCommand(line_.command));
         started_ = true;
         return;
     }
@@ -312,7 +330,9 @@ std::optional<int> CommandUser::AnswerMessage(std::string_view text, ui::UINT ty
 void CommandUser::Told(std::string_view text)
 {
     lastTold_ = text;
-    terminal_.Line(terminal::Shown(text));
+    if (text != lastNotice_) {
+        terminal_.Line(terminal::Shown(text));
+    }
 }
 
 std::optional<std::string> CommandUser::ChooseFile(const ui::FileDialogRequest& /*request*/)
@@ -382,6 +402,7 @@ void CommandUser::WindowDestroyed(ui::HWND window)
 void CommandUser::Notice(std::string_view text)
 {
     EndMediumLine();
+    lastNotice_ = text;
     succeeded_ = TellsSuccess(text);
     if (succeeded_) {
         if (!line_.quiet) {

@@ -58,7 +58,9 @@ private:
     bool succeeded_ = false;
     // The medium whose prompt --yes answered last: asked for again, it is asked on the terminal.
     int answeredPrompt_ = 0;
+    // The last box and notice shown: a failure gives both the same text, shown once.
     std::string lastTold_;
+    std::string lastNotice_;
     std::string mediumLine_;
     // When the first progress showed, in seconds of the monotonic clock.
     std::optional<double> progressStart_;

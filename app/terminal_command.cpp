@@ -31,23 +31,29 @@ int Fail(const char* before, const std::string& hostPath, const char* after)
 int RunTerminalCommand(const CommandLine& line, const std::string& modulePath)
 {
     const bool copy = line.command == CommandLine::Command::Copy;
-    std::error_code error;
-    const std::filesystem::path host = std::filesystem::absolute(line.path, error).lexically_normal();
-    const std::filesystem::file_status status = std::filesystem::status(host, error);
-    if (copy && !std::filesystem::is_regular_file(status)) {
-        return Fail("ｺﾋﾟｰするﾌｧｲﾙ[", line.path, "]がありません。");
-    }
-    if (!copy && !std::filesystem::is_directory(status)) {
-        return Fail("復元先のﾃﾞｨﾚｸﾄﾘ[", line.path, "]がありません。");
-    }
-    // A directory's path ends without a separator, as the directory chooser gives it.
-    std::string hostPath = host.string();
-    if (hostPath.size() > 1 && hostPath.back() == '/') {
-        hostPath.pop_back();
-    }
-    const std::optional<std::string> dosPath = dos::HostPathToDos(hostPath);
-    if (!dosPath) {
-        return Fail("[", line.path, "]はどのﾄﾞﾗｲﾌﾞにもないか、DOSの名前にできない名前を含んでいます。");
+    std::string dosPath;
+    std::int64_t fileLength = 0;
+    if (line.command != CommandLine::Command::Verify) {
+        std::error_code error;
+        const std::filesystem::path host = std::filesystem::absolute(line.path, error).lexically_normal();
+        const std::filesystem::file_status status = std::filesystem::status(host, error);
+        if (copy && !std::filesystem::is_regular_file(status)) {
+            return Fail("ｺﾋﾟｰするﾌｧｲﾙ[", line.path, "]がありません。");
+        }
+        if (!copy && !std::filesystem::is_directory(status)) {
+            return Fail("復元先のﾃﾞｨﾚｸﾄﾘ[", line.path, "]がありません。");
+        }
+        // A directory's path ends without a separator, as the directory chooser gives it.
+        std::string hostPath = host.string();
+        if (hostPath.size() > 1 && hostPath.back() == '/') {
+            hostPath.pop_back();
+        }
+        const std::optional<std::string> converted = dos::HostPathToDos(hostPath);
+        if (!converted) {
+            return Fail("[", line.path, "]はどのﾄﾞﾗｲﾌﾞにもないか、DOSの名前にできない名前を含んでいます。");
+        }
+        dosPath = *converted;
+        fileLength = copy ? static_cast<std::int64_t>(std::filesystem::file_size(host, error)) : 0;
     }
     if (!dos::FindDrive(line.drive)) {
         return Fail("ﾄﾞﾗｲﾌﾞ[", std::string(1, line.drive) + ":", "]はありません。");
@@ -55,11 +61,10 @@ int RunTerminalCommand(const CommandLine& line, const std::string& modulePath)
     if (!line.save) {
         HoldSettingChanges();
     }
-    const std::int64_t fileLength = copy ? static_cast<std::int64_t>(std::filesystem::file_size(host, error)) : 0;
 
     terminal::InstallInterruptHandler();
     terminal::Terminal terminal;
-    CommandUser user(terminal, line, *dosPath, fileLength);
+    CommandUser user(terminal, line, dosPath, fileLength);
     terminal::TerminalScreen screen(terminal, user);
     CPvlApp app;
     ui::AfxWinMain(app, screen, res::ProgramResources(), modulePath, "");

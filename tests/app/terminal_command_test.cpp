@@ -367,6 +367,80 @@ TEST_F(TerminalCommand, WithoutATerminalProgressIsOnePlainLinePerMedium)
     EXPECT_NE(lines[2].find("全体: 100 %"), std::string::npos) << lines[2];
 }
 
+// verify on a set of three media written by the copy: the media's faults, and its answers.
+class VerifyCommand : public TerminalCommand {
+protected:
+    void SetUp() override
+    {
+        TerminalCommand::SetUp();
+        ASSERT_EQ(RunInPipe("copy --yes -q data.bin A:"), 0) << Err();
+    }
+    // Runs verify with Enter at each prompt until one the set has no medium for, which gets q.
+    int Verify(PtySession& verify, int media)
+    {
+        for (int medium = 1; medium <= media; ++medium) {
+            EXPECT_TRUE(verify.WaitFor(std::to_string(medium) + "枚目のﾃﾞｨｽｸをﾄﾞﾗｲﾌﾞ[A:]")) << verify.Output();
+            EXPECT_TRUE(verify.WaitFor("> "));
+            verify.Type("\r");
+        }
+        return verify.Wait();
+    }
+};
+
+TEST_F(VerifyCommand, AGoodSetReadsWholeAndNothingIsWritten)
+{
+    const auto before = fs::last_write_time(dir_ / "a" / "DISK02" / "VARNO.$$$");
+    PtySession verify(dir_, Command({"verify", "A:"}));
+    EXPECT_EQ(Verify(verify, 3), 0);
+    EXPECT_NE(verify.Output().find("3枚のﾒﾃﾞｨｱはすべて正しく読めました。"), std::string::npos) << verify.Output();
+    EXPECT_EQ(fs::last_write_time(dir_ / "a" / "DISK02" / "VARNO.$$$"), before);
+    EXPECT_FALSE(fs::exists(dir_ / "program" / "PARVOLIN.INI"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+TEST_F(VerifyCommand, ACorruptedPieceIsNamedAndTheOthersAreStillRead)
+{
+    std::string piece = ReadAll(dir_ / "a" / "DISK02" / "data.bin");
+    piece[1000] = static_cast<char>(~piece[1000]);
+    WriteFile(dir_ / "a" / "DISK02" / "data.bin", piece);
+    PtySession verify(dir_, Command({"verify", "A:"}));
+    // Medium 3 is asked for after the damaged medium 2.
+    EXPECT_EQ(Verify(verify, 3), 3);
+    const std::string& output = verify.Output();
+    EXPECT_NE(output.find("3枚のﾒﾃﾞｨｱのうち、2枚目のﾃﾞｰﾀが壊れています。"), std::string::npos) << output;
+    EXPECT_EQ(output.find("2枚目のﾃﾞｰﾀが壊れています。"), output.rfind("2枚目のﾃﾞｰﾀが壊れています。")) << output;
+}
+
+TEST_F(VerifyCommand, QAtAMediumsPromptNamesItMissing)
+{
+    PtySession verify(dir_, Command({"verify", "A:"}));
+    EXPECT_TRUE(verify.WaitFor("1枚目")) << verify.Output();
+    EXPECT_TRUE(verify.WaitFor("> "));
+    verify.Type("\r");
+    EXPECT_TRUE(verify.WaitFor("2枚目")) << verify.Output();
+    EXPECT_TRUE(verify.WaitFor("> "));
+    verify.Type("q\r");
+    EXPECT_EQ(verify.Wait(), 3);
+    EXPECT_NE(verify.Output().find("確認を中断しました。2枚目のﾒﾃﾞｨｱがありません。"), std::string::npos)
+        << verify.Output();
+}
+
+TEST_F(VerifyCommand, AForeignMediumIsRefusedAndNamed)
+{
+    // Another set on B:, whose medium 2 takes the place of this set's.
+    WriteFile(dir_ / "other.bin", RandomBytes(250001));
+    ASSERT_EQ(RunInPipe("copy --yes -q other.bin B:"), 0) << Err();
+    fs::remove_all(dir_ / "a" / "DISK02");
+    fs::rename(dir_ / "b" / "DISK02", dir_ / "a" / "DISK02");
+    PtySession verify(dir_, Command({"verify", "--yes", "A:"}));
+    // The stack's prompts are answered; the refusal's Retry/Cancel is the user's.
+    ASSERT_TRUE(verify.WaitFor("[再試行(R)] [ｷｬﾝｾﾙ(Q)] > ")) << verify.Output();
+    verify.Type("q\r");
+    EXPECT_EQ(verify.Wait(), 3);
+    EXPECT_NE(verify.Output().find("確認を中断しました。2枚目は別のｾｯﾄのﾒﾃﾞｨｱでした。"), std::string::npos)
+        << verify.Output();
+}
+
 struct CommandLineCase {
     const char* arguments;
     int status;
