@@ -14,7 +14,7 @@ namespace {
 struct ButtonKey {
     int id;
     const char* label;
-    // The key that answers with the button; Enter answers with the box's first button too.
+    // The key that answers with the button; Enter answers with OK too, where OK comes first.
     char key;
 };
 
@@ -95,8 +95,10 @@ int TerminalScreen::Ask(std::string_view text, ui::UINT type)
         if (!answer) {
             return UnansweredAnswer(buttons);
         }
-        if (answer->empty()) {
-            return buttons.front();
+        // Enter is OK where OK is the first button; a Yes/No or Retry/Cancel question, which may
+        // delete or overwrite, takes its key, never a stray Enter.
+        if (answer->empty() && buttons.front() == ui::IDOK) {
+            return ui::IDOK;
         }
         const char key = static_cast<char>(std::tolower(static_cast<unsigned char>((*answer)[0])));
         for (const int id : buttons) {

@@ -50,9 +50,9 @@ public:
     void Command(int id);
     void Click(ui::HWND dialog, int id);
     void Select(ui::HWND dialog, int id, int index);
-    // Asks the question on the terminal with these buttons of a message box type and their keys;
-    // the button's id. At the end of the input, or on Ctrl+C, the answer that goes no further:
-    // Cancel, else No, else the only button.
+    // Asks the question on the terminal with these buttons of a message box type and their keys
+    // (Enter for OK where OK comes first); the button's id. At the end of the input, or on Ctrl+C, the answer that goes
+    // no further: Cancel, else No, else the only button.
     int Ask(std::string_view text, ui::UINT type);
 
     void CreateFrameWindow(ui::HWND /*hwnd*/, const ui::FrameDescription& /*frame*/) override {}

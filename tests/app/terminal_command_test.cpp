@@ -294,6 +294,22 @@ TEST_F(TerminalCommand, QAtAPromptStopsTheCopyWithNoMediumMarkedLast)
     EXPECT_FALSE(fs::exists(dir_ / "a" / "DISK02" / "VARNO.$$$"));
 }
 
+TEST_F(TerminalCommand, TheClearingQuestionTakesNoEnterAndNoIsKeepsTheMedium)
+{
+    fs::create_directories(dir_ / "a" / "DISK01");
+    WriteFile(dir_ / "a" / "DISK01" / "KEEP.TXT", "keep");
+    PtySession copy(dir_, Command({"copy", "--yes", "--clear", "--confirm", "data.bin", "A:"}));
+    ASSERT_TRUE(copy.WaitFor("よろしいですか？")) << copy.Output();
+    ASSERT_TRUE(copy.WaitFor("[はい(Y)] [いいえ(N)] > "));
+    // Enter is asked again; n stops the copy before anything is deleted.
+    copy.Type("\r");
+    ASSERT_TRUE(copy.WaitFor("[はい(Y)] [いいえ(N)] > ")) << copy.Output();
+    copy.Type("n\r");
+    EXPECT_EQ(copy.Wait(), 1) << copy.Output();
+    EXPECT_EQ(ReadAll(dir_ / "a" / "DISK01" / "KEEP.TXT"), "keep");
+    EXPECT_FALSE(fs::exists(dir_ / "a" / "DISK01" / "VARNO.$$$"));
+}
+
 TEST_F(TerminalCommand, FlagsOverrideTheSettingsWhichChangeOnlyWithSave)
 {
     const std::string settings =
