@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "app/module_path.h"
 #include "app/pvl_app.h"
+#include "app/terminal_command.h"
 #include "drive_help.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
@@ -26,10 +28,12 @@
 #include "platform/qt/qt_screen_factory.h"
 #endif
 
-// PARVOLIN.EXE: the program on the scripted screen when PARVOLIN_SCRIPT names a script file (the
-// transcript goes to the file PARVOLIN_TRANSCRIPT names, or to standard output), otherwise on the
-// real screen. --help (-h) and --version answer on standard output and open no screen. Installed,
-// the program keeps its settings in the user's configuration directory.
+// PARVOLIN.EXE: the commands copy and restore on the terminal; otherwise the program on the
+// scripted screen when PARVOLIN_SCRIPT names a script file (the transcript goes to the file
+// PARVOLIN_TRANSCRIPT names, or to standard output), or on the real screen, which needs a desktop
+// session. --help (-h) and --version answer on standard output and open no screen; a command line
+// that makes no sense ends with status 2 and the usage. Installed, the program keeps its settings in
+// the user's configuration directory.
 
 namespace {
 
@@ -49,10 +53,20 @@ void Complain(const std::string& cp932Message)
 
 constexpr const char* kUsage =
     "使用法: parvolin [文書ﾌｧｲﾙ]\n"
+    "        parvolin copy ﾌｧｲﾙ ﾄﾞﾗｲﾌﾞ [ｵﾌﾟｼｮﾝ]\n"
+    "        parvolin restore ﾄﾞﾗｲﾌﾞ ﾃﾞｨﾚｸﾄﾘ [ｵﾌﾟｼｮﾝ]\n"
+    "        parvolin verify ﾄﾞﾗｲﾌﾞ [ｵﾌﾟｼｮﾝ]\n"
     "        parvolin --help | --version\n"
     "\n"
     "1つのﾌｧｲﾙを複数のﾒﾃﾞｨｱ (USBﾒﾓﾘ、SDｶｰﾄﾞ、ﾌﾛｯﾋﾟｰ) に分割してｺﾋﾟｰし、\n"
     "分割したﾌｧｲﾙを元のﾌｧｲﾙに復元します。ﾒﾃﾞｨｱはﾄﾞﾗｲﾌﾞ名 A:～Z: で指定します。\n"
+    "\n"
+    "ｺﾏﾝﾄﾞ (ｳｨﾝﾄﾞｳを開かずに端末で実行します。ｵﾌﾟｼｮﾝは parvolin ｺﾏﾝﾄﾞ --help で表示します):\n"
+    "  copy           ﾌｧｲﾙをﾄﾞﾗｲﾌﾞ (A: など) のﾒﾃﾞｨｱに分割してｺﾋﾟｰします。\n"
+    "  restore        ﾄﾞﾗｲﾌﾞのﾒﾃﾞｨｱからﾌｧｲﾙをﾃﾞｨﾚｸﾄﾘに復元します。\n"
+    "  verify         ﾄﾞﾗｲﾌﾞのﾒﾃﾞｨｱの組をすべて読んで確かめます (何も書き込みません)。\n"
+    "  終了ｺｰﾄﾞ: 0 完了、1 失敗または中止、2 使い方の誤り、3 組が壊れている (verify)、\n"
+    "            130 Ctrl+C で中断。\n"
     "\n"
     "  -h, --help     この説明を表示して終了します。\n"
     "  --version      ﾊﾞｰｼﾞｮﾝを表示して終了します。\n"
@@ -71,32 +85,13 @@ constexpr const char* kUsage =
 
 constexpr const char* kVersion = "Parvolin " PARVOLIN_VERSION "\n";
 
-// Answers --help, -h and --version; false for any other command line.
-bool AnswerInformationOption(int argc, char** argv)
-{
-    if (argc != 2) {
-        return false;
-    }
-    std::string_view option = argv[1];
-    if (option == "--help" || option == "-h") {
-        std::cout << script::Cp932ToLocale(kUsage);
-        return true;
-    }
-    if (option == "--version") {
-        std::cout << kVersion;
-        return true;
-    }
-    return false;
-}
-
 // The command line as a document name in DOS form: a host path on a drive becomes its DOS path;
 // anything else is taken as a DOS path as it stands.
-std::string DocumentArgument(int argc, char** argv)
+std::string DocumentArgument(const std::string& argument)
 {
-    if (argc < 2) {
+    if (argument.empty()) {
         return {};
     }
-    std::string argument = argv[1];
     std::error_code error;
     std::filesystem::path host = std::filesystem::absolute(argument, error);
     if (!error && std::filesystem::exists(host, error)) {
@@ -105,6 +100,19 @@ std::string DocumentArgument(int argc, char** argv)
         }
     }
     return script::LocaleToCp932(argument).value_or(argument);
+}
+
+bool Set(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// The windows come up on an X or Wayland display, or on the Qt platform named (offscreen, for
+// one); the scripted screen needs none.
+bool DesktopSessionOrScript()
+{
+    return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM") || Set("PARVOLIN_SCRIPT");
 }
 
 // Reads the script file line by line from the locale's character set.
@@ -174,8 +182,18 @@ int RunScripted(const char* scriptPath, const std::string& modulePath, const std
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
-    if (AnswerInformationOption(argc, argv)) {
-        return 0;
+    const ParsedCommandLine parsed = ParseCommandLine(argc, argv, kUsage, kVersion);
+    if (!parsed.line) {
+        return parsed.exitStatus;
+    }
+    const CommandLine& line = *parsed.line;
+    const bool windows = line.command == CommandLine::Command::Windows;
+    if (windows && !DesktopSessionOrScript()) {
+        // Before anything is looked up or created: the windows would not come up.
+        Complain(
+            "ｳｨﾝﾄﾞｳを開くにはﾃﾞｽｸﾄｯﾌﾟのｾｯｼｮﾝ (DISPLAY または WAYLAND_DISPLAY) が必要です。"
+            "端末では parvolin copy ﾌｧｲﾙ ﾄﾞﾗｲﾌﾞ と parvolin restore ﾄﾞﾗｲﾌﾞ ﾃﾞｨﾚｸﾄﾘ を使ってください。");
+        return kExitFailure;
     }
     // Removable media come from UDisks2 where it runs; without it, from the mount table.
     const std::unique_ptr<dos::RemovableMediaService> mediaService = media::CreateUDisksMediaService();
@@ -201,7 +219,10 @@ int main(int argc, char** argv)
         Complain("the program's directory " + *modulePath + " or its settings directory is too long for its paths");
         return kExitFailure;
     }
-    std::string document = DocumentArgument(argc, argv);
+    if (!windows) {
+        return RunTerminalCommand(line, *modulePath);
+    }
+    std::string document = DocumentArgument(line.document);
     if (const char* scriptPath = std::getenv("PARVOLIN_SCRIPT"); scriptPath != nullptr && *scriptPath) {
         return RunScripted(scriptPath, *modulePath, document);
     }

@@ -18,6 +18,7 @@ const ui::MessageMap* CPvlView::GetMessageMap() const
     static const ui::MessageMapEntry entries[] = {
         ui::OnCommand(ID_COPY, &CPvlView::OnCopy),
         ui::OnCommand(ID_RESTORE, &CPvlView::OnRestore),
+        ui::OnCommand(ID_VERIFY, &CPvlView::OnVerify),
         ui::OnCommand(ID_EXIT, &CPvlView::OnExit),
         ui::OnMessage(WM_CANCEL_PROCESSING, &CPvlView::OnCancelProcessing),
         ui::OnMessage(WM_CANCEL_DELETING, &CPvlView::OnCancelDeleting),
@@ -34,6 +35,11 @@ void CPvlView::OnCopy()
 void CPvlView::OnRestore()
 {
     RunRestore(m_pProcessingDlg.get(), this);
+}
+
+void CPvlView::OnVerify()
+{
+    RunRestore(m_pProcessingDlg.get(), this, RestoreMode::Verify);
 }
 
 void CPvlView::OnExit()

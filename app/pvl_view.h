@@ -16,11 +16,15 @@ public:
     static constexpr int ID_COPY = 101;
     static constexpr int ID_RESTORE = 102;
     static constexpr int ID_EXIT = 120;
+    // The restore's check of a set without an output: no button or menu item has it; the
+    // terminal's verify command sends it.
+    static constexpr int ID_VERIFY = 103;
 
     CPvlView();
 
     void OnCopy();
     void OnRestore();
+    void OnVerify();
     void OnExit();
     ui::LRESULT OnCancelProcessing(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnCancelDeleting(ui::WPARAM wParam, ui::LPARAM lParam);

@@ -70,7 +70,10 @@ std::string_view RecordFileName()
 // is its own and fixed in size; nothing is allocated per block.
 class RestoreRun {
 public:
-    RestoreRun(CProcessingDlg* processingDialog, ui::CWnd* view) : processingDialog_(processingDialog), view_(view) {}
+    RestoreRun(CProcessingDlg* processingDialog, ui::CWnd* view, RestoreMode mode)
+        : processingDialog_(processingDialog), view_(view), verify_(mode == RestoreMode::Verify)
+    {
+    }
 
     void Run();
 
@@ -86,21 +89,28 @@ private:
     Step CreateOutput();
     Step CopyPiece();
     Step FinishOutput();
+    // Verify: the piece read is noted, and after the last one the set's verdict.
+    Step FinishVerifiedPiece(bool last);
     bool IsForeignMedium(int n) const;
     const char* PieceFault(int n, bool last, char (&message)[128]) const;
     void UpdateProgress();
     void ShowProgress();
 
-    // The user's stop, or a refusal told already.
-    static RunEnding Stopped();
+    // The user's stop, or a refusal told already; verify says how far the set was read.
+    RunEnding Stopped() const;
     // Alert sound, then the message (with one path in it); the run stops.
-    static RunEnding Refuse(const char* text);
-    static RunEnding Refuse(const char* format, const char* path);
+    RunEnding Refuse(const char* text) const;
+    RunEnding Refuse(const char* format, const char* path) const;
     // Closes the run's files and windows once, then announces the ending.
     void End(const RunEnding& ending);
 
     CProcessingDlg* processingDialog_;
     ui::CWnd* view_;
+    const bool verify_;
+    // Verify: the numbers of the damaged media ("2, 5"), and what the medium was that ended the
+    // run at its check (null: none was given).
+    char damaged_[128] = {};
+    const char* refusedMedium_ = nullptr;
     CRestoreSrcDlg sourceDialog_;
     char directory_[ui::kFileNameArea] = {};
     char piecePath_[dos::kMaxPath + 1] = {};
@@ -158,6 +168,9 @@ bool RestoreRun::ChooseSourceAndDestination()
     CurrentDrive = static_cast<unsigned char>(sourceDialog_.m_strDrive[2]);
     const char saved[2] = {static_cast<char>(CurrentDrive), '\0'};
     WriteSetting(kSectionRest, kKeySourceDrive, saved);
+    if (verify_) {
+        return true;
+    }
 
     CRestoreDirDlg directoryDialog(view_, {});
     if (directoryDialog.DoModal() != ui::IDOK) {
@@ -188,7 +201,9 @@ RestoreRun::Step RestoreRun::HandleMedium(int n)
     std::snprintf(piecePath_, sizeof piecePath_, "%c:%.*s", Upper(CurrentDrive), static_cast<int>(name.size()),
                   name.data());
     if (n == 1) {
-        if (Step ending = CreateOutput()) {
+        totalLength_ = CopyInfoFileLength(CopyInfo);
+        setIdentity_ = CopyInfo.dwSetIdentity;
+        if (Step ending = verify_ ? std::nullopt : CreateOutput()) {
             return ending;
         }
     }
@@ -249,6 +264,7 @@ RestoreRun::Step RestoreRun::CheckRecord(int n)
         ui::MessageBeep(kRunAlert);
         if (ui::AfxMessageBox(foreign ? varno::kTextForeignSet : "ﾃﾞｨｽｸの順番が違います。", ui::MB_RETRYCANCEL) ==
             ui::IDCANCEL) {
+            refusedMedium_ = foreign ? "別のｾｯﾄのﾒﾃﾞｨｱ" : "順番の違うﾒﾃﾞｨｱ";
             return Stopped();
         }
     }
@@ -273,8 +289,6 @@ RestoreRun::Step RestoreRun::CreateOutput()
     if (output_ == dos::HFILE_ERROR) {
         return Refuse("ｺﾋﾟｰ先ﾌｧｲﾙ[%s]が作成できません。", outputPath_);
     }
-    totalLength_ = CopyInfoFileLength(CopyInfo);
-    setIdentity_ = CopyInfo.dwSetIdentity;
     return std::nullopt;
 }
 
@@ -289,7 +303,8 @@ RestoreRun::Step RestoreRun::CopyPiece()
         if (read < 0) {
             return RunEnding::Failed("ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。");
         }
-        const std::int64_t written = dos::_lwrite(output_, buffer_, read);
+        // Verify reads the set alone: what a join would write counts as written.
+        const std::int64_t written = verify_ ? read : dos::_lwrite(output_, buffer_, read);
         if (written < 0) {
             return RunEnding::Failed(kWriteFailed);
         }
@@ -306,6 +321,9 @@ RestoreRun::Step RestoreRun::CopyPiece()
             continue;
         }
         const bool last = CopyInfo.nLastDisk == 1;
+        if (verify_) {
+            return FinishVerifiedPiece(last);
+        }
         char message[128];
         if (const char* fault = PieceFault(DiskNumber, last, message)) {
             return RunEnding::Failed(fault);
@@ -339,6 +357,30 @@ RestoreRun::Step RestoreRun::FinishOutput()
     char notice[dos::kMaxPath + 64];
     std::snprintf(notice, sizeof notice, "ﾌｧｲﾙ[%s]を復元しました。", outputPath_);
     return RunEnding::Done(notice);
+}
+
+RestoreRun::Step RestoreRun::FinishVerifiedPiece(bool last)
+{
+    CloseRunFile(piece_);
+    dos::ReleaseMedium(static_cast<char>(CurrentDrive));
+    if (varno::IsPieceDamaged(CopyInfo.dwPieceCrc, pieceCrc_)) {
+        const std::size_t used = std::strlen(damaged_);
+        std::snprintf(damaged_ + used, sizeof damaged_ - used, used == 0 ? "%d" : ", %d", DiskNumber);
+    }
+    if (!last) {
+        return std::nullopt;
+    }
+    char verdict[256];
+    if (damaged_[0] != '\0') {
+        std::snprintf(verdict, sizeof verdict, "%d枚のﾒﾃﾞｨｱのうち、%s枚目のﾃﾞｰﾀが壊れています。", DiskNumber, damaged_);
+        return RunEnding::Failed(verdict);
+    }
+    if (varno::IsWrongLength(setIdentity_, static_cast<std::uint64_t>(totalLength_),
+                             static_cast<std::uint64_t>(outputBytes_))) {
+        return RunEnding::Failed(varno::kTextWrongLength);
+    }
+    std::snprintf(verdict, sizeof verdict, "%d枚のﾒﾃﾞｨｱはすべて正しく読めました。", DiskNumber);
+    return RunEnding::Done(verdict);
 }
 
 bool RestoreRun::IsForeignMedium(int n) const
@@ -391,18 +433,31 @@ void RestoreRun::ShowProgress()
     }
 }
 
-RunEnding RestoreRun::Stopped()
+RunEnding RestoreRun::Stopped() const
 {
-    return RunEnding::Stopped("復元を中断しました。");
+    if (!verify_ || DiskNumber < 1) {
+        return RunEnding::Stopped(verify_ ? "確認を中断しました。" : "復元を中断しました。");
+    }
+    char text[256];
+    const int length = std::snprintf(text, sizeof text, "確認を中断しました。%d枚目%s", DiskNumber,
+                                     refusedMedium_ != nullptr ? "は" : "のﾒﾃﾞｨｱがありません。");
+    if (refusedMedium_ != nullptr) {
+        std::snprintf(text + length, sizeof text - length, "%sでした。", refusedMedium_);
+    }
+    if (damaged_[0] != '\0') {
+        const std::size_t used = std::strlen(text);
+        std::snprintf(text + used, sizeof text - used, "%s枚目のﾃﾞｰﾀが壊れています。", damaged_);
+    }
+    return RunEnding::Stopped(text);
 }
 
-RunEnding RestoreRun::Refuse(const char* text)
+RunEnding RestoreRun::Refuse(const char* text) const
 {
     AlertAndTell(text);
     return Stopped();
 }
 
-RunEnding RestoreRun::Refuse(const char* format, const char* path)
+RunEnding RestoreRun::Refuse(const char* format, const char* path) const
 {
     char text[dos::kMaxPath + 128];
     std::snprintf(text, sizeof text, format, path);
@@ -420,8 +475,8 @@ void RestoreRun::End(const RunEnding& ending)
 
 } // namespace
 
-void RunRestore(CProcessingDlg* processingDialog, ui::CWnd* view)
+void RunRestore(CProcessingDlg* processingDialog, ui::CWnd* view, RestoreMode mode)
 {
-    RestoreRun run(processingDialog, view);
+    RestoreRun run(processingDialog, view, mode);
     run.Run();
 }

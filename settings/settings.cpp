@@ -1,7 +1,10 @@
 #include "settings/settings.h"
 
 #include <cstddef>
+#include <cstring>
 #include <iterator>
+#include <map>
+#include <string>
 
 #include "platform/dos/disk.h"
 #include "platform/dos/drive_map.h"
@@ -34,6 +37,24 @@ int ReadAsNumber(const char* value)
     return sign * number;
 }
 
+// The changes held in memory (HoldSettingChanges), by section and key in upper case, as the file
+// matches them without case; nothing is held unless asked for.
+bool changesHeld = false;
+std::map<std::string, std::string>& HeldChanges()
+{
+    static std::map<std::string, std::string> changes;
+    return changes;
+}
+
+std::string HeldName(const char* section, const char* key)
+{
+    std::string name = std::string(section) + '\n' + key;
+    for (char& c : name) {
+        c = dos::ToUpperAscii(c);
+    }
+    return name;
+}
+
 int ReadOption(const char* key, const char* defaultValue)
 {
     char value[256];
@@ -55,14 +76,31 @@ void TellSettingsNotWritten()
 
 void ReadSetting(const char* section, const char* key, const char* defaultValue, char* value)
 {
+    if (changesHeld) {
+        if (auto held = HeldChanges().find(HeldName(section, key)); held != HeldChanges().end()) {
+            // The written values are the program's own short ones: a drive letter, 0 or 1.
+            std::strncpy(value, held->second.c_str(), kProfileReadSize - 1);
+            value[kProfileReadSize - 1] = '\0';
+            return;
+        }
+    }
     profile::GetPrivateProfileString(section, key, defaultValue, value, kProfileReadSize, SettingsPath);
 }
 
 void WriteSetting(const char* section, const char* key, const char* value)
 {
+    if (changesHeld) {
+        HeldChanges()[HeldName(section, key)] = value;
+        return;
+    }
     if (profile::WritePrivateProfileString(section, key, value, SettingsPath) == 0) {
         TellSettingsNotWritten();
     }
+}
+
+void HoldSettingChanges()
+{
+    changesHeld = true;
 }
 
 char ResolveSavedDrive(const char* value)
@@ -90,14 +128,20 @@ CopyOptions ReadCopyOptions()
 
 void WriteCopyOptions(const CopyOptions& options)
 {
-    // The four options go into the file in one rewrite, not one rewrite and flush each.
     const profile::KeyValue entries[] = {
         {kKeyDeleteFile, OptionValue(options.deleteFile)},
         {kKeyDeleteSubDir, OptionValue(options.deleteSubDir)},
         {kKeyDeleteCheck, OptionValue(options.deleteCheck)},
         {kKeyRestoreCopy, OptionValue(options.restoreCopy)},
     };
-    // A failed write still tells once per key, as writing them one by one would.
+    if (changesHeld) {
+        for (const profile::KeyValue& entry : entries) {
+            HeldChanges()[HeldName(kSectionCopy, entry.key)] = entry.value;
+        }
+        return;
+    }
+    // The four options go into the file in one rewrite, not one rewrite and flush each; a failed
+    // write still tells once per key, as writing them one by one would.
     if (profile::WritePrivateProfileStrings(kSectionCopy, entries, SettingsPath) == 0) {
         for (std::size_t i = 0; i < std::size(entries); ++i) {
             TellSettingsNotWritten();

@@ -28,6 +28,11 @@ void ReadSetting(const char* section, const char* key, const char* defaultValue,
 // it had succeeded.
 void WriteSetting(const char* section, const char* key, const char* value);
 
+// From now on, for the rest of the process, every change is kept in memory instead of the file and
+// read back from there: a command run from the terminal that was not asked to save its options
+// leaves the file as it was, while its own copy still reads the options it chose.
+void HoldSettingChanges();
+
 // The drive letter a drive list preselects for a saved drive value: for a value that reads as the
 // number 99, the first removable drive from A to Z (0 when there is none); otherwise the value's
 // first character upper-cased (0 for an empty value).

@@ -10,6 +10,7 @@
 #include "dostool/native/console.h"
 #include "dostool/native/native_system.h"
 #include "drive_help.h"
+#include "platform/dos/code_page.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/terminal_text.h"
 
@@ -17,6 +18,7 @@
 // code page 932. Besides the DOS form the tool's rules take ("B:\TEST"), an absolute host path
 // of an existing directory is accepted and given to the tool in DOS form through the drive map.
 // --help (-h) and --version answer for Linux and restore nothing; "/?" stays the tool's own help.
+// Without a destination it shows the tool's usage and ends with status 2.
 
 namespace {
 
@@ -41,7 +43,9 @@ constexpr const char* kUsage =
     "\n"
     "ﾄﾞﾗｲﾌﾞ:\n" PARVOLIN_DRIVE_HELP
     "\n"
-    "終了ｽﾃｰﾀｽ: 復元できたとき 0、ｴﾗｰのとき 1。\n";
+    "終了ｽﾃｰﾀｽ: 復元できたとき 0、ｴﾗｰのとき 1、ｺﾏﾝﾄﾞﾗｲﾝの誤りのとき 2。\n";
+
+constexpr int kExitUsage = 2;
 
 constexpr const char* kVersion = "KVT (Parvolin) " PARVOLIN_VERSION "\n";
 
@@ -76,6 +80,23 @@ std::optional<std::string> ToolArgument(const std::string& argument)
     return kvt_native::Console::ToCp932(argument);
 }
 
+// The tool asks for a destination that starts with a drive name; this build takes an absolute
+// host path of a directory that exists too. For a destination of neither kind the tool's refusal
+// gets a line on standard error that says so, with the argument as it was given.
+void ExplainDestination(const std::string& argument)
+{
+    if (argument.empty() || argument[0] == '/' ? IsHostDirectory(argument)
+                                               : argument[0] == '-' || (argument.size() >= 2 && argument[1] == ':')) {
+        return;
+    }
+    const char* problem = argument[0] == '/' ? "]がありません。" : "]は相対ﾊﾟｽです。";
+    std::fprintf(stderr, "KVT: %s%s%s%s\n", dos::Cp932ToLocale("復元先[").c_str(), argument.c_str(),
+                 dos::Cp932ToLocale(problem).c_str(),
+                 dos::Cp932ToLocale("復元先はﾄﾞﾗｲﾌﾞ名から始まるﾊﾟｽ (D:\\) か、すでにあるﾃﾞｨﾚｸﾄﾘの / から始まるﾊﾟｽで"
+                                    "指定してください。")
+                     .c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,6 +104,9 @@ int main(int argc, char** argv)
     kvt_native::Console console;
     if (AnswerInformationOption(argc, argv)) {
         return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) != "/?") {
+        ExplainDestination(argv[1]);
     }
     std::vector<std::string> arguments{"KVT"};
     for (int i = 1; i < argc; ++i) {
@@ -98,5 +122,7 @@ int main(int argc, char** argv)
     for (const std::string& argument : arguments) {
         pointers.push_back(argument.c_str());
     }
-    return kvt::RunKvt(kvt_native::NativeSystem(), static_cast<int>(pointers.size()), pointers.data());
+    const int status = kvt::RunKvt(kvt_native::NativeSystem(), static_cast<int>(pointers.size()), pointers.data());
+    // Without a destination the tool has shown its usage; on Linux that is a usage error.
+    return argc < 2 ? kExitUsage : status;
 }

@@ -10,9 +10,10 @@
 #include "platform/ui/win_types.h"
 
 // The screen: what draws the program's windows, hears its user and runs the modal dialogs of the
-// platform (message boxes, file dialogs, the directory chooser, help). Two implementations exist,
-// the real one on Qt and the headless scripted one; the framework (platform/ui) talks to whichever
-// the application was started with and never to Qt directly.
+// platform (message boxes, file dialogs, the directory chooser, help). Three implementations exist,
+// the real one on Qt, the headless scripted one and the terminal's (platform/terminal); the
+// framework (platform/ui) talks to whichever the application was started with and never to Qt
+// directly.
 //
 // Who owns what:
 // - The window system (window_system.h) hands out every window handle and keeps every window's

@@ -153,7 +153,7 @@ void PrintTo(const Case& testCase, std::ostream* out)
 }
 
 const Case kCases[] = {
-    {"NoArgument", Nothing, {}, "", Usage(), 0, ExpectNoOutput},
+    {"NoArgument", Nothing, {}, "", Usage(), 2, ExpectNoOutput},
     {"Help", Nothing, {"/?"}, "", Help(), 0, ExpectNoOutput},
     {"HelpBeforeTheArgumentCount", Nothing, {"/?", "D:\\"}, "", Help(), 0, ExpectNoOutput},
     {"TwoArguments", Nothing, {"D:\\", "E:\\"}, "", Message(kMessage2) + "\a\a", 1, ExpectNoOutput},
