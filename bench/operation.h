@@ -2,17 +2,13 @@
 
 #include <string>
 
-#include "bench/medium_exchange.h"
-
 // One copy or restore as a benchmark plays it on either screen: the file to copy or the directory
 // to restore into (host paths), and where each medium goes: medium N in the drive letters[N - 1]
-// (the last letter for every medium past the list), or, with an exchange, every medium in the one
-// drive whose medium the exchange changes at each prompt.
+// (the last letter for every medium past the list, a drive that changes its medium at each prompt).
 struct Operation {
     bool copy = true;
     std::string hostPath;
     std::string letters;
-    MediumExchange* exchange = nullptr;
 
     // The drive list's entry for medium N, as "[-a-]".
     std::string DriveEntry(int medium) const;

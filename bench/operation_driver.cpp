@@ -1,17 +1,16 @@
 // Runs PARVOLIN.EXE's own copy or restore, the whole program from start to end, on the script
 // screen or on the Qt screen, answering each window as it appears, for the benchmark
-// (run-copy-restore). It is the program as a user runs it, with two things the program alone
-// cannot do unattended: it can change the medium in one drive at each prompt (a set of more media
-// than there are drive letters), and it plays the user on the Qt screen, which takes no script. On
-// the script screen it writes the transcript to a file as the program does. It
-// checks nothing of what the program shows: the benchmark checks the bytes written.
+// (run-copy-restore). It is the program as a user runs it, with what the program alone cannot do
+// unattended: it plays the user on the Qt screen, which takes no script. On the script screen it
+// writes the transcript to a file as the program does. It checks nothing of what the program
+// shows: the benchmark checks the bytes written.
 //
-//   operation-driver script|qt copy|restore FILE|DIRECTORY PROGRAM LETTERS [EXCHANGE_ROOT]
+//   operation-driver script|qt copy|restore FILE|DIRECTORY PROGRAM LETTERS
 //
 // FILE is the host file to copy, DIRECTORY the host directory to restore into; PROGRAM the host
 // path of a PARVOLIN.EXE, whose settings file the run uses; LETTERS the drive of each medium in
-// order (ABD: medium 1 in A:, 2 in B:, 3 and on in D:); EXCHANGE_ROOT the host root directory of
-// the one drive whose medium is exchanged at each prompt. PARVOLIN_TRANSCRIPT names the script
+// order (ABD: medium 1 in A:, 2 in B:, 3 and on in D:, a drive that changes its medium at each
+// prompt). PARVOLIN_TRANSCRIPT names the script
 // screen's transcript file (default: none kept).
 
 #include <cstdio>
@@ -21,7 +20,6 @@
 #include <string_view>
 
 #include "app/pvl_app.h"
-#include "bench/medium_exchange.h"
 #include "bench/operation.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
@@ -78,18 +76,12 @@ int RunOnScriptScreen(const Operation& operation, const std::string& modulePath,
     const std::string_view prompt = operation.copy ? kCopyPrompt : kRestorePrompt;
     const std::string promptText = "text \"" + std::string(prompt) + "\" -1 \"";
     const int promptList = operation.copy ? 112 : 109;
-    std::string exchangeError;
     script::ScriptScreen screen(
         user,
         [&](const std::string& line) {
             transcript.Write(line);
             if (line.starts_with(promptText)) {
                 const int medium = LeadingNumber(line.substr(promptText.size()));
-                if (operation.exchange != nullptr && !operation.exchange->Insert(medium, exchangeError)) {
-                    // Without its medium the prompt is cancelled, and the operation ends there.
-                    user.Click(2).In(prompt);
-                    return;
-                }
                 user.Select(promptList, operation.DriveEntry(medium)).In(prompt);
                 user.Click(1).In(prompt);
             } else if (line == "enable \"Parvolin\"") {
@@ -101,18 +93,13 @@ int RunOnScriptScreen(const Operation& operation, const std::string& modulePath,
     CPvlApp app;
     try {
         const int exitCode = ui::AfxWinMain(app, screen, res::ProgramResources(), modulePath, "");
-        if (!exchangeError.empty()) {
-            return Fail(exchangeError);
-        }
         if (!user.Finished()) {
             return Fail("the program ended before the user did; next step: " + user.Next()->Describe());
         }
         return exitCode;
     } catch (const script::ScriptError& error) {
         dos::CloseAllFiles();
-        return Fail(exchangeError.empty()
-                        ? std::string("the program showed what the user did not expect: ") + error.what()
-                        : exchangeError);
+        return Fail(std::string("the program showed what the user did not expect: ") + error.what());
     }
 }
 
@@ -121,10 +108,9 @@ int RunOnScriptScreen(const Operation& operation, const std::string& modulePath,
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
-    if (argc < 6 || argc > 7 || (std::string_view(argv[1]) != "script" && std::string_view(argv[1]) != "qt") ||
+    if (argc != 6 || (std::string_view(argv[1]) != "script" && std::string_view(argv[1]) != "qt") ||
         (std::string_view(argv[2]) != "copy" && std::string_view(argv[2]) != "restore") || *argv[5] == '\0') {
-        std::fprintf(stderr,
-                     "usage: operation-driver script|qt copy|restore FILE|DIRECTORY PROGRAM LETTERS [EXCHANGE_ROOT]\n");
+        std::fprintf(stderr, "usage: operation-driver script|qt copy|restore FILE|DIRECTORY PROGRAM LETTERS\n");
         return 2;
     }
     const std::optional<std::string> dosPath = dos::HostPathToDos(argv[3]);
@@ -132,25 +118,14 @@ int main(int argc, char** argv)
     if (!dosPath || !modulePath) {
         return Fail(std::string("no drive holds ") + (dosPath ? argv[4] : argv[3]));
     }
-    std::optional<MediumExchange> exchange;
-    if (argc == 7) {
-        exchange.emplace(argv[6]);
-    }
-    Operation operation{std::string_view(argv[2]) == "copy", argv[3], argv[5], exchange ? &*exchange : nullptr};
+    const Operation operation{std::string_view(argv[2]) == "copy", argv[3], argv[5]};
 
-    int exitCode = 0;
     if (std::string_view(argv[1]) == "script") {
-        exitCode = RunOnScriptScreen(operation, *modulePath, *dosPath);
-    } else {
+        return RunOnScriptScreen(operation, *modulePath, *dosPath);
+    }
 #ifdef PARVOLIN_WITH_QT
-        exitCode = RunOnQtScreen(argc, argv, operation, *modulePath);
+    return RunOnQtScreen(argc, argv, operation, *modulePath);
 #else
-        return Fail("this build has no Qt screen");
+    return Fail("this build has no Qt screen");
 #endif
-    }
-    std::string error;
-    if (exchange && !exchange->PutBack(error)) {
-        return Fail(error);
-    }
-    return exitCode;
 }

@@ -128,11 +128,9 @@ private:
             ChooseAndConfirm(modal, 109, 1);
         } else if (title == (operation_.copy ? kCopyPrompt : kRestorePrompt)) {
             const int medium = PromptedMedium(modal);
-            std::string error;
-            if (medium == 0 || (operation_.exchange != nullptr && !operation_.exchange->Insert(medium, error))) {
+            if (medium == 0) {
                 failed = true;
-                std::fprintf(stderr, "operation-driver: %s\n",
-                             medium == 0 ? "a prompt without a medium number" : error.c_str());
+                std::fprintf(stderr, "operation-driver: a prompt without a medium number\n");
                 Click(modal->findChild<QPushButton*>(QStringLiteral("2")));
                 return;
             }

@@ -188,6 +188,7 @@ class XSession:
         self.directory = tempfile.mkdtemp(prefix="parvolin-x.")
         self.display = None
         self.watcher = None
+        self.main_window = None
 
     def __enter__(self):
         try:
@@ -308,12 +309,19 @@ class XSession:
     def wait_for_window(self, title, other_than=None, seconds=WINDOW_SECONDS):
         """Waits until a window with this title (not other_than) is mapped and has both the focus
         and the window manager's activation. Gives a WaitResult; .window is None when it did not
-        come, and .stranded lists the windows of that title that exist but are not mapped."""
+        come, and .stranded lists the windows of that title that exist but are not mapped.
+
+        A wait for the main window's title, with no other_than, waits for the main window itself:
+        the message boxes carry its title, and one that a key has just answered keeps the focus
+        until the program has taken the key, which takes longer on a loaded machine."""
         deadline = time.monotonic() + scaled(seconds)
+        wanted = None
+        if other_than is None and self.main_window is not None and title == self.title(self.main_window):
+            wanted = self.main_window
         while True:
             focus, active = self.focused()
             if focus and focus == active and focus != other_than and self.title(focus) == title \
-                    and self.mapped(focus):
+                    and self.mapped(focus) and wanted in (None, focus):
                 return WaitResult(focus, [])
             if time.monotonic() > deadline or not self.program_running():
                 candidates = [w for w in self.windows_titled(title) if w != other_than]

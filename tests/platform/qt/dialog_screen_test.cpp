@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "platform/qt/screen_text.h"
@@ -268,6 +270,14 @@ TEST_F(DialogScreen, ThePumpStepReturnsAtOnceWhenNothingWaits)
     EXPECT_LT(microseconds, 50.0);
 }
 
+// The processor time this thread has had.
+std::int64_t ThreadProcessorNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 TEST_F(DialogScreen, ThePumpLooksAtTheQueueAboutOnceAMillisecondAndSeesWhatWaitsWithinOne)
 {
     ASSERT_TRUE(ShowAndActivate(frame_));
@@ -276,26 +286,31 @@ TEST_F(DialogScreen, ThePumpLooksAtTheQueueAboutOnceAMillisecondAndSeesWhatWaits
     QTimer everyLook;
     QObject::connect(&everyLook, &QTimer::timeout, [&] { ++looks; });
     everyLook.start(0);
+    // The pump runs for 50 ms of the processor's time: on a loaded machine it is taken off the
+    // processor in between, for any number of milliseconds in which it cannot look.
     QElapsedTimer timer;
     timer.start();
+    const std::int64_t started = ThreadProcessorNs();
     long steps = 0;
-    while (timer.nsecsElapsed() < 50'000'000) {
+    while (ThreadProcessorNs() - started < 50'000'000 && timer.elapsed() < 5000) {
         screen_.ProcessPendingEvents();
         ++steps;
     }
     everyLook.stop();
     EXPECT_GT(steps, 500);
     EXPECT_GE(looks, 10);
-    EXPECT_LE(looks, 60);
+    // Never more than once a millisecond of the clock.
+    EXPECT_LE(looks, timer.elapsed() + 10);
 
     // Something that waits (a click on Cancel) is taken within about a millisecond of pumping.
     bool taken = false;
     QTimer::singleShot(0, [&] { taken = true; });
     timer.restart();
-    while (!taken && timer.nsecsElapsed() < 100'000'000)
+    const std::int64_t pumping = ThreadProcessorNs();
+    while (!taken && timer.elapsed() < 5000)
         screen_.ProcessPendingEvents();
     EXPECT_TRUE(taken);
-    EXPECT_LT(timer.nsecsElapsed(), 20'000'000);
+    EXPECT_LT(ThreadProcessorNs() - pumping, 20'000'000);
 }
 
 TEST_F(DialogScreen, AOneLineStaticShortensALongPathInTheMiddleKeepingTheFileName)
