@@ -631,7 +631,7 @@ bool CopyPiece()
     PrintFormatted(kRestoring, state.sourcePath);
     state.pieceCrc = 0;
     for (;;) {
-        const int32_t count = system.readFile(state.pieceFile, copyBuffer, kBlockSize);
+        int32_t count = system.readFile(state.pieceFile, copyBuffer, kBlockSize);
         if (count == 0) {
             break;
         }
@@ -640,6 +640,11 @@ bool CopyPiece()
             system.closeFile(state.pieceFile);
             CloseOutputAfterFailure();
             return false;
+        }
+        const uint64_t left = varno::BytesLeftToJoin(state.wholeLength, state.bytesRestored);
+        const bool beyondLength = static_cast<uint64_t>(count) > left;
+        if (beyondLength) {
+            count = static_cast<int32_t>(left);
         }
         if (system.writeFile(state.outputFile, copyBuffer, count) != count) {
             ShowMessage(kMessage18DiskFull);
@@ -650,6 +655,12 @@ bool CopyPiece()
         state.bytesLeft = written < state.bytesLeft ? state.bytesLeft - written : 0;
         state.pieceCrc = UpdateCrc(state.pieceCrc, copyBuffer, count);
         state.bytesRestored += written;
+        if (beyondLength) {
+            ShowMessage(varno::kTextWrongLength);
+            system.closeFile(state.pieceFile);
+            CloseOutputAfterFailure();
+            return false;
+        }
     }
     const uint32_t recordedCrc = RecordLong(varno::kPieceCrc);
     if (varno::IsPieceDamaged(recordedCrc, state.pieceCrc)) {

@@ -10,10 +10,12 @@
 
 namespace varno {
 
-// A medium after disk 1 that is another set's: it carries an identity, and not disk 1's.
+// A medium after disk 1 that is another set's: its identity is not disk 1's. Once disk 1 carries
+// an identity, a medium without one is another set's, as one with an identity is in a set whose
+// disk 1 has none.
 constexpr bool IsForeignMedium(uint32_t setIdentity, uint32_t mediumIdentity)
 {
-    return mediumIdentity != 0 && mediumIdentity != setIdentity;
+    return mediumIdentity != setIdentity;
 }
 
 // A piece whose bytes do not give the CRC its record holds; a record without a CRC (0) holds
@@ -27,6 +29,14 @@ constexpr bool IsPieceDamaged(uint32_t recordedCrc, uint32_t joinedCrc)
 constexpr bool IsWrongLength(uint32_t setIdentity, uint64_t recordLength, uint64_t joinedLength)
 {
     return setIdentity != 0 && joinedLength != recordLength;
+}
+
+// How many more bytes the pieces may add to the output: what disk 1's record length leaves after
+// the bytes joined so far. A piece that holds more is cut there and the set has the wrong length,
+// so that no medium (or device read as one) makes the output grow past the file.
+constexpr uint64_t BytesLeftToJoin(uint64_t recordLength, uint64_t joinedLength)
+{
+    return joinedLength < recordLength ? recordLength - joinedLength : 0;
 }
 
 } // namespace varno

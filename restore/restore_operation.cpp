@@ -40,9 +40,12 @@
 // - Block counts are 32 bits wide, wider than any piece or set, and a percentage above 100 shows
 //   as 100.
 // - A set that knows itself (its records carry an identity) is checked as it is joined: a later
-//   medium of another identity is refused as one out of order is, a piece whose CRC differs from
-//   its record's and a whole that is not the record's 48-bit length end the run as a failed read
-//   does, the output then kept without the set's date. Records without identity are read as ever.
+//   medium of another identity, or of none, is refused as one out of order is, a piece whose CRC
+//   differs from its record's and a whole that is not the record's 48-bit length end the run as a
+//   failed read does, the output then kept without the set's date. A set whose disk 1 has no
+//   identity is read as ever, and a later medium with one is another set's.
+// - No piece adds more bytes than disk 1's record length leaves: a longer one is cut there and ends
+//   the run with the length message.
 // - The output is never deleted, whatever ended the run.
 
 namespace {
@@ -285,9 +288,15 @@ RestoreRun::Step RestoreRun::CopyPiece()
             DiskNumber = 0;
             return Stopped();
         }
-        const std::int64_t read = dos::_lread(piece_, buffer_, kBlockSize);
+        std::int64_t read = dos::_lread(piece_, buffer_, kBlockSize);
         if (read < 0) {
             return RunEnding::Failed("ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。");
+        }
+        const auto left = static_cast<std::int64_t>(
+            varno::BytesLeftToJoin(static_cast<std::uint64_t>(totalLength_), static_cast<std::uint64_t>(outputBytes_)));
+        const bool beyondLength = read > left;
+        if (beyondLength) {
+            read = left;
         }
         const std::int64_t written = dos::_lwrite(output_, buffer_, read);
         if (written < 0) {
@@ -300,6 +309,9 @@ RestoreRun::Step RestoreRun::CopyPiece()
         UpdateProgress();
         if (written < read) {
             return RunEnding::Failed(kWriteFailed);
+        }
+        if (beyondLength) {
+            return RunEnding::Failed(varno::kTextWrongLength);
         }
         if (read == kBlockSize) {
             PumpOneMessage();

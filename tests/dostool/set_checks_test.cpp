@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <utime.h>
@@ -63,6 +64,8 @@ struct Case {
     std::string message;
     // Every medium's record carries version 112: each restorer asks, and the user goes on.
     bool newerVersion = false;
+    // The output the restorer leaves, where it is not every piece it was given.
+    std::optional<std::string> output = std::nullopt;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -97,6 +100,11 @@ std::vector<Case> Cases()
          first,
          {KnownRecord(2, true, 0x0BAD0002, CrcOf(kSecond), kWhole), kSecond},
          varno::kTextForeignSet},
+        // Ten zero bytes where disk 1 has its set's facts: a medium of a set written without them.
+        {"disk 2 without identity in a set with one",
+         first,
+         {kvt_test::Record("DATA.BIN", 2, true), kSecond},
+         varno::kTextForeignSet},
         {"a piece with one byte changed",
          first,
          {KnownRecord(2, true, kIdentity, CrcOf(kSecond), kWhole), Changed(kSecond, 4000)},
@@ -110,6 +118,13 @@ std::vector<Case> Cases()
          first,
          {KnownRecord(2, true, kIdentity, 0, kWhole), shortSecond},
          varno::kTextWrongLength},
+        // Its CRC is right, but the record's length leaves room for 9000 of its bytes only.
+        {"a piece longer than the set leaves",
+         first,
+         {KnownRecord(2, true, kIdentity, CrcOf(kSecond + kFirst), kWhole), kSecond + kFirst},
+         varno::kTextWrongLength,
+         false,
+         kFirst + kSecond},
         // A reader of 32 bits would take this set for whole.
         {"a whole of 4 GiB and more",
          {KnownRecord(1, false, kIdentity, CrcOf(kFirst), kWhole + (1ull << 32)), kFirst},
@@ -215,7 +230,8 @@ protected:
         const Case& c = GetParam();
         EXPECT_EQ(result.succeeded, c.message.empty()) << result.said;
         const bool foreign = c.message == varno::kTextForeignSet;
-        EXPECT_TRUE(result.output == c.first.piece + (foreign ? "" : c.second.piece)) << "output differs";
+        const std::string expected = c.output.value_or(c.first.piece + (foreign ? "" : c.second.piece));
+        EXPECT_TRUE(result.output == expected) << "output differs: " << result.output.size() << " bytes";
         if (!result.said.empty() && !c.message.empty()) {
             const std::string message = kvt_test::Message(c.message);
             EXPECT_NE(result.said.find(result.saysUtf8 ? test::Utf8(message) : message), std::string::npos)
