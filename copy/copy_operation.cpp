@@ -471,8 +471,7 @@ CopyRun::Next CopyRun::CheckPiece(bool last)
         return RunEnding::Done(completed);
     }
     // The medium is left as an unfinished one: no CRC, not the last, never taken for finished.
-    CopyInfo.nLastDisk = 0;
-    RewriteCopyInfoFile(letter, 0, false);
+    RewriteUnfinishedCopyInfoFile(letter);
     char message[dos::kMaxPath + 160];
     std::snprintf(message, sizeof message,
                   "ﾄﾞﾗｲﾌﾞ[%c:]の %d 枚目のﾒﾃﾞｨｱは読み戻した内容が書き込んだ内容と違います。別のﾒﾃﾞｨｱを入れてください。",

@@ -323,11 +323,16 @@ int16_t RecordWord(varno::Field field)
     return static_cast<int16_t>(varno::ReadWord(state.record, field));
 }
 
+uint16_t RecordFileSizeHigh()
+{
+    return varno::ReadWord(state.record, varno::kFileSizeHigh);
+}
+
 // The file's length from the record; a file of 4 GiB or more counts as the largest 32-bit length,
 // as no DOS file is longer.
 uint32_t RecordFileLength()
 {
-    if (RecordWord(varno::kFileSizeHigh) != 0) {
+    if ((RecordFileSizeHigh() & varno::kFileSizeHighBits) != 0) {
         return 0xFFFFFFFFu;
     }
     return varno::ReadLong(state.record, varno::kFileSize);
@@ -519,10 +524,14 @@ Next CheckDisk()
         ShowMessage(kMessage16WrongOrder);
         return CloseInfoFile() ? Next::AskAgain : Next::Fail;
     }
+    if (varno::IsUnfinishedMedium(identity, RecordLong(varno::kPieceCrc), RecordFileSizeHigh())) {
+        ShowMessage(varno::kTextUnfinished);
+        return CloseInfoFile() ? Next::AskAgain : Next::Fail;
+    }
     if (state.diskCounter == 1) {
         state.setIdentity = identity;
-        state.wholeLength = static_cast<uint64_t>(varno::ReadWord(state.record, varno::kFileSizeHigh)) << 32 |
-                            RecordLong(varno::kFileSize);
+        state.wholeLength =
+            static_cast<uint64_t>(RecordFileSizeHigh() & varno::kFileSizeHighBits) << 32 | RecordLong(varno::kFileSize);
     }
     if (!CloseInfoFile()) {
         return Next::Fail;
@@ -663,7 +672,7 @@ bool CopyPiece()
         }
     }
     const uint32_t recordedCrc = RecordLong(varno::kPieceCrc);
-    if (varno::IsPieceDamaged(recordedCrc, state.pieceCrc)) {
+    if (varno::IsPieceDamaged(recordedCrc, RecordFileSizeHigh(), state.pieceCrc)) {
         ShowMessageWithNumber(varno::kTextPieceDamaged, state.diskCounter);
         system.closeFile(state.pieceFile);
         CloseOutputAfterFailure();

@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 
+#include "format/varno_record.h"
+
 // The checks every restorer (the desktop restore and both builds of the restore tool) makes of a
 // set that knows itself, on the facts of format/varno_record.h: whether a medium is of disk 1's
 // set, whether a piece is the one its record describes, and whether the joined file is the whole
@@ -18,11 +20,20 @@ constexpr bool IsForeignMedium(uint32_t setIdentity, uint32_t mediumIdentity)
     return mediumIdentity != setIdentity;
 }
 
-// A piece whose bytes do not give the CRC its record holds; a record without a CRC (0) holds
-// nothing to check.
-constexpr bool IsPieceDamaged(uint32_t recordedCrc, uint32_t joinedCrc)
+// A medium the copy never finished (its read-back failed, or the copy stopped on it): its record
+// carries an identity but no CRC, 0 without the kZeroCrcMark of a CRC that is 0 indeed. It is not
+// part of the set.
+constexpr bool IsUnfinishedMedium(uint32_t mediumIdentity, uint32_t recordedCrc, uint16_t fileSizeHigh)
 {
-    return recordedCrc != 0 && recordedCrc != joinedCrc;
+    return mediumIdentity != 0 && recordedCrc == 0 && (fileSizeHigh & kZeroCrcMark) == 0;
+}
+
+// A piece whose bytes do not give the CRC its record holds; a record without a CRC (0, not marked
+// as a CRC of 0) holds nothing to check.
+constexpr bool IsPieceDamaged(uint32_t recordedCrc, uint16_t fileSizeHigh, uint32_t joinedCrc)
+{
+    const bool recorded = recordedCrc != 0 || (fileSizeHigh & kZeroCrcMark) != 0;
+    return recorded && recordedCrc != joinedCrc;
 }
 
 // The joined file is not the length disk 1's record gives (all 48 bits), in a set with identity.

@@ -89,7 +89,7 @@ private:
     Step CreateOutput();
     Step CopyPiece();
     Step FinishOutput();
-    bool IsForeignMedium(int n) const;
+    const char* RecordRefusal(int n) const;
     const char* PieceFault(int n, bool last, char (&message)[128]) const;
     void UpdateProgress();
     void ShowProgress();
@@ -245,13 +245,12 @@ RestoreRun::Step RestoreRun::CheckRecord(int n)
                               ui::MB_YESNO) == ui::IDNO) {
             return Stopped();
         }
-        const bool foreign = IsForeignMedium(n);
-        if (CopyInfo.nDiskNo == n && !foreign) {
+        const char* refusal = RecordRefusal(n);
+        if (refusal == nullptr) {
             return std::nullopt;
         }
         ui::MessageBeep(kRunAlert);
-        if (ui::AfxMessageBox(foreign ? varno::kTextForeignSet : "ﾃﾞｨｽｸの順番が違います。", ui::MB_RETRYCANCEL) ==
-            ui::IDCANCEL) {
+        if (ui::AfxMessageBox(refusal, ui::MB_RETRYCANCEL) == ui::IDCANCEL) {
             return Stopped();
         }
     }
@@ -353,9 +352,21 @@ RestoreRun::Step RestoreRun::FinishOutput()
     return RunEnding::Done(notice);
 }
 
-bool RestoreRun::IsForeignMedium(int n) const
+// Why the medium's record is not the one expected for disk n (another set's, out of order, never
+// finished), each refusal answered with Retry or Cancel; null when it is.
+const char* RestoreRun::RecordRefusal(int n) const
 {
-    return n > 1 && varno::IsForeignMedium(setIdentity_, CopyInfo.dwSetIdentity);
+    if (n > 1 && varno::IsForeignMedium(setIdentity_, CopyInfo.dwSetIdentity)) {
+        return varno::kTextForeignSet;
+    }
+    if (CopyInfo.nDiskNo != n) {
+        return "ﾃﾞｨｽｸの順番が違います。";
+    }
+    if (varno::IsUnfinishedMedium(CopyInfo.dwSetIdentity, CopyInfo.dwPieceCrc,
+                                  CopyInfo.bZeroCrcMarked ? varno::kZeroCrcMark : 0)) {
+        return varno::kTextUnfinished;
+    }
+    return nullptr;
 }
 
 // After the piece's last block: the failure's text (formatted into message where it needs the
@@ -363,7 +374,7 @@ bool RestoreRun::IsForeignMedium(int n) const
 // leaves the output shorter or longer than the set; null when the piece is whole.
 const char* RestoreRun::PieceFault(int n, bool last, char (&message)[128]) const
 {
-    if (varno::IsPieceDamaged(CopyInfo.dwPieceCrc, pieceCrc_)) {
+    if (varno::IsPieceDamaged(CopyInfo.dwPieceCrc, CopyInfo.bZeroCrcMarked ? varno::kZeroCrcMark : 0, pieceCrc_)) {
         std::snprintf(message, sizeof message, varno::kTextPieceDamaged, n);
         return message;
     }

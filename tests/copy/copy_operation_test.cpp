@@ -26,6 +26,7 @@
 #include "tests/support/locking_process.h"
 #include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/zero_crc.h"
 
 namespace {
 
@@ -1134,6 +1135,25 @@ TEST(CopyOperation, AFailedWriteOfTheCarriedRestEndsAsAFailedBlockDoes)
     run.ExpectUnmarked('B', 2, first.size(), 100);
     EXPECT_EQ(run.Record('B').dwPieceCrc, 0u);
     EXPECT_EQ(run.Setting(kKeyDestDrive), "none");
+}
+
+// A piece whose CRC-32 is 0 indeed is recorded as such, marked so that no reader takes its medium
+// for one the copy never finished.
+TEST(CopyOperation, APieceWhoseCrcIsZeroIsMarkedAsRecorded)
+{
+    CopyRun run(kAmple, kAmple, {}, 19996, "[Copy]\nDelete_File=0\n");
+    run.source = test::WithZeroCrc(run.source);
+    run.drives.Write('C', "DATA/" + run.pieceName, run.source);
+    const std::time_t sourceTime = dos::UnixFromDosDateTime(kSourceDate, kSourceTime);
+    const utimbuf times{sourceTime, sourceTime};
+    utime((run.drives.Root('C') / "DATA" / run.pieceName).c_str(), &times);
+    run.Choose();
+    run.Prompt('A', false);
+    run.Run();
+    run.ExpectSet("A", {20000});
+    EXPECT_EQ(run.Record('A').dwPieceCrc, 0u);
+    EXPECT_TRUE(run.Record('A').bZeroCrcMarked);
+    EXPECT_EQ(static_cast<unsigned char>(run.drives.Read('A', "VARNO.$$$")[79]) & 0x80, 0x80);
 }
 
 TEST(CopyOperation, AMediumWhoseFilesCannotBeClosedIsNeverTakenForWritten)
