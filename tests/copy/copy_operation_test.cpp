@@ -522,6 +522,38 @@ TEST(CopyOperation, APieceThatDoesNotReadBackAsWrittenIsWrittenAgain)
     }
 }
 
+// The read-back covers the record as well as the piece, and says what went wrong: bytes that differ,
+// or a medium that cannot be read back at all. Either way medium 1 is left unfinished and written
+// again onto the medium given next.
+TEST(CopyOperation, AMediumThatDoesNotReadBackSaysWhyAndIsWrittenAgain)
+{
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::string fault;
+        std::string message;
+    };
+    const Case cases[] = {
+        // A piece of 50 bytes reads back whole; the record's CRC field (byte 74) does not.
+        {"a record whose CRC field reads back changed", 50, "corrupt-read-at=74",
+         "ﾄﾞﾗｲﾌﾞ[A:]の 1 枚目のﾒﾃﾞｨｱは読み戻した内容が書き込んだ内容と違います。別のﾒﾃﾞｨｱを入れてください。"},
+        {"a piece whose read-back fails", 20000, "fail-read-after=1000",
+         "ﾄﾞﾗｲﾌﾞ[A:]の 1 枚目のﾒﾃﾞｨｱを読み戻せません。別のﾒﾃﾞｨｱを入れてください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(kAmple, kAmple, {}, c.size, "[Copy]\nDelete_File=0\n", false, kPieceName, {}, {c.fault});
+        run.Choose();
+        run.Prompt('A', false);
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
+        run.Prompt('B');
+        run.Run();
+        run.ExpectSet("B", {c.size});
+        EXPECT_EQ(run.Record('A').dwPieceCrc, 0u);
+        EXPECT_FALSE(run.Record('A').bZeroCrcMarked);
+    }
+}
+
 // The read-back keeps the interface alive: a Cancel pressed while medium 1 is read back (the copy's
 // second pump: one after the first full block, one after the first block read back) stops the
 // copy with medium 1 finished and checked, and no prompt for medium 2.
