@@ -40,9 +40,12 @@
 // - Block counts are 32 bits wide, wider than any piece or set, and a percentage above 100 shows
 //   as 100.
 // - A set that knows itself (its records carry an identity) is checked as it is joined: a later
-//   medium of another identity is refused as one out of order is, a piece whose CRC differs from
-//   its record's and a whole that is not the record's 48-bit length end the run as a failed read
-//   does, the output then kept without the set's date. Records without identity are read as ever.
+//   medium of another identity, or of none, is refused as one out of order is, a piece whose CRC
+//   differs from its record's and a whole that is not the record's 48-bit length end the run as a
+//   failed read does, the output then kept without the set's date. A set whose disk 1 has no
+//   identity is read as ever, and a later medium with one is another set's.
+// - No piece adds more bytes than disk 1's record length leaves: a longer one is cut there and ends
+//   the run with the length message.
 // - The output is never deleted, whatever ended the run.
 
 namespace {
@@ -91,7 +94,12 @@ private:
     Step FinishOutput();
     // Verify: the piece read is noted, and after the last one the set's verdict.
     Step FinishVerifiedPiece(bool last);
-    bool IsForeignMedium(int n) const;
+    // Why a medium's record is refused: the message, and the medium as verify's verdict names it.
+    struct Refusal {
+        const char* text;
+        const char* medium;
+    };
+    std::optional<Refusal> RecordRefusal(int n) const;
     const char* PieceFault(int n, bool last, char (&message)[128]) const;
     void UpdateProgress();
     void ShowProgress();
@@ -257,14 +265,13 @@ RestoreRun::Step RestoreRun::CheckRecord(int n)
                               ui::MB_YESNO) == ui::IDNO) {
             return Stopped();
         }
-        const bool foreign = IsForeignMedium(n);
-        if (CopyInfo.nDiskNo == n && !foreign) {
+        const std::optional<Refusal> refusal = RecordRefusal(n);
+        if (!refusal) {
             return std::nullopt;
         }
         ui::MessageBeep(kRunAlert);
-        if (ui::AfxMessageBox(foreign ? varno::kTextForeignSet : "ﾃﾞｨｽｸの順番が違います。", ui::MB_RETRYCANCEL) ==
-            ui::IDCANCEL) {
-            refusedMedium_ = foreign ? "別のｾｯﾄのﾒﾃﾞｨｱ" : "順番の違うﾒﾃﾞｨｱ";
+        if (ui::AfxMessageBox(refusal->text, ui::MB_RETRYCANCEL) == ui::IDCANCEL) {
+            refusedMedium_ = refusal->medium;
             return Stopped();
         }
     }
@@ -299,9 +306,15 @@ RestoreRun::Step RestoreRun::CopyPiece()
             DiskNumber = 0;
             return Stopped();
         }
-        const std::int64_t read = dos::_lread(piece_, buffer_, kBlockSize);
+        std::int64_t read = dos::_lread(piece_, buffer_, kBlockSize);
         if (read < 0) {
             return RunEnding::Failed("ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。");
+        }
+        const auto left = static_cast<std::int64_t>(
+            varno::BytesLeftToJoin(static_cast<std::uint64_t>(totalLength_), static_cast<std::uint64_t>(outputBytes_)));
+        const bool beyondLength = read > left;
+        if (beyondLength) {
+            read = left;
         }
         // Verify reads the set alone: what a join would write counts as written.
         const std::int64_t written = verify_ ? read : dos::_lwrite(output_, buffer_, read);
@@ -315,6 +328,9 @@ RestoreRun::Step RestoreRun::CopyPiece()
         UpdateProgress();
         if (written < read) {
             return RunEnding::Failed(kWriteFailed);
+        }
+        if (beyondLength) {
+            return RunEnding::Failed(varno::kTextWrongLength);
         }
         if (read == kBlockSize) {
             PumpOneMessage();
@@ -383,9 +399,21 @@ RestoreRun::Step RestoreRun::FinishVerifiedPiece(bool last)
     return RunEnding::Done(verdict);
 }
 
-bool RestoreRun::IsForeignMedium(int n) const
+// Why the medium's record is not the one expected for disk n (another set's, out of order, never
+// finished), each refusal answered with Retry or Cancel; nothing when it is.
+std::optional<RestoreRun::Refusal> RestoreRun::RecordRefusal(int n) const
 {
-    return n > 1 && varno::IsForeignMedium(setIdentity_, CopyInfo.dwSetIdentity);
+    if (n > 1 && varno::IsForeignMedium(setIdentity_, CopyInfo.dwSetIdentity)) {
+        return Refusal{varno::kTextForeignSet, "別のｾｯﾄのﾒﾃﾞｨｱ"};
+    }
+    if (CopyInfo.nDiskNo != n) {
+        return Refusal{"ﾃﾞｨｽｸの順番が違います。", "順番の違うﾒﾃﾞｨｱ"};
+    }
+    if (varno::IsUnfinishedMedium(CopyInfo.dwSetIdentity, CopyInfo.dwPieceCrc,
+                                  CopyInfo.bZeroCrcMarked ? varno::kZeroCrcMark : 0)) {
+        return Refusal{varno::kTextUnfinished, "ｺﾋﾟｰが完了していないﾒﾃﾞｨｱ"};
+    }
+    return std::nullopt;
 }
 
 // After the piece's last block: the failure's text (formatted into message where it needs the
@@ -393,7 +421,7 @@ bool RestoreRun::IsForeignMedium(int n) const
 // leaves the output shorter or longer than the set; null when the piece is whole.
 const char* RestoreRun::PieceFault(int n, bool last, char (&message)[128]) const
 {
-    if (varno::IsPieceDamaged(CopyInfo.dwPieceCrc, pieceCrc_)) {
+    if (varno::IsPieceDamaged(CopyInfo.dwPieceCrc, CopyInfo.bZeroCrcMarked ? varno::kZeroCrcMark : 0, pieceCrc_)) {
         std::snprintf(message, sizeof message, varno::kTextPieceDamaged, n);
         return message;
     }
