@@ -131,6 +131,20 @@ QPoint OnScreen(QPoint position, QSize size)
     return {x, y};
 }
 
+// Whether a dialog modal to its owner keeps this window from input: the window is neither the
+// dialog nor owned by it, and it is one of the dialog's owners or owned by one of them.
+bool BlockedByModal(QWindow* window, QWindow* modal)
+{
+    for (QWindow* owned = window; owned != nullptr; owned = owned->transientParent())
+        if (owned == modal)
+            return false;
+    for (QWindow* owned = window; owned != nullptr; owned = owned->transientParent())
+        for (QWindow* owner = modal->transientParent(); owner != nullptr; owner = owner->transientParent())
+            if (owned == owner)
+                return true;
+    return false;
+}
+
 QPixmap IconImage(const ui::IconResource& icon)
 {
     QPixmap image;
@@ -164,10 +178,13 @@ QtScreen::QtScreen(int& argc, char** argv)
     // dark file dialogs beside them, would not read as one program.
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(QApplication::style()->standardPalette());
+    activationWatch_ = QObject::connect(qApp, &QGuiApplication::focusWindowChanged,
+                                        [this](QWindow* activated) { PassActivationToModal(activated); });
 }
 
 QtScreen::~QtScreen()
 {
+    QObject::disconnect(activationWatch_);
     // Top-level windows go; the windows inside them go with them.
     std::vector<QWidget*> topLevel;
     for (auto& [hwnd, window] : windows_)
@@ -508,14 +525,40 @@ void QtScreen::BeginModal(ui::HWND dialog)
 {
     // Modal to its owner, as on the platform: the owner and the windows that own it take no input,
     // other windows (the help window) stay usable. The owner is the dialog's transient parent.
-    if (QWidget* widget = Widget(dialog))
+    if (QWidget* widget = Widget(dialog)) {
         SetModality(widget, Qt::WindowModal);
+        modal_.emplace_back(widget);
+    }
 }
 
 void QtScreen::EndModal(ui::HWND dialog)
 {
     if (QWidget* widget = Widget(dialog))
         SetModality(widget, Qt::NonModal);
+    // The dialog's window is usually destroyed by now; its entry goes with the loop all the same.
+    std::erase_if(modal_, [](const QPointer<QWidget>& widget) { return widget.isNull() || widget->isHidden(); });
+}
+
+// Qt can activate a window that a modal dialog blocks, and then sends it the keys that the window
+// system delivers to the dialog, where they are dropped. It happens when one modal dialog closes
+// and the next opens within the same turn of the event loop while a modeless window of the same
+// owner (the processing dialog) is shown: the window manager focuses the modeless window on the
+// way, Qt hands that focus to the owner instead of the new dialog, and the window manager's answer
+// for the owner arrives after the dialog's own activation. The dialog then holds the window
+// system's focus and takes no key until it is clicked. Asking for the dialog's activation again
+// makes the window manager offer it the focus once more, which sets Qt right.
+void QtScreen::PassActivationToModal(QWindow* activated)
+{
+    if (activated == nullptr)
+        return;
+    for (auto it = modal_.rbegin(); it != modal_.rend(); ++it) {
+        QWidget* modal = it->data();
+        if (modal == nullptr || !modal->isVisible() || modal->windowHandle() == nullptr)
+            continue;
+        if (BlockedByModal(activated, modal->windowHandle()))
+            modal->windowHandle()->requestActivate();
+        return;
+    }
 }
 
 } // namespace qtscreen
