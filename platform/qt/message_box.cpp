@@ -132,7 +132,11 @@ int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, u
         box.SetNeedsAnswer(true);
         box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     }
-    box.exec();
+    // A box whose window was destroyed from outside is made again and shows on; its loop ended
+    // with the old window, so it runs again until the box is answered or closed.
+    do
+        box.exec();
+    while (box.clickedButton() == nullptr && box.isVisible());
     if (QAbstractButton* clicked = box.clickedButton())
         return clicked->property("commandId").toInt();
     // Closed without a button (the title bar): the escape answer, as the platform gives it.

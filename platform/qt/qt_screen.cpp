@@ -178,6 +178,7 @@ QtScreen::QtScreen(int& argc, char** argv)
     // dark file dialogs beside them, would not read as one program.
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(QApplication::style()->standardPalette());
+    qApp->installNativeEventFilter(&destroyedWindowGuard_);
     activationWatch_ = QObject::connect(qApp, &QGuiApplication::focusWindowChanged,
                                         [this](QWindow* activated) { PassActivationToModal(activated); });
 }
@@ -185,6 +186,7 @@ QtScreen::QtScreen(int& argc, char** argv)
 QtScreen::~QtScreen()
 {
     QObject::disconnect(activationWatch_);
+    qApp->removeNativeEventFilter(&destroyedWindowGuard_);
     // Top-level windows go; the windows inside them go with them.
     std::vector<QWidget*> topLevel;
     for (auto& [hwnd, window] : windows_)

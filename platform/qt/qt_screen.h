@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/qt/destroyed_window_guard.h"
 #include "platform/qt/dialog_controls.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/help_window.h"
@@ -96,6 +97,7 @@ private:
     std::vector<QPointer<QWidget>> awaitingDeletion_;
     // The program's dialog colours once it has set them; Qt's own until then.
     std::optional<DialogColours> colours_;
+    DestroyedWindowGuard destroyedWindowGuard_;
     // The dialogs in their modal loops, the innermost last.
     std::vector<QPointer<QWidget>> modal_;
     QMetaObject::Connection activationWatch_;
