@@ -131,13 +131,16 @@ QPoint OnScreen(QPoint position, QSize size)
     return {x, y};
 }
 
-// Whether a dialog modal to its owner keeps this window from input: the window is neither the
-// dialog nor owned by it, and it is one of the dialog's owners or owned by one of them.
+// Whether a modal window keeps this window from input: the window is neither the modal window nor
+// owned by it, and the modal window is modal to the whole program, or the window is one of the
+// modal window's owners or owned by one of them.
 bool BlockedByModal(QWindow* window, QWindow* modal)
 {
     for (QWindow* owned = window; owned != nullptr; owned = owned->transientParent())
         if (owned == modal)
             return false;
+    if (modal->modality() == Qt::ApplicationModal)
+        return true;
     for (QWindow* owned = window; owned != nullptr; owned = owned->transientParent())
         for (QWindow* owner = modal->transientParent(); owner != nullptr; owner = owner->transientParent())
             if (owned == owner)
@@ -527,18 +530,14 @@ void QtScreen::BeginModal(ui::HWND dialog)
 {
     // Modal to its owner, as on the platform: the owner and the windows that own it take no input,
     // other windows (the help window) stay usable. The owner is the dialog's transient parent.
-    if (QWidget* widget = Widget(dialog)) {
+    if (QWidget* widget = Widget(dialog))
         SetModality(widget, Qt::WindowModal);
-        modal_.emplace_back(widget);
-    }
 }
 
 void QtScreen::EndModal(ui::HWND dialog)
 {
     if (QWidget* widget = Widget(dialog))
         SetModality(widget, Qt::NonModal);
-    // The dialog's window is usually destroyed by now; its entry goes with the loop all the same.
-    std::erase_if(modal_, [](const QPointer<QWidget>& widget) { return widget.isNull() || widget->isHidden(); });
 }
 
 // Qt can activate a window that a modal dialog blocks, and then sends it the keys that the window
@@ -551,16 +550,12 @@ void QtScreen::EndModal(ui::HWND dialog)
 // makes the window manager offer it the focus once more, which sets Qt right.
 void QtScreen::PassActivationToModal(QWindow* activated)
 {
-    if (activated == nullptr)
+    // The innermost modal window: a dialog in its modal loop, a message box or a file dialog.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (activated == nullptr || modal == nullptr || !modal->isVisible() || modal->windowHandle() == nullptr)
         return;
-    for (auto it = modal_.rbegin(); it != modal_.rend(); ++it) {
-        QWidget* modal = it->data();
-        if (modal == nullptr || !modal->isVisible() || modal->windowHandle() == nullptr)
-            continue;
-        if (BlockedByModal(activated, modal->windowHandle()))
-            modal->windowHandle()->requestActivate();
-        return;
-    }
+    if (BlockedByModal(activated, modal->windowHandle()))
+        modal->windowHandle()->requestActivate();
 }
 
 } // namespace qtscreen

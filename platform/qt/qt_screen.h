@@ -80,7 +80,7 @@ private:
     // Top-left of a window's client area on the screen, where owned dialogs are placed from.
     QPoint ClientOrigin(ui::HWND hwnd) const;
     void SetModality(QWidget* widget, Qt::WindowModality modality);
-    // Hands an activation of a window that a modal dialog blocks on to that dialog (see there).
+    // Hands an activation of a window that a modal window blocks on to that window (see there).
     void PassActivationToModal(QWindow* activated);
     void FlushDeletedWindows();
     // True when the pump step is to look at the window system's queue now.
@@ -98,8 +98,6 @@ private:
     // The program's dialog colours once it has set them; Qt's own until then.
     std::optional<DialogColours> colours_;
     DestroyedWindowGuard destroyedWindowGuard_;
-    // The dialogs in their modal loops, the innermost last.
-    std::vector<QPointer<QWidget>> modal_;
     QMetaObject::Connection activationWatch_;
     // When the pump step last looked at the window system's queue (CLOCK_MONOTONIC, ns).
     std::int64_t lastLookNs_ = 0;
