@@ -1,5 +1,7 @@
 #include "platform/qt/message_box.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,10 +40,15 @@ const MessageButton& ButtonOf(int id)
     return kButtons[0];
 }
 
-// A message box that draws its focused button as focused from the start.
+// A message box that draws its focused button as focused from the start. A box whose question
+// must be answered (no Cancel, more than one button) takes neither Escape nor a close request:
+// Qt would otherwise answer with the button it finds for the No role, so that Escape on
+// "Stop the copy?" would go on and Escape on "Clear the medium?" could be taken for an answer.
 class MessageBoxWindow : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
+
+    void SetNeedsAnswer(bool needsAnswer) { needsAnswer_ = needsAnswer; }
 
 protected:
     void showEvent(QShowEvent* event) override
@@ -49,6 +56,25 @@ protected:
         QMessageBox::showEvent(event);
         DrawFocus(this);
     }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (needsAnswer_ && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (needsAnswer_) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool needsAnswer_ = false;
 };
 
 QMessageBox::Icon IconOf(ui::UINT type)
@@ -98,11 +124,19 @@ int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, u
             box.setDefaultButton(button);
     }
     // Escape answers Cancel where there is one, and OK in a box with OK alone; a Yes/No question
-    // must be answered.
+    // must be answered, so it offers no close button either.
     if (escape == nullptr && buttons.size() == 1)
         escape = box.defaultButton();
     box.setEscapeButton(escape);
-    box.exec();
+    if (escape == nullptr) {
+        box.SetNeedsAnswer(true);
+        box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    }
+    // A box whose window was destroyed from outside is made again and shows on; its loop ended
+    // with the old window, so it runs again until the box is answered or closed.
+    do
+        box.exec();
+    while (box.clickedButton() == nullptr && box.isVisible());
     if (QAbstractButton* clicked = box.clickedButton())
         return clicked->property("commandId").toInt();
     // Closed without a button (the title bar): the escape answer, as the platform gives it.

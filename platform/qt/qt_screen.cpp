@@ -133,6 +133,23 @@ QPoint OnScreen(QPoint position, QSize size)
     return {x, y};
 }
 
+// Whether a modal window keeps this window from input: the window is neither the modal window nor
+// owned by it, and the modal window is modal to the whole program, or the window is one of the
+// modal window's owners or owned by one of them.
+bool BlockedByModal(QWindow* window, QWindow* modal)
+{
+    for (QWindow* owned = window; owned != nullptr; owned = owned->transientParent())
+        if (owned == modal)
+            return false;
+    if (modal->modality() == Qt::ApplicationModal)
+        return true;
+    for (QWindow* owned = window; owned != nullptr; owned = owned->transientParent())
+        for (QWindow* owner = modal->transientParent(); owner != nullptr; owner = owner->transientParent())
+            if (owned == owner)
+                return true;
+    return false;
+}
+
 QPixmap IconImage(const ui::IconResource& icon)
 {
     QPixmap image;
@@ -167,10 +184,15 @@ QtScreen::QtScreen(int& argc, char** argv)
     // dark file dialogs beside them, would not read as one program.
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(QApplication::style()->standardPalette());
+    qApp->installNativeEventFilter(&destroyedWindowGuard_);
+    activationWatch_ = QObject::connect(qApp, &QGuiApplication::focusWindowChanged,
+                                        [this](QWindow* activated) { PassActivationToModal(activated); });
 }
 
 QtScreen::~QtScreen()
 {
+    QObject::disconnect(activationWatch_);
+    qApp->removeNativeEventFilter(&destroyedWindowGuard_);
     // Top-level windows go; the windows inside them go with them.
     std::vector<QWidget*> topLevel;
     for (auto& [hwnd, window] : windows_)
@@ -519,6 +541,24 @@ void QtScreen::EndModal(ui::HWND dialog)
 {
     if (QWidget* widget = Widget(dialog))
         SetModality(widget, Qt::NonModal);
+}
+
+// Qt can activate a window that a modal dialog blocks, and then sends it the keys that the window
+// system delivers to the dialog, where they are dropped. It happens when one modal dialog closes
+// and the next opens within the same turn of the event loop while a modeless window of the same
+// owner (the processing dialog) is shown: the window manager focuses the modeless window on the
+// way, Qt hands that focus to the owner instead of the new dialog, and the window manager's answer
+// for the owner arrives after the dialog's own activation. The dialog then holds the window
+// system's focus and takes no key until it is clicked. Asking for the dialog's activation again
+// makes the window manager offer it the focus once more, which sets Qt right.
+void QtScreen::PassActivationToModal(QWindow* activated)
+{
+    // The innermost modal window: a dialog in its modal loop, a message box or a file dialog.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (activated == nullptr || modal == nullptr || !modal->isVisible() || modal->windowHandle() == nullptr)
+        return;
+    if (BlockedByModal(activated, modal->windowHandle()))
+        modal->windowHandle()->requestActivate();
 }
 
 } // namespace qtscreen

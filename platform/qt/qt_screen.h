@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/qt/destroyed_window_guard.h"
 #include "platform/qt/dialog_controls.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/help_window.h"
@@ -79,6 +80,8 @@ private:
     // Top-left of a window's client area on the screen, where owned dialogs are placed from.
     QPoint ClientOrigin(ui::HWND hwnd) const;
     void SetModality(QWidget* widget, Qt::WindowModality modality);
+    // Hands an activation of a window that a modal window blocks on to that window (see there).
+    void PassActivationToModal(QWindow* activated);
     void FlushDeletedWindows();
     // True when the pump step is to look at the window system's queue now.
     bool DueToLookAtEvents();
@@ -94,6 +97,8 @@ private:
     std::vector<QPointer<QWidget>> awaitingDeletion_;
     // The program's dialog colours once it has set them; Qt's own until then.
     std::optional<DialogColours> colours_;
+    DestroyedWindowGuard destroyedWindowGuard_;
+    QMetaObject::Connection activationWatch_;
     // When the pump step last looked at the window system's queue (CLOCK_MONOTONIC, ns).
     std::int64_t lastLookNs_ = 0;
 };

@@ -266,15 +266,16 @@ class XSession:
         return self.run(["xdotool", *arguments], check=True)
 
     # The program: drives as a map, the executable copied onto the fixed drive C, which is where
-    # it keeps its settings.
+    # it keeps its settings. Each drive is (directory, capacity) or (directory, capacity, words),
+    # the words ("stack") standing before the capacity on the drive's line.
     def start_program(self, drives):
         root = os.path.join(self.directory, "c")
         os.makedirs(root, exist_ok=True)
         shutil.copy(self.program, os.path.join(root, "PARVOLIN.EXE"))
         lines = ["C %s fixed" % root]
-        for letter, (directory, capacity) in drives.items():
+        for letter, (directory, capacity, *words) in drives.items():
             os.makedirs(directory, exist_ok=True)
-            lines.append("%s %s removable %d" % (letter, directory, capacity))
+            lines.append(" ".join([letter, directory, "removable", *words, str(capacity)]))
         map_file = os.path.join(self.directory, "drives.txt")
         with open(map_file, "w") as out:
             out.write("\n".join(lines) + "\n")

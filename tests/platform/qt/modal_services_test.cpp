@@ -84,6 +84,8 @@ TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheB
         int pressed; // index of the button to press, -1 for Escape, -2 for the key below
         int answer;
         Qt::Key key = Qt::Key_unknown;
+        // Escape and a close request come first; a question that must be answered stays up.
+        bool escapeAndCloseFirst = false;
     };
     const Case cases[] = {
         {ui::MB_OK, {u"OK"}, 0, ui::IDOK},
@@ -94,6 +96,8 @@ TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheB
         {ui::MB_YESNO | ui::MB_ICONQUESTION, {u"はい(&Y)", u"いいえ(&N)"}, 1, ui::IDNO},
         {ui::MB_YESNO, {u"はい(&Y)", u"いいえ(&N)"}, -2, ui::IDNO, Qt::Key_N},
         {ui::MB_YESNO, {u"はい(&Y)", u"いいえ(&N)"}, -2, ui::IDYES, Qt::Key_Y},
+        {ui::MB_YESNO, {u"はい(&Y)", u"いいえ(&N)"}, 0, ui::IDYES, Qt::Key_unknown, true},
+        {ui::MB_YESNO | ui::MB_ICONQUESTION, {u"はい(&Y)", u"いいえ(&N)"}, 1, ui::IDNO, Qt::Key_unknown, true},
         {ui::MB_RETRYCANCEL, {u"再試行(&R)", u"ｷｬﾝｾﾙ"}, 0, ui::IDRETRY},
         {ui::MB_RETRYCANCEL, {u"再試行(&R)", u"ｷｬﾝｾﾙ"}, 1, ui::IDCANCEL},
         {ui::MB_RETRYCANCEL, {u"再試行(&R)", u"ｷｬﾝｾﾙ"}, -2, ui::IDRETRY, Qt::Key_R},
@@ -104,8 +108,15 @@ TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheB
         QString caption;
         QString text;
         bool firstFocusedAndDrawn = false;
+        bool stayedUp = true;
         WhenVisible(FindMessageBox, [&](QWidget* widget) {
             auto* box = static_cast<QMessageBox*>(widget);
+            if (c.escapeAndCloseFirst) {
+                QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+                box->close();
+                QCoreApplication::processEvents();
+                stayedUp = box->isVisible() && box->clickedButton() == nullptr;
+            }
             caption = box->windowTitle();
             text = box->text();
             const QList<QAbstractButton*> buttons = box->findChild<QDialogButtonBox*>()->buttons();
@@ -129,6 +140,7 @@ TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheB
         const int answer = screen_.MessageBox(
             kFrame, "\x83\x52\x83\x73\x81\x5b\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48", "Parvolin", c.type);
         EXPECT_EQ(answer, c.answer);
+        EXPECT_TRUE(stayedUp);
         EXPECT_EQ(caption, QStringLiteral("Parvolin"));
         EXPECT_EQ(text, QString::fromUtf16(u"コピーしますか？"));
         EXPECT_TRUE(firstFocusedAndDrawn);
