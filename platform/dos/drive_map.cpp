@@ -1,6 +1,7 @@
 #include "platform/dos/drive_map.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -109,6 +110,12 @@ std::optional<Drive> ParseDriveLine(const std::vector<std::string>& fields, std:
     if (drive.hostRoot.empty() || drive.hostRoot[0] != '/') {
         problem = "the directory must be an absolute path";
         return std::nullopt;
+    }
+    // A directory that is a symbolic link, or is reached through one, is read as the link's target,
+    // once here: every spelling of one directory ("link", "link/", "link/.") gives one drive, and no
+    // service has to follow a link to reach a drive's root.
+    if (char resolved[PATH_MAX]; realpath(drive.hostRoot.c_str(), resolved) != nullptr) {
+        drive.hostRoot = resolved;
     }
     while (drive.hostRoot.size() > 1 && drive.hostRoot.back() == '/') {
         drive.hostRoot.pop_back();

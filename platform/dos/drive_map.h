@@ -70,7 +70,8 @@ inline constexpr std::uint64_t kVirtualFloppyBytes = 1'457'664;
 // Parses a drive map: one drive a line, "letter host-directory type [stack] [capacity] [readonly]
 // [fault...]", the letter with or without a colon, the type "removable", "fixed" or "images", the
 // capacity in bytes, a directory with blanks in double quotes; blank lines and lines starting with
-// '#' are skipped. "stack" after the type makes the directory hold one folder per medium; "images"
+// '#' are skipped. An existing directory is taken with its symbolic links resolved: a drive whose
+// directory is a link is the link's target. "stack" after the type makes the directory hold one folder per medium; "images"
 // is a removable drive whose directory holds one floppy image per medium, of a standard floppy's
 // capacity (1,457,664 unless given).
 // The faults are "fail-read-after=N", "fail-write-after=N", "fail-flush", "fail-close" and
