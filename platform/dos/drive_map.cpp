@@ -227,19 +227,10 @@ Drive MachineDrive(char letter, const std::string& hostRoot, DriveType type)
 std::vector<std::string> RemovableMountPoints()
 {
     std::vector<std::string> mountPoints;
-    bool ok = false;
-    std::istringstream mounts(ReadWholeFile("/proc/self/mounts", ok));
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string device;
-        std::string mountPoint;
-        fields >> device >> mountPoint;
-        mountPoint = UnescapeMountField(mountPoint);
-        if (!StartsWith(device, "/dev/") || !IsRemovableMount(mountPoint)) {
-            continue;
+    for (const MountEntry& mount : MountTable()) {
+        if (StartsWith(mount.device, "/dev/") && IsRemovableMount(mount.mountPoint)) {
+            mountPoints.push_back(mount.mountPoint);
         }
-        mountPoints.push_back(mountPoint);
     }
     return mountPoints;
 }
@@ -293,6 +284,22 @@ struct ParsedMap {
 };
 
 } // namespace
+
+std::vector<MountEntry> MountTable()
+{
+    std::vector<MountEntry> table;
+    bool ok = false;
+    std::istringstream mounts(ReadWholeFile("/proc/self/mounts", ok));
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        MountEntry mount;
+        fields >> mount.device >> mount.mountPoint;
+        mount.mountPoint = UnescapeMountField(mount.mountPoint);
+        table.push_back(std::move(mount));
+    }
+    return table;
+}
 
 std::optional<std::vector<Drive>> ParseDriveMap(std::string_view text, std::string& error)
 {

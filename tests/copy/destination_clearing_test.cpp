@@ -12,6 +12,7 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_path.h"
 #include "tests/support/app_harness.h"
+#include "tests/support/bind_mount.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -268,6 +269,28 @@ TEST_F(Clearing, ASymbolicLinkIsDeletedAsALinkAndItsTargetStays)
     EXPECT_FALSE(fs::exists(fs::symlink_status(Root() / "LINK")));
     EXPECT_TRUE(fs::exists(target / "KEEP"));
     EXPECT_EQ(Texts(), std::vector<std::string>{"1.A:LINK"});
+}
+
+// A folder of the medium that is a bind mount of a folder of the user's on the same file system
+// is a mount point like any other: the clearing never enters it.
+TEST_F(Clearing, ABindMountOnTheMediumIsNeverEntered)
+{
+    const fs::path mine = drives_.Outside() / "MINE";
+    fs::create_directories(mine / "SUB");
+    std::ofstream(mine / "KEEP") << "the user's";
+    std::ofstream(mine / "SUB" / "KEEP") << "the user's";
+    fs::create_directory(Root() / "BIND");
+    MakeFile("OLD.BIN");
+    const test::BindMount bind(mine, Root() / "BIND");
+    if (!bind.Made()) {
+        GTEST_SKIP() << "cannot bind-mount here (" << bind.Why() << ")";
+    }
+
+    EXPECT_EQ(ClearDrive('a', 1, Dialog()), 1);
+    EXPECT_TRUE(fs::exists(mine / "KEEP"));
+    EXPECT_TRUE(fs::exists(mine / "SUB" / "KEEP"));
+    EXPECT_FALSE(fs::exists(Root() / "OLD.BIN"));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"1.A:OLD.BIN"});
 }
 
 // The message steps come after every entry from find-next that was a deleted file or a directory

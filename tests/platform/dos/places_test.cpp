@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include "platform/dos/medium_lock.h"
 #include "platform/dos/places.h"
+#include "tests/support/bind_mount.h"
 #include "tests/support/locking_process.h"
 #include "tests/support/temp_drives.h"
 
@@ -43,6 +45,25 @@ TEST(Places, ADriveRootHoldsWhatLiesBelowItWhateverLetterReachesIt)
     for (const Case& c : cases) {
         EXPECT_EQ(dos::DriveRootHolds(c.letter, c.path), c.held) << c.letter << ": " << c.path;
     }
+}
+
+// A source below a folder of the user's that is bind-mounted into the medium lies on the medium,
+// by the mount's path and by the folder's own.
+TEST(Places, WhatABindMountInsideTheDriveShowsLiesOnTheDrive)
+{
+    test::TempDrives drives({{'A'}, {'C', "fixed", std::nullopt, false, ""}});
+    const std::filesystem::path mine = drives.Outside() / "MINE";
+    std::filesystem::create_directories(mine / "SUB");
+    std::ofstream(mine / "SUB" / "FILE.BIN") << "x";
+    std::filesystem::create_directory(drives.Root('A') / "BIND");
+    const test::BindMount bind(mine, drives.Root('A') / "BIND");
+    if (!bind.Made()) {
+        GTEST_SKIP() << "cannot bind-mount here (" << bind.Why() << ")";
+    }
+    EXPECT_TRUE(dos::DriveRootHolds('A', "C:\\outside\\MINE\\SUB\\FILE.BIN"));
+    EXPECT_TRUE(dos::DriveRootHolds('A', "C:\\outside\\MINE"));
+    EXPECT_TRUE(dos::DriveRootHolds('A', "C:\\drive-A\\BIND\\SUB\\FILE.BIN"));
+    EXPECT_FALSE(dos::DriveRootHolds('A', "C:\\outside"));
 }
 
 TEST(MediumLock, OneRunAMediumWhateverLetterReachesIt)
