@@ -11,6 +11,8 @@
 #include "platform/dos/drive_map.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/media_stack.h"
+#include "platform/dos/medium_lock.h"
+#include "tests/support/locking_process.h"
 #include "tests/support/temp_drives.h"
 
 // Drives that exchange their own media (folders of a stack, floppy images), and virtual floppies
@@ -145,6 +147,33 @@ TEST(MediaStack, ImagesAreWholeFloppyImagesAfterEveryClose)
               0);
     ASSERT_TRUE(dos::InsertMedium('A', 3));
     EXPECT_EQ(ReadDosFile("A:\\MADE.TXT"), "made\n");
+}
+
+// Each run shows an images drive's medium through a working folder of its own: what keeps two runs
+// apart is the drive's directory, which holds the images they would both rewrite, whichever process
+// or letter they reach it through.
+TEST(MediaStack, TwoRunsOnOneImagesDriveAreKeptApart)
+{
+    if (Shell("command -v mformat") != 0) {
+        GTEST_SKIP() << "mtools are not installed";
+    }
+    const test::TempDrives drives({{'F', "images"}, {'G', "images", std::nullopt, false, "drive-F"}, {'A'}});
+    // The other run's working folder is its own, made in its own process, and goes with the drives.
+    fs::create_directory(drives.Base() / "run");
+    setenv("XDG_RUNTIME_DIR", (drives.Base() / "run").c_str(), 1);
+    {
+        const test::LockingProcess otherRun("F:\\");
+        dos::MediumLock lock;
+        EXPECT_EQ(lock.Take("F:\\"), dos::LockResult::Busy);
+        EXPECT_EQ(lock.Take("A:\\"), dos::LockResult::Locked);
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+    dos::MediumLock first;
+    ASSERT_EQ(first.Take("F:\\"), dos::LockResult::Locked);
+    dos::MediumLock second;
+    EXPECT_EQ(second.Take("G:\\"), dos::LockResult::Busy);
+    first.Release();
+    EXPECT_EQ(second.Take("G:\\"), dos::LockResult::Locked);
 }
 
 // Fills a virtual floppy as a copy fills a medium (a record, the tool on disk 1, the piece until a
