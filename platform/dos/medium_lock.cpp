@@ -31,13 +31,19 @@ enum class ByteLock {
     Failed,
 };
 
-ByteLock LockBytes(int descriptor, short type, off_t start, off_t length)
+struct flock Range(short type, off_t start, off_t length)
 {
     struct flock range {};
     range.l_type = type;
     range.l_whence = SEEK_SET;
     range.l_start = start;
     range.l_len = length;
+    return range;
+}
+
+ByteLock LockBytes(int descriptor, short type, off_t start, off_t length)
+{
+    struct flock range = Range(type, start, length);
     int result = 0;
     do {
         result = fcntl(descriptor, F_OFD_SETLK, &range);
@@ -52,11 +58,7 @@ ByteLock LockBytes(int descriptor, short type, off_t start, off_t length)
 // for the moment of its removal), not a run holding a place.
 bool HeldByRemoval(int descriptor, short type, off_t start, off_t length)
 {
-    struct flock range {};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = start;
-    range.l_len = length;
+    struct flock range = Range(type, start, length);
     return fcntl(descriptor, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK && range.l_len == 0;
 }
 
