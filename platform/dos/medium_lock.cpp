@@ -138,23 +138,23 @@ LockResult MediumLock::Take(const char* directory)
     // An images drive shows its medium through a working folder of this process: what a run writes
     // there ends up in the images of the drive's directory, so that directory is the place.
     const bool images = location->drive.media == MediaKind::Images;
+    const std::string& place = images ? location->drive.mediaRoot : location->hostPath;
     const bool medium =
         images || (location->drive.type == DriveType::Removable && location->hostPath == location->drive.hostRoot);
     char physical[PATH_MAX];
     struct stat status {};
-    if (lstat((images ? location->drive.mediaRoot : location->hostPath).c_str(), &status) != 0 ||
-        !S_ISDIR(status.st_mode) ||
-        realpath((images ? location->drive.mediaRoot : location->hostPath).c_str(), physical) == nullptr) {
+    if (lstat(place.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        realpath(place.c_str(), physical) == nullptr) {
         return LockResult::Failed;
     }
     const std::vector<std::string> chain = DirectoriesDownTo(physical);
     for (std::size_t i = 0; i < chain.size(); ++i) {
-        const bool place = i + 1 == chain.size();
+        const bool itself = i + 1 == chain.size();
         const std::optional<std::string> registryPath = RegistryPathOf(chain[i]);
         int descriptor = -1;
         const ByteLock result = !registryPath ? ByteLock::Failed
-                                : place ? OpenLocked(*registryPath, F_WRLCK, kWrittenByte, medium ? 2 : 1, descriptor)
-                                        : OpenLocked(*registryPath, F_RDLCK, kBelowByte, 1, descriptor);
+                                : itself ? OpenLocked(*registryPath, F_WRLCK, kWrittenByte, medium ? 2 : 1, descriptor)
+                                         : OpenLocked(*registryPath, F_RDLCK, kBelowByte, 1, descriptor);
         if (result != ByteLock::Taken) {
             Release();
             return result == ByteLock::Busy ? LockResult::Busy : LockResult::Failed;
