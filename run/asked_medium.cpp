@@ -19,7 +19,10 @@ int InsertAskedMedium(char drive, int number)
         return 1;
     }
     std::snprintf(message, sizeof message,
-                  "ﾄﾞﾗｲﾌﾞ[%c:]に %d 枚目のﾒﾃﾞｨｱを用意できません。ﾄﾞﾗｲﾌﾞのﾌｫﾙﾀﾞに書き込めるか確かめてください。",
+                  dos::RefusedForeignImage(drive)
+                      ? "ﾄﾞﾗｲﾌﾞ[%c:]の DISK%02d.IMG はこのﾄﾞﾗｲﾌﾞのﾌﾛｯﾋﾟｰの FAT12 "
+                        "ｲﾒｰｼﾞではないため使えません。ﾌｧｲﾙはそのままです。"
+                      : "ﾄﾞﾗｲﾌﾞ[%c:]に %d 枚目のﾒﾃﾞｨｱを用意できません。ﾄﾞﾗｲﾌﾞのﾌｫﾙﾀﾞに書き込めるか確かめてください。",
                   dos::ToUpperAscii(drive), number);
     ui::AfxMessageBox(message, ui::MB_OK);
     return 0;

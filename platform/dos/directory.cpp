@@ -105,9 +105,9 @@ bool NextEntry(find_t& record)
         if (fstatat(dirfd(search.listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
         }
-        // A mount point inside the medium belongs to another file system; a search never shows it,
-        // so nothing that walks the medium can enter it.
-        if (!dotEntry && status.st_dev != search.device) {
+        // A mount point inside the medium belongs to another file system, or shows a folder that
+        // lies elsewhere; a search never shows it, so nothing that walks the medium can enter it.
+        if (!dotEntry && IsMountRoot(dirfd(search.listing), entry->d_name, status, search.device)) {
             continue;
         }
         std::uint8_t attributes = AttributesOf(status, hostName, search.writeProtected);

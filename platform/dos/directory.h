@@ -8,8 +8,8 @@
 // Directory search (find-first / find-next) and the directory and file removal services.
 // A search yields normal files and, with _A_SUBDIR in the mask, directories; hidden and system
 // entries only when asked for. It never follows a symbolic link (a link is a file entry), never
-// yields an entry of another mounted file system, and skips host names that are no DOS names (see
-// DosNameOfHostName). Names are whole, never cut to 8.3. On a FAT file system an entry's attribute
+// yields a mount point (another file system or a bind mount), and skips host names that are no DOS
+// names (see DosNameOfHostName). Names are whole, never cut to 8.3. On a FAT file system an entry's attribute
 // byte is FAT's own (hidden, system, read-only, volume label), read through the vfat driver; a
 // volume label is never found.
 

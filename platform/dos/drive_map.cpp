@@ -1,6 +1,7 @@
 #include "platform/dos/drive_map.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -109,6 +110,12 @@ std::optional<Drive> ParseDriveLine(const std::vector<std::string>& fields, std:
     if (drive.hostRoot.empty() || drive.hostRoot[0] != '/') {
         problem = "the directory must be an absolute path";
         return std::nullopt;
+    }
+    // A directory that is a symbolic link, or is reached through one, is read as the link's target,
+    // once here: every spelling of one directory ("link", "link/", "link/.") gives one drive, and no
+    // service has to follow a link to reach a drive's root.
+    if (char resolved[PATH_MAX]; realpath(drive.hostRoot.c_str(), resolved) != nullptr) {
+        drive.hostRoot = resolved;
     }
     while (drive.hostRoot.size() > 1 && drive.hostRoot.back() == '/') {
         drive.hostRoot.pop_back();
@@ -220,19 +227,10 @@ Drive MachineDrive(char letter, const std::string& hostRoot, DriveType type)
 std::vector<std::string> RemovableMountPoints()
 {
     std::vector<std::string> mountPoints;
-    bool ok = false;
-    std::istringstream mounts(ReadWholeFile("/proc/self/mounts", ok));
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string device;
-        std::string mountPoint;
-        fields >> device >> mountPoint;
-        mountPoint = UnescapeMountField(mountPoint);
-        if (!StartsWith(device, "/dev/") || !IsRemovableMount(mountPoint)) {
-            continue;
+    for (const MountEntry& mount : MountTable()) {
+        if (StartsWith(mount.device, "/dev/") && IsRemovableMount(mount.mountPoint)) {
+            mountPoints.push_back(mount.mountPoint);
         }
-        mountPoints.push_back(mountPoint);
     }
     return mountPoints;
 }
@@ -286,6 +284,22 @@ struct ParsedMap {
 };
 
 } // namespace
+
+std::vector<MountEntry> MountTable()
+{
+    std::vector<MountEntry> table;
+    bool ok = false;
+    std::istringstream mounts(ReadWholeFile("/proc/self/mounts", ok));
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        MountEntry mount;
+        fields >> mount.device >> mount.mountPoint;
+        mount.mountPoint = UnescapeMountField(mount.mountPoint);
+        table.push_back(std::move(mount));
+    }
+    return table;
+}
 
 std::optional<std::vector<Drive>> ParseDriveMap(std::string_view text, std::string& error)
 {

@@ -70,13 +70,21 @@ inline constexpr std::uint64_t kVirtualFloppyBytes = 1'457'664;
 // Parses a drive map: one drive a line, "letter host-directory type [stack] [capacity] [readonly]
 // [fault...]", the letter with or without a colon, the type "removable", "fixed" or "images", the
 // capacity in bytes, a directory with blanks in double quotes; blank lines and lines starting with
-// '#' are skipped. "stack" after the type makes the directory hold one folder per medium; "images"
-// is a removable drive whose directory holds one floppy image per medium, of a standard floppy's
-// capacity (1,457,664 unless given).
-// The faults are "fail-read-after=N", "fail-write-after=N", "fail-flush", "fail-close" and
+// '#' are skipped. An existing directory is taken with its symbolic links resolved: a drive whose
+// directory is a link is the link's target. "stack" after the type makes the directory hold one folder per medium;
+// "images" is a removable drive whose directory holds one floppy image per medium, of a standard floppy's capacity
+// (1,457,664 unless given). The faults are "fail-read-after=N", "fail-write-after=N", "fail-flush", "fail-close" and
 // "corrupt-read-at=N" (see DriveFaults), each at most once.
 // On a malformed line, returns nothing and sets error to a message naming the line.
 std::optional<std::vector<Drive>> ParseDriveMap(std::string_view text, std::string& error);
+
+// One line of this process's mount table: what is mounted (a device, or a file system's name) and
+// where.
+struct MountEntry {
+    std::string device;
+    std::string mountPoint;
+};
+std::vector<MountEntry> MountTable();
 
 // The drives in force now, sorted by letter: the map named by PARVOLIN_DRIVES, otherwise the
 // machine's own (C: the host root; from A:, the removable media of the media service in its order,

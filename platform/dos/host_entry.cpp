@@ -4,6 +4,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
@@ -43,7 +44,8 @@ std::uint64_t UsedBytesIn(int directoryFd, dev_t device, std::uint64_t clusterBy
             continue;
         }
         struct stat status {};
-        if (fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || status.st_dev != device) {
+        if (fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            IsMountRoot(dirfd(listing), entry->d_name, status, device)) {
             continue;
         }
         if (S_ISDIR(status.st_mode)) {
@@ -67,6 +69,17 @@ std::array<std::uint64_t, 26>& Generations()
 }
 
 } // namespace
+
+bool IsMountRoot(int directoryFd, const char* name, const struct stat& status, dev_t directoryDevice)
+{
+    if (status.st_dev != directoryDevice) {
+        return true;
+    }
+    struct statx extended {};
+    return statx(directoryFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, 0, &extended) == 0 &&
+           (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
 
 bool IsReadOnlyEntry(const struct stat& status)
 {

@@ -26,9 +26,13 @@ std::uint8_t AttributesOf(const struct stat& status, const std::string& hostName
 // entries are always found).
 bool FoundBySearch(std::uint8_t attributes, unsigned mask);
 
+// True when the entry name of the open directory is the root of a mount: another file system, or a
+// bind mount of a folder of the same file system, which only the mount's own flag tells apart.
+bool IsMountRoot(int directoryFd, const char* name, const struct stat& status, dev_t directoryDevice);
+
 // Bytes a virtual medium has in use below root: every file rounded up to whole clusters of the
-// medium's size, one cluster for every directory below the root. Links are not followed, other file
-// systems not entered.
+// medium's size, one cluster for every directory below the root. Links are not followed, mount
+// points not entered.
 std::uint64_t UsedBytesBelow(const std::string& root, std::uint64_t clusterBytes);
 
 // Directory entries the names directly in root take on a FAT file system (see DirectoryEntriesFor).

@@ -6,28 +6,35 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/dos/fat_image.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/host_entry.h"
 #include "platform/dos/medium_geometry.h"
 #include "platform/dos/sjis.h"
 
-extern char** environ;
-
-// Images are read and written with mtools (mformat, mcopy), which know FAT12, VFAT long names and
-// short aliases as DOS and the emulators expect them; a writer of our own would have to get all of
-// that right again. An image is never written in place: a new one is made beside it and renamed over
-// it, so an image is always whole and consistent, even after a failure or a crash.
+// Images are read and changed with mtools (see fat_image.h). A medium's image is the user's medium:
+// it is changed in place, entry by entry, so that its boot sector, its label and every entry the
+// program does not touch stay as they were.
 
 namespace dos {
 namespace {
 
 namespace fs = std::filesystem;
+
+// An entry of an images drive's working folder as it was when last loaded or saved, so that a save
+// carries only what changed into the image.
+struct WorkingEntry {
+    bool directory = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modified = 0; // nanoseconds
+    bool readOnly = false;
+};
 
 // What one stack or images drive holds in this process.
 struct HeldMedium {
@@ -39,6 +46,10 @@ struct HeldMedium {
     std::string workingFolder;
     std::uint64_t savedGeneration = 0;
     unsigned floppyKilobytes = 0;
+    // What the working folder held when the image was last loaded or saved.
+    std::map<std::string, WorkingEntry> loaded;
+    // The medium's image exists and is no image of the drive's floppy: it was refused.
+    bool foreignImage = false;
 };
 
 std::map<char, HeldMedium>& Held()
@@ -103,46 +114,6 @@ std::string WorkingFolderFor(char letter)
     return area.path().empty() ? std::string() : area.path() + "/" + letter;
 }
 
-// Runs an mtools command without a shell and without its output; true when it succeeded.
-bool RunMtools(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> environment = {"MTOOLS_SKIP_CHECK=1", "MTOOLSRC=/dev/null", "LC_ALL=C.UTF-8"};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        if (text.rfind("MTOOLS", 0) != 0 && text.rfind("LC_ALL=", 0) != 0) {
-            environment.push_back(text);
-        }
-    }
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0) {
-        return false;
-    }
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool SyncPath(const std::string& path, int flags)
 {
     const int fd = open(path.c_str(), flags | O_CLOEXEC);
@@ -153,44 +124,142 @@ bool SyncPath(const std::string& path, int flags)
     return ok;
 }
 
-// Writes the working folder as a new image of the drive's floppy size and puts it in place of the
-// medium's image.
-bool WriteImage(const HeldMedium& held)
+// An entry of the image that the search must never find (hidden or system) waits in the working
+// folder under a name that starts with this mark: a name starting with a dot is hidden there too,
+// so nothing finds or deletes it, and its folder cannot be removed while it holds it, as on DOS.
+constexpr std::string_view kHiddenMark = ".parvolin-hidden~";
+
+bool IsHiddenMark(const fs::path& name)
+{
+    return name.filename().string().rfind(kHiddenMark, 0) == 0;
+}
+
+// What the working folder holds below its root, hidden entries left out, as paths relative to it.
+std::map<std::string, WorkingEntry> Snapshot(const std::string& workingFolder)
+{
+    std::map<std::string, WorkingEntry> entries;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(workingFolder, error); !error && it != fs::end(it);
+         it.increment(error)) {
+        struct stat status {};
+        if (IsHiddenMark(it->path())) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (lstat(it->path().c_str(), &status) != 0) {
+            continue;
+        }
+        WorkingEntry entry;
+        entry.directory = S_ISDIR(status.st_mode);
+        entry.inode = status.st_ino;
+        entry.size = status.st_size;
+        entry.modified = status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec;
+        entry.readOnly = !entry.directory && IsReadOnlyEntry(status);
+        entries.emplace(fs::relative(it->path(), workingFolder).generic_string(), entry);
+    }
+    return entries;
+}
+
+// Makes a new formatted image for a medium that has none yet, in place at once (a new name renamed
+// over), so a crash never leaves half an image.
+bool CreateImage(const HeldMedium& held)
 {
     const std::string image = ImagePath(held);
     const std::string fresh = image + ".new";
     std::error_code error;
     fs::remove(fresh, error);
-    if (!RunMtools({"mformat", "-C", "-f", std::to_string(held.floppyKilobytes), "-i", fresh, "::"})) {
-        fs::remove(fresh, error);
-        return false;
-    }
-    std::vector<std::string> copy = {"mcopy", "-s", "-m", "-o", "-i", fresh};
-    for (const fs::directory_entry& entry : fs::directory_iterator(held.workingFolder, error)) {
-        copy.push_back(entry.path().string());
-    }
-    copy.push_back("::");
-    const bool written = (copy.size() == 7 || RunMtools(copy)) && SyncPath(fresh, O_RDONLY) &&
-                         std::rename(fresh.c_str(), image.c_str()) == 0 &&
-                         SyncPath(held.mediaRoot, O_RDONLY | O_DIRECTORY);
-    if (!written) {
+    const bool made = FormatImage(fresh, held.floppyKilobytes) && SyncPath(fresh, O_RDONLY) &&
+                      std::rename(fresh.c_str(), image.c_str()) == 0 &&
+                      SyncPath(held.mediaRoot, O_RDONLY | O_DIRECTORY);
+    if (!made) {
         fs::remove(fresh, error);
     }
-    return written;
+    return made;
+}
+
+// Carries what changed in the working folder since it was loaded or last saved into the image, entry
+// by entry: removed entries removed, new directories made, new and rewritten files written, the
+// read-only bit set as the file's. Nothing else of the image is touched.
+bool SaveInPlace(HeldMedium& held)
+{
+    const std::string image = ImagePath(held);
+    std::map<std::string, WorkingEntry> now = Snapshot(held.workingFolder);
+    std::vector<std::string> removedFiles;
+    std::vector<std::string> removedDirectories;
+    for (const auto& [path, before] : held.loaded) {
+        const auto found = now.find(path);
+        if (found != now.end() && found->second.directory == before.directory) {
+            continue;
+        }
+        (before.directory ? removedDirectories : removedFiles).push_back(path);
+    }
+    // A directory's contents sort after it: the reverse order removes them first.
+    std::reverse(removedDirectories.begin(), removedDirectories.end());
+    bool saved = RemoveImageFiles(image, removedFiles) && RemoveImageDirectories(image, removedDirectories);
+    for (auto it = now.begin(); saved && it != now.end(); ++it) {
+        const auto& [path, entry] = *it;
+        const auto found = held.loaded.find(path);
+        const bool known = found != held.loaded.end() && found->second.directory == entry.directory;
+        if (entry.directory) {
+            saved = known || MakeImageDirectory(image, path);
+            continue;
+        }
+        const bool wasReadOnly = known && found->second.readOnly;
+        const bool rewritten = !known || found->second.inode != entry.inode || found->second.size != entry.size ||
+                               found->second.modified != entry.modified;
+        if (rewritten) {
+            saved = (!wasReadOnly || SetImageReadOnly(image, path, false)) &&
+                    PutImageFile(image, held.workingFolder + "/" + path, path) &&
+                    (!entry.readOnly || SetImageReadOnly(image, path, true));
+        } else if (wasReadOnly != entry.readOnly) {
+            saved = SetImageReadOnly(image, path, entry.readOnly);
+        }
+    }
+    saved = saved && SyncPath(image, O_RDONLY);
+    // What did reach the image is what the next save compares with, even after a failure.
+    held.loaded = Snapshot(held.workingFolder);
+    return saved;
 }
 
 // Empties the working folder and fills it from the medium's image, made first when it is missing.
+// An image that is no FAT12 image of the drive's floppy is somebody else's: it is refused and left
+// as it is.
 bool LoadImage(HeldMedium& held)
 {
     std::error_code error;
     fs::remove_all(held.workingFolder, error);
-    if (!MakeDirectories(held.workingFolder)) {
+    held.loaded.clear();
+    held.foreignImage = false;
+    const std::string image = ImagePath(held);
+    if (fs::exists(fs::symlink_status(image, error)) &&
+        !IsFloppyImageOf(image, std::uint64_t{held.floppyKilobytes} * 1024)) {
+        held.foreignImage = true;
         return false;
     }
-    if (!fs::exists(ImagePath(held), error) && !WriteImage(held)) {
+    if (!MakeDirectories(held.workingFolder) || (!fs::exists(image, error) && !CreateImage(held))) {
         return false;
     }
-    return RunMtools({"mcopy", "-s", "-n", "-m", "-i", ImagePath(held), "::/", held.workingFolder + "/"});
+    const std::optional<std::vector<ImageEntry>> entries = ListImage(image);
+    if (!entries || !ExtractImage(image, held.workingFolder)) {
+        return false;
+    }
+    std::vector<std::string> hiddenFolders;
+    for (const ImageEntry& entry : *entries) {
+        if (std::any_of(hiddenFolders.begin(), hiddenFolders.end(),
+                        [&entry](const std::string& folder) { return entry.path.rfind(folder + "/", 0) == 0; })) {
+            continue;
+        }
+        const fs::path loaded = fs::path(held.workingFolder) / entry.path;
+        if ((entry.attributes & (kFatHidden | kFatSystem)) != 0) {
+            fs::rename(loaded, loaded.parent_path() / (std::string(kHiddenMark) + loaded.filename().string()), error);
+            hiddenFolders.push_back(entry.path);
+        } else if ((entry.attributes & kFatReadOnly) != 0 && !fs::is_directory(loaded, error)) {
+            fs::permissions(loaded, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove, error);
+        }
+    }
+    held.loaded = Snapshot(held.workingFolder);
+    return true;
 }
 
 // Makes the medium of held.number ready in the drive with this letter.
@@ -253,7 +322,7 @@ bool SaveMedium(char letter)
         return true;
     }
     HeldMedium& held = found->second;
-    if (!WriteImage(held)) {
+    if (!SaveInPlace(held)) {
         return false;
     }
     held.savedGeneration = MediumGeneration(found->first);
@@ -276,6 +345,18 @@ bool InsertMedium(char letter, int number)
     }
     held.number = number;
     return Prepare(drive->letter, held);
+}
+
+std::string ImageOfMedium(char letter)
+{
+    const auto found = Held().find(ToUpperAscii(letter));
+    return found != Held().end() && found->second.media == MediaKind::Images ? ImagePath(found->second) : std::string();
+}
+
+bool RefusedForeignImage(char letter)
+{
+    const auto found = Held().find(ToUpperAscii(letter));
+    return found != Held().end() && found->second.foreignImage;
 }
 
 } // namespace dos

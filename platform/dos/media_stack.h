@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/dos/drive_map.h"
@@ -7,9 +8,10 @@
 // Drives that exchange their own media. A stack drive's directory holds one folder per medium
 // (DISK01, DISK02, ...); an images drive's directory one FAT12 floppy image per medium (DISK01.IMG,
 // ...), which the drive presents through a working folder of this process, loaded from the image
-// when the medium is put in and written back, as a whole new image that replaces the old one, when
-// a file written on it is closed. Every other service sees the medium in the drive as an ordinary
-// directory. Ordinary drives are not affected by anything here.
+// when the medium is put in, and carried back into the image in place, entry by entry, when a file
+// written on it is closed; hidden and system entries of the image are never shown. Every other
+// service sees the medium in the drive as an ordinary directory. Ordinary drives are not affected by
+// anything here.
 
 namespace dos {
 
@@ -20,6 +22,15 @@ namespace dos {
 // the user exchanges by hand; false when the medium could not be made ready (the folder or image
 // cannot be created, read or written), which the caller explains.
 bool InsertMedium(char letter, int number);
+
+// True when the drive is an images drive that refused the image of the medium asked for: a file of
+// that name exists in the drive's directory and is no FAT12 image of the drive's floppy (another
+// file system, another size), so it is the user's own and is left as it is.
+bool RefusedForeignImage(char letter);
+
+// The image file that holds the medium in an images drive now (host path), so that what was
+// written can be read back from the image itself (see ReadImageFile); empty for every other drive.
+std::string ImageOfMedium(char letter);
 
 // Points each stack and images drive of a freshly built drive list at the medium it holds now,
 // making that medium ready the first time. Called by the drive map.

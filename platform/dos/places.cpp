@@ -1,10 +1,13 @@
 #include "platform/dos/places.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "platform/dos/dos_path.h"
 
@@ -28,24 +31,47 @@ std::string ParentOf(const std::string& path)
     return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
+// The identities of the drive's root and of every mount point below it: a folder mounted there (a
+// bind mount of a folder of the user's, whatever its file system) is part of the medium, so
+// whatever lies below that folder, by any path, lies on the medium.
+std::vector<std::pair<dev_t, ino_t>> PlacesOfDrive(const std::string& hostRoot)
+{
+    std::vector<std::pair<dev_t, ino_t>> places;
+    const std::optional<std::string> root = PhysicalPath(hostRoot);
+    struct stat status {};
+    if (!root || stat(root->c_str(), &status) != 0) {
+        return places;
+    }
+    places.emplace_back(status.st_dev, status.st_ino);
+    const std::string prefix = *root == "/" ? *root : *root + "/";
+    for (const MountEntry& mount : MountTable()) {
+        if (mount.mountPoint.size() > prefix.size() && mount.mountPoint.compare(0, prefix.size(), prefix) == 0 &&
+            stat(mount.mountPoint.c_str(), &status) == 0) {
+            places.emplace_back(status.st_dev, status.st_ino);
+        }
+    }
+    return places;
+}
+
 } // namespace
 
 bool DriveRootHolds(char letter, const char* dosPath)
 {
     const std::optional<Drive> drive = FindDrive(letter);
     const std::optional<HostLocation> location = ResolvePath(dosPath);
-    struct stat root {};
-    if (!drive || !location || stat(drive->hostRoot.c_str(), &root) != 0) {
+    if (!drive || !location) {
         return false;
     }
+    const std::vector<std::pair<dev_t, ino_t>> places = PlacesOfDrive(drive->hostRoot);
     std::optional<std::string> place =
         PhysicalPath(location->exists ? location->hostPath : ParentOf(location->hostPath));
-    if (!place) {
+    if (!place || places.empty()) {
         return false;
     }
     for (std::string path = *place;; path = ParentOf(path)) {
         struct stat status {};
-        if (stat(path.c_str(), &status) == 0 && status.st_dev == root.st_dev && status.st_ino == root.st_ino) {
+        if (stat(path.c_str(), &status) == 0 &&
+            std::find(places.begin(), places.end(), std::make_pair(status.st_dev, status.st_ino)) != places.end()) {
             return true;
         }
         if (path == "/") {

@@ -8,7 +8,8 @@ namespace dos {
 
 // True when the file or directory that dosPath names lies at or below the root directory of the
 // drive with this letter, whatever letter or host path reaches it: directories are compared by
-// device and inode. A path whose last name does not exist yet counts by the directory it would be
+// device and inode, and what lies below a folder mounted inside the drive (a bind mount) lies on it
+// by any path. A path whose last name does not exist yet counts by the directory it would be
 // created in. False when the drive does not exist or the path does not resolve.
 bool DriveRootHolds(char letter, const char* dosPath);
 

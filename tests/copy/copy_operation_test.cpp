@@ -1041,7 +1041,7 @@ TEST(CopyOperation, AMediumAnotherRunHoldsIsRefusedAndAskedForAgain)
 {
     struct Case {
         const char* name;
-        // The letter through which the other run holds the medium in drive A.
+        // The place through which the other run holds the medium in drive A, or a folder on it.
         const char* place;
         bool anotherProcess;
     };
@@ -1049,10 +1049,13 @@ TEST(CopyOperation, AMediumAnotherRunHoldsIsRefusedAndAskedForAgain)
         {"held in this process through A:", "A:\\", false},
         {"held in this process through a second letter", "G:\\", false},
         {"held by another process", "A:\\", true},
+        {"a folder on it held by a restore in this process", "A:\\OUT", false},
+        {"a folder on it held by a restore in another process", "C:\\drive-A\\OUT", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OverlappingRun run("DATA/BIG.BIN");
+        std::filesystem::create_directory(run.drives.Root('A') / "OUT");
         dos::MediumLock lock;
         std::optional<test::LockingProcess> process;
         if (c.anotherProcess) {

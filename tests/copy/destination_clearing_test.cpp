@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,9 @@
 #include "dialogs/deleting_dlg.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/file_io.h"
 #include "tests/support/app_harness.h"
+#include "tests/support/bind_mount.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -20,6 +25,54 @@ namespace fs = std::filesystem;
 
 constexpr char kNotDeleted[] = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙが消去できません。";
 constexpr char kTextPrefix[] = "text \"削除中...\" 131 \"";
+
+// Runs a shell command of the test's own (mtools), quietly; its exit status, and its output when asked.
+int Shell(const std::string& command, std::string* output = nullptr)
+{
+    const std::string quiet = "MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 " + command + " 2>/dev/null";
+    FILE* pipe = popen((output ? quiet : quiet + " >/dev/null").c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    char buffer[4096];
+    for (std::size_t got = 0; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        if (output != nullptr) {
+            output->append(buffer, got);
+        }
+    }
+    return pclose(pipe);
+}
+
+// The entries of a FAT image with their hidden, system and read-only bits ("HSR" as they are set).
+std::map<std::string, std::string> ImageEntries(const fs::path& image)
+{
+    std::string listing;
+    Shell("mattrib -/ -i " + image.string() + " ::", &listing);
+    std::map<std::string, std::string> entries;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t name = line.find("::/");
+        if (name == std::string::npos || name + 3 == line.size()) {
+            continue;
+        }
+        std::string bits;
+        for (const char bit : {'H', 'S', 'R'}) {
+            if (line.substr(0, name).find(bit) != std::string::npos) {
+                bits += bit;
+            }
+        }
+        entries[line.substr(name + 3)] = bits;
+    }
+    return entries;
+}
+
+std::string BootSector(const fs::path& image)
+{
+    std::ifstream in(image, std::ios::binary);
+    std::string sector(512, '\0');
+    in.read(sector.data(), 512);
+    return sector;
+}
 
 // Drive A: as a medium to clear and the program on the scripted screen with its deleting dialog
 // open, as the copy opens it before the clearing.
@@ -270,6 +323,28 @@ TEST_F(Clearing, ASymbolicLinkIsDeletedAsALinkAndItsTargetStays)
     EXPECT_EQ(Texts(), std::vector<std::string>{"1.A:LINK"});
 }
 
+// A folder of the medium that is a bind mount of a folder of the user's on the same file system
+// is a mount point like any other: the clearing never enters it.
+TEST_F(Clearing, ABindMountOnTheMediumIsNeverEntered)
+{
+    const fs::path mine = drives_.Outside() / "MINE";
+    fs::create_directories(mine / "SUB");
+    std::ofstream(mine / "KEEP") << "the user's";
+    std::ofstream(mine / "SUB" / "KEEP") << "the user's";
+    fs::create_directory(Root() / "BIND");
+    MakeFile("OLD.BIN");
+    const test::BindMount bind(mine, Root() / "BIND");
+    if (!bind.Made()) {
+        GTEST_SKIP() << "cannot bind-mount here (" << bind.Why() << ")";
+    }
+
+    EXPECT_EQ(ClearDrive('a', 1, Dialog()), 1);
+    EXPECT_TRUE(fs::exists(mine / "KEEP"));
+    EXPECT_TRUE(fs::exists(mine / "SUB" / "KEEP"));
+    EXPECT_FALSE(fs::exists(Root() / "OLD.BIN"));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"1.A:OLD.BIN"});
+}
+
 // The message steps come after every entry from find-next that was a deleted file or a directory
 // left alone, never after the first entry of a listing: a Cancel at the second step arrives after
 // the last entry, when the listing has ended, and the walk reaches its end.
@@ -349,6 +424,93 @@ TEST_F(Clearing, CancelDuringANestedWalkStopsAfterTheNextFindAndReturnsToTheRoot
         EXPECT_EQ(ClearDrive('a', 1, Dialog()), 0);
         EXPECT_EQ(ClearDrive('a', 1, nullptr), 0);
         EXPECT_EQ(Remaining().size(), 1 + 6 - deleted);
+    }
+}
+
+// A floppy image of the user's own as an images drive's medium: a label, boot code of its own,
+// hidden and system files, a hidden folder, a folder that holds a hidden file and, in some rows, a
+// read-only file. The clearing deletes what it would delete on any FAT medium and nothing else, and
+// the copy's file goes into the image beside what stays: the image keeps its boot sector, label and
+// attributes.
+TEST(ClearingAnImage, TheUsersOwnImageKeepsWhatTheClearingMustNotDelete)
+{
+    if (Shell("command -v mformat") != 0) {
+        GTEST_SKIP() << "mtools are not installed";
+    }
+    struct Case {
+        const char* name;
+        bool clearing;
+        bool readOnlyFile;
+    };
+    const Case cases[] = {
+        {"clearing off", false, true},
+        {"clearing on", true, false},
+        {"clearing on, a read-only file", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDrives drives({{'A', "images"}, {'C', "fixed"}});
+        test::AppHarness h("C:\\PARVOLIN.EXE");
+        const fs::path image = drives.Root('A') / "DISK01.IMG";
+        const fs::path made = drives.Outside();
+        for (const char* file : {"NORMAL.TXT", "HIDDEN.TXT", "SYSTEM.SYS", "READONLY.TXT", "INSIDE.TXT"}) {
+            std::ofstream(made / file) << "the user's " << file;
+        }
+        const std::string i = " -i " + image.string() + " ";
+        std::string build = "mformat -C -f 1440 -v USERDISK" + i + ":: && mmd" + i + "::/HIDDIR ::/VISIBLE && mcopy" +
+                            i + (made / "NORMAL.TXT").string() + " " + (made / "HIDDEN.TXT").string() + " " +
+                            (made / "SYSTEM.SYS").string() + " :: && mcopy" + i + (made / "INSIDE.TXT").string() +
+                            " ::/HIDDIR && mcopy" + i + (made / "NORMAL.TXT").string() + " " +
+                            (made / "HIDDEN.TXT").string() + " ::/VISIBLE && mattrib" + i +
+                            "+h ::/HIDDEN.TXT ::/HIDDIR ::/VISIBLE/HIDDEN.TXT && mattrib" + i + "+s ::/SYSTEM.SYS";
+        if (c.readOnlyFile) {
+            build += " && mcopy" + i + (made / "READONLY.TXT").string() + " :: && mattrib" + i + "+r ::/READONLY.TXT";
+        }
+        ASSERT_EQ(Shell(build), 0);
+        // Boot code of the user's own after the parameter block.
+        {
+            std::fstream boot(image, std::ios::in | std::ios::out | std::ios::binary);
+            boot.seekp(0x60);
+            boot << "USER BOOT CODE!!";
+        }
+        const std::string bootBefore = BootSector(image);
+
+        if (c.clearing && c.readOnlyFile) {
+            h.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(kNotDeleted);
+        }
+        if (c.clearing) {
+            CDeletingDlg& deleting = *h.View().m_pDeletingDlg;
+            ASSERT_TRUE(deleting.Create());
+            EXPECT_EQ(ClearDrive('A', 1, &deleting), c.readOnlyFile ? 0 : 1);
+        }
+        const dos::HFILE record = dos::_lcreat("A:\\VARNO.$$$", 0);
+        ASSERT_NE(record, dos::HFILE_ERROR);
+        EXPECT_EQ(dos::_lwrite(record, "record", 6), 6);
+        EXPECT_EQ(dos::_lclose(record), 0);
+
+        EXPECT_TRUE(BootSector(image) == bootBefore);
+        EXPECT_EQ(Shell("mdir" + i + ":: | grep -q 'Volume in drive : is USERDISK'"), 0);
+        EXPECT_EQ(Shell("PATH=$PATH:/usr/sbin fsck.fat -n " + image.string()), 0);
+        std::map<std::string, std::string> expected = {
+            {"HIDDEN.TXT", "H"},         {"SYSTEM.SYS", "S"}, {"HIDDIR", "H"},   {"HIDDIR/INSIDE.TXT", ""},
+            {"VISIBLE/HIDDEN.TXT", "H"}, {"VISIBLE", ""},     {"VARNO.$$$", ""},
+        };
+        if (c.readOnlyFile) {
+            expected["READONLY.TXT"] = "R";
+        }
+        if (!c.clearing) {
+            expected["NORMAL.TXT"] = "";
+            expected["VISIBLE/NORMAL.TXT"] = "";
+        }
+        std::map<std::string, std::string> entries = ImageEntries(image);
+        if (c.clearing && c.readOnlyFile) {
+            // Where the walk met the read-only file depends on the listing's order: what it deleted
+            // before that is gone, the rest stays.
+            entries.erase("NORMAL.TXT");
+            entries.erase("VISIBLE/NORMAL.TXT");
+        }
+        EXPECT_EQ(entries, expected);
+        EXPECT_EQ(Shell("mtype" + i + "::/HIDDIR/INSIDE.TXT | grep -qx \"the user's INSIDE.TXT\""), 0);
     }
 }
 

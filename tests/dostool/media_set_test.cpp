@@ -305,4 +305,36 @@ TEST(ImageSet, AFileNamedForADeviceIsRefusedBeforeAnythingIsWritten)
     }
 }
 
+// A DISK01.IMG of the user's that is no 1.44 MB FAT12 image (here a 16 MiB FAT16 one) is never taken
+// as the first medium: the copy says why and asks again, and the file stays byte for byte.
+TEST(ImageSet, AnImageOfAnotherFileSystemIsRefusedWithItsReasonAndLeftAsItIs)
+{
+    const fs::path mkfs = fs::exists("/usr/sbin/mkfs.fat") ? "/usr/sbin/mkfs.fat" : kvt_test::FindOnPath("mkfs.fat");
+    if (mkfs.empty()) {
+        GTEST_SKIP() << "mkfs.fat is not installed";
+    }
+    const test::TempDrives drives{{'C', "fixed"}, {'A', "images"}};
+    drives.Write('C', "DATA.BIN", TestBytes(100'000, 5));
+    const fs::path image = drives.Root('A') / "DISK01.IMG";
+    ASSERT_EQ(kvt_test::RunProgram({mkfs.string(), "-F", "16", "-C", image.string(), "16384"}, drives.Outside(), {}, {},
+                                   drives.Outside() / "mkfs.txt"),
+              0);
+    const std::string before = ReadWholeFile(image);
+
+    test::AppHarness h("C:\\PARVOLIN.EXE");
+    h.user.OpenFile("C:\\DATA.BIN");
+    h.user.Click(ui::IDOK).In("ｺﾋﾟｰ先の指定");
+    h.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    h.user.Click(ui::IDOK).In(kPrompt);
+    h.user.AnswerMessage(ui::MB_OK, ui::IDOK)
+        .Expecting(
+            "ﾄﾞﾗｲﾌﾞ[A:]の DISK01.IMG はこのﾄﾞﾗｲﾌﾞのﾌﾛｯﾋﾟｰの FAT12 ｲﾒｰｼﾞではないため使えません。ﾌｧｲﾙはそのままです。");
+    h.user.Click(ui::IDCANCEL).In(kPrompt);
+    h.user.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("中断");
+    h.View().OnCopy();
+    EXPECT_TRUE(h.user.Finished()) << "left: " << h.user.Next()->Describe();
+    EXPECT_TRUE(ReadWholeFile(image) == before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(drives.Root('A')), fs::directory_iterator()), 1);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include "platform/dos/disk.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/file_io.h"
+#include "platform/dos/places.h"
 #include "tests/support/open_counter.h"
 #include "tests/support/temp_drives.h"
 
@@ -155,6 +158,34 @@ TEST(DriveMap, TheMapIsReadAgainOnlyWhenItChanged)
     counter.Opens();
     EXPECT_EQ(dos::FindDrive('D')->hostRoot, drives.Root('A').string());
     EXPECT_EQ(counter.Opens(), 1);
+}
+
+// However the line spells a directory that is a symbolic link, the drive is the link's target: it
+// can be written, what it holds lands in the target, and it is the same place as the target's drive.
+TEST(DriveMap, ADirectoryThatIsASymbolicLinkIsItsTargetWhateverTheSpelling)
+{
+    test::TempDrives drives({{'A'}, {'C', "fixed"}});
+    const std::filesystem::path target = std::filesystem::canonical(drives.Root('A'));
+    const std::filesystem::path link = drives.Base() / "link";
+    std::filesystem::create_directory_symlink(target, link);
+    const std::filesystem::path map = std::getenv("PARVOLIN_DRIVES");
+    const std::string original = [&] {
+        std::ifstream in(map);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    for (const char* spelling : {"", "/", "/."}) {
+        std::ofstream(map) << original << "B \"" << link.string() << spelling << "\" removable\n";
+        // The map is read again when its size or time changes; the spellings differ in size.
+        const std::optional<dos::Drive> drive = dos::FindDrive('B');
+        ASSERT_TRUE(drive.has_value()) << spelling;
+        EXPECT_EQ(drive->hostRoot, target.string()) << spelling;
+        const dos::HFILE file = dos::_lcreat("B:\\VIA-LINK.BIN", 0);
+        EXPECT_NE(file, dos::HFILE_ERROR) << spelling;
+        EXPECT_EQ(dos::_lclose(file), 0) << spelling;
+        EXPECT_TRUE(std::filesystem::is_regular_file(target / "VIA-LINK.BIN")) << spelling;
+        EXPECT_TRUE(dos::DriveRootHolds('B', "A:\\VIA-LINK.BIN")) << spelling;
+        std::filesystem::remove(target / "VIA-LINK.BIN");
+    }
 }
 
 TEST(DriveMap, MachineDrivesHaveTheRootAsCAndRemovableMediaFromA)

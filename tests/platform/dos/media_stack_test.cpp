@@ -8,9 +8,12 @@
 
 #include "platform/dos/disk.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/fat_image.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/media_stack.h"
+#include "platform/dos/medium_lock.h"
 #include "tests/support/host_file.h"
+#include "tests/support/locking_process.h"
 #include "tests/support/temp_drives.h"
 
 // Drives that exchange their own media (folders of a stack, floppy images), and virtual floppies
@@ -121,6 +124,11 @@ TEST(MediaStack, ImagesAreWholeFloppyImagesAfterEveryClose)
     EXPECT_EQ(fs::file_size(first), 737'280u);
     EXPECT_EQ(Shell("PATH=$PATH:/usr/sbin fsck.fat -n " + first.string()), 0);
     EXPECT_EQ(Shell("mtype -i " + first.string() + " ::ONE.DAT | grep -qx 'disk one'"), 0);
+    // What a read-back of the medium reads: the file as the image holds it.
+    ASSERT_EQ(dos::ImageOfMedium('A'), first.string());
+    EXPECT_TRUE(dos::ReadImageFile(dos::ImageOfMedium('A'), "ONE.DAT", (drives.Base() / "back.dat").string()));
+    EXPECT_EQ(ReadHostFile(drives.Base() / "back.dat"), "disk one");
+    EXPECT_EQ(dos::ImageOfMedium('B'), "");
 
     ASSERT_TRUE(dos::InsertMedium('A', 2));
     EXPECT_EQ(ReadDosFile("A:\\ONE.DAT"), "<missing>");
@@ -139,6 +147,71 @@ TEST(MediaStack, ImagesAreWholeFloppyImagesAfterEveryClose)
               0);
     ASSERT_TRUE(dos::InsertMedium('A', 3));
     EXPECT_EQ(ReadDosFile("A:\\MADE.TXT"), "made\n");
+}
+
+// An image in the drive's directory that is no FAT12 image of the drive's floppy is the user's own
+// file: the drive refuses it as its medium, and it stays byte for byte as it was.
+TEST(MediaStack, AnImageOfAnotherKindIsRefusedAndLeftAsItIs)
+{
+    if (Shell("command -v mformat") != 0 || Shell("test -x /usr/sbin/mkfs.fat || command -v mkfs.fat") != 0) {
+        GTEST_SKIP() << "mtools or mkfs.fat are not installed";
+    }
+    struct Case {
+        const char* name;
+        std::string make; // the shell command that makes the image, its path appended
+    };
+    const Case cases[] = {
+        {"a 16 MiB FAT16 image", "PATH=$PATH:/usr/sbin mkfs.fat -F 16 -C %s 16384"},
+        {"a 720 KB floppy image on a 1.44 MB drive", "mformat -C -f 720 -i %s ::"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDrives drives({{'A', "images"}});
+        const fs::path image = drives.Root('A') / "DISK01.IMG";
+        std::string command = c.make;
+        command.replace(command.find("%s"), 2, image.string());
+        ASSERT_EQ(Shell(command + " && echo mine > " + (drives.Base() / "MINE.TXT").string() + " && mcopy -i " +
+                        image.string() + " " + (drives.Base() / "MINE.TXT").string() + " ::MINE.TXT"),
+                  0);
+        const std::string before = ReadHostFile(image);
+
+        EXPECT_FALSE(dos::InsertMedium('A', 1));
+        EXPECT_EQ(dos::_lcreat("A:\\VARNO.$$$", 0), dos::HFILE_ERROR);
+        EXPECT_FALSE(dos::InsertMedium('A', 1));
+        EXPECT_TRUE(ReadHostFile(image) == before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(drives.Root('A')), fs::directory_iterator()), 1);
+        // The next medium is the drive's own, and the user's image stays out of it.
+        ASSERT_TRUE(dos::InsertMedium('A', 2));
+        WriteDosFile("A:\\TWO.DAT", "disk two");
+        EXPECT_TRUE(ReadHostFile(image) == before);
+    }
+}
+
+// Each run shows an images drive's medium through a working folder of its own: what keeps two runs
+// apart is the drive's directory, which holds the images they would both rewrite, whichever process
+// or letter they reach it through.
+TEST(MediaStack, TwoRunsOnOneImagesDriveAreKeptApart)
+{
+    if (Shell("command -v mformat") != 0) {
+        GTEST_SKIP() << "mtools are not installed";
+    }
+    const test::TempDrives drives({{'F', "images"}, {'G', "images", std::nullopt, false, "drive-F"}, {'A'}});
+    // The other run's working folder is its own, made in its own process, and goes with the drives.
+    fs::create_directory(drives.Base() / "run");
+    setenv("XDG_RUNTIME_DIR", (drives.Base() / "run").c_str(), 1);
+    {
+        const test::LockingProcess otherRun("F:\\");
+        dos::MediumLock lock;
+        EXPECT_EQ(lock.Take("F:\\"), dos::LockResult::Busy);
+        EXPECT_EQ(lock.Take("A:\\"), dos::LockResult::Locked);
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+    dos::MediumLock first;
+    ASSERT_EQ(first.Take("F:\\"), dos::LockResult::Locked);
+    dos::MediumLock second;
+    EXPECT_EQ(second.Take("G:\\"), dos::LockResult::Busy);
+    first.Release();
+    EXPECT_EQ(second.Take("G:\\"), dos::LockResult::Locked);
 }
 
 // Fills a virtual floppy as a copy fills a medium (a record, the tool on disk 1, the piece until a

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/dos/medium_lock.h"
 #include "platform/dos/places.h"
+#include "tests/support/bind_mount.h"
+#include "tests/support/locking_process.h"
 #include "tests/support/temp_drives.h"
 
 namespace {
@@ -42,6 +47,25 @@ TEST(Places, ADriveRootHoldsWhatLiesBelowItWhateverLetterReachesIt)
     }
 }
 
+// A source below a folder of the user's that is bind-mounted into the medium lies on the medium,
+// by the mount's path and by the folder's own.
+TEST(Places, WhatABindMountInsideTheDriveShowsLiesOnTheDrive)
+{
+    test::TempDrives drives({{'A'}, {'C', "fixed", std::nullopt, false, ""}});
+    const std::filesystem::path mine = drives.Outside() / "MINE";
+    std::filesystem::create_directories(mine / "SUB");
+    std::ofstream(mine / "SUB" / "FILE.BIN") << "x";
+    std::filesystem::create_directory(drives.Root('A') / "BIND");
+    const test::BindMount bind(mine, drives.Root('A') / "BIND");
+    if (!bind.Made()) {
+        GTEST_SKIP() << "cannot bind-mount here (" << bind.Why() << ")";
+    }
+    EXPECT_TRUE(dos::DriveRootHolds('A', "C:\\outside\\MINE\\SUB\\FILE.BIN"));
+    EXPECT_TRUE(dos::DriveRootHolds('A', "C:\\outside\\MINE"));
+    EXPECT_TRUE(dos::DriveRootHolds('A', "C:\\drive-A\\BIND\\SUB\\FILE.BIN"));
+    EXPECT_FALSE(dos::DriveRootHolds('A', "C:\\outside"));
+}
+
 TEST(MediumLock, OneRunAMediumWhateverLetterReachesIt)
 {
     test::TempDrives drives({{'A'}, {'B'}, {'D', "removable", std::nullopt, false, "drive-A"}});
@@ -69,6 +93,57 @@ TEST(MediumLock, OneRunAMediumWhateverLetterReachesIt)
     EXPECT_EQ(takeInChild(), dos::LockResult::Busy);
     first.Release();
     EXPECT_EQ(takeInChild(), dos::LockResult::Locked);
+}
+
+// A medium's lock covers the places inside it, and a place's lock keeps out a medium around it,
+// whether the other run is in this process or another; places beside each other, or a directory
+// that holds a medium without being one, stay apart.
+TEST(MediumLock, NestedPlacesAreOneRunsWhenOneOfThemIsAMedium)
+{
+    test::TempDrives drives({{'M', "removable", std::nullopt, false, "m"},
+                             {'S', "removable", std::nullopt, false, "m/STICK"},
+                             {'D'},
+                             {'C', "fixed", std::nullopt, false, ""}});
+    std::filesystem::create_directory(drives.Base() / "m" / "OUT");
+    struct Case {
+        const char* first;
+        const char* second;
+        dos::LockResult result;
+    };
+    const Case cases[] = {
+        // A restore into a folder of a medium that a copy writes, and the other way round.
+        {"M:\\", "C:\\m\\OUT", dos::LockResult::Busy},
+        {"C:\\m\\OUT", "M:\\", dos::LockResult::Busy},
+        {"M:\\", "M:\\OUT", dos::LockResult::Busy},
+        // A copy onto a medium inside another medium, in both orders.
+        {"M:\\", "S:\\", dos::LockResult::Busy},
+        {"S:\\", "M:\\", dos::LockResult::Busy},
+        {"S:\\", "C:\\m\\STICK", dos::LockResult::Busy},
+        // Beside each other, or a directory around a place, they do not meet.
+        {"S:\\", "D:\\", dos::LockResult::Locked},
+        {"S:\\", "C:\\m\\OUT", dos::LockResult::Locked},
+        {"C:\\", "M:\\", dos::LockResult::Locked},
+        {"C:\\", "C:\\m\\OUT", dos::LockResult::Locked},
+        {"C:\\m", "C:\\m\\OUT", dos::LockResult::Locked},
+    };
+    for (const Case& c : cases) {
+        for (const bool anotherProcess : {false, true}) {
+            SCOPED_TRACE(std::string(c.first) + " then " + c.second + (anotherProcess ? " in two processes" : ""));
+            dos::MediumLock first;
+            std::optional<test::LockingProcess> process;
+            if (anotherProcess) {
+                process.emplace(c.first);
+            } else {
+                ASSERT_EQ(first.Take(c.first), dos::LockResult::Locked);
+            }
+            dos::MediumLock second;
+            EXPECT_EQ(second.Take(c.second), c.result);
+            EXPECT_EQ(second.Held(), c.result == dos::LockResult::Locked);
+        }
+        // Once the first run lets go, the second gets its place.
+        dos::MediumLock second;
+        EXPECT_EQ(second.Take(c.second), dos::LockResult::Locked) << c.second;
+    }
 }
 
 } // namespace
