@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "copy/asked_medium.h"
+#include "copy/clearing_question.h"
 #include "copy/copy_info.h"
 #include "copy/destination_clearing.h"
 #include "copy/medium_guard.h"
@@ -314,7 +315,7 @@ CopyRun::Outcome CopyRun::PrepareMedium()
         }
         if (options_.deleteCheck == 1) {
             ui::MessageBeep(kRunAlert);
-            if (ui::AfxMessageBox("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？", ui::MB_YESNO) == ui::IDNO) {
+            if (AskToClearMedium(letter, options_.deleteSubDir) == ui::IDNO) {
                 return Outcome::Stopped;
             }
         }

@@ -249,13 +249,22 @@ std::vector<Drive> MachineDrives()
         return next <= 'Z' ? next++ : 0;
     };
     if (const std::optional<std::vector<RemovableMedium>> media = CurrentRemovableMedia()) {
-        for (const RemovableMedium& medium : *media) {
-            if (const char letter = nextLetter()) {
-                Drive drive = MachineDrive(letter, medium.hostRoot, DriveType::Removable);
-                drive.mediumId = medium.id;
-                drive.label = medium.label;
-                drive.fileSystem = medium.fileSystem;
-                drives.push_back(std::move(drive));
+        // Media first: a backup disk plugged in since boot must not take the letter a medium
+        // would get, nor be the first removable drive a dialog offers.
+        for (const bool disks : {false, true}) {
+            for (const RemovableMedium& medium : *media) {
+                if ((medium.kind == RemovableDriveKind::Disk) != disks) {
+                    continue;
+                }
+                if (const char letter = nextLetter()) {
+                    Drive drive = MachineDrive(letter, medium.hostRoot, DriveType::Removable);
+                    drive.mediumId = medium.id;
+                    drive.label = medium.label;
+                    drive.fileSystem = medium.fileSystem;
+                    drive.removableKind = medium.kind;
+                    drive.hasFileSystem = medium.hasFileSystem;
+                    drives.push_back(std::move(drive));
+                }
             }
         }
     } else {

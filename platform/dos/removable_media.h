@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/drive_map.h"
+
 // Where the machine's removable media come from when a media service runs (UDisks2 on a desktop):
 // the file services ask it for the media and their mount points, have it mount a medium the user
 // has put in, and release a medium that is finished. The service lives outside the file services
@@ -17,11 +19,13 @@ struct RemovableMedium {
     std::string id;         // the service's own name for the medium
     std::string hostRoot;   // where it is mounted; empty while it is not
     std::string label;      // the file system's label, UTF-8, may be empty
-    std::string fileSystem; // the file system's kind: vfat, exfat, ext4 ...
+    std::string fileSystem; // the file system's kind: vfat, exfat, ext4 ...; empty without one
+    RemovableDriveKind kind = RemovableDriveKind::Stick;
+    bool hasFileSystem = true;
 };
 
 enum class ReleaseResult {
-    Released, // unmounted, and the drive powered off where it can be
+    Released, // unmounted, and the medium ejected or the stick's drive powered off where it can be
     Busy,     // something on it is still open: it stays mounted
     Failed,   // the service refused, or there is none
 };
@@ -34,7 +38,8 @@ public:
     virtual std::optional<std::vector<RemovableMedium>> Media() = 0;
     // Mounts the medium; gives its mount point, or nothing when it could not be mounted.
     virtual std::optional<std::string> Mount(const std::string& id) = 0;
-    // Unmounts the medium and powers its drive off where the drive can be.
+    // Unmounts the medium; then a reader's medium is ejected (the reader stays, for the next card or
+    // floppy), and any other drive is powered off where it can be.
     virtual ReleaseResult Release(const std::string& id) = 0;
 };
 

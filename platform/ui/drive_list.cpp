@@ -9,8 +9,9 @@ namespace ui {
 namespace {
 
 // What kind of drive it is: fixed, a virtual floppy or medium, a medium of the machine's media
-// service with its label and file system (and whether it is mounted yet), another removable medium
-// under the name of its mount point.
+// service with its label and file system (and whether it is mounted yet, or that it has none), a
+// USB hard disk of the service named as such, another removable medium under the name of its mount
+// point.
 std::string DriveKind(const dos::Drive& drive)
 {
     if (drive.type == dos::DriveType::Fixed) {
@@ -21,11 +22,16 @@ std::string DriveKind(const dos::Drive& drive)
     }
     const std::string& name =
         drive.mediumId.empty() ? drive.hostRoot.substr(drive.hostRoot.rfind('/') + 1) : drive.label;
-    std::string kind = "ﾘﾑｰﾊﾞﾌﾞﾙ ﾒﾃﾞｨｱ「" + dos::Utf8ToCp932(name).value_or(std::string()) + "」";
-    if (!drive.mediumId.empty()) {
-        kind += " (" + drive.fileSystem + (drive.hostRoot.empty() ? ", 未ﾏｳﾝﾄ)" : ")");
+    const bool disk = !drive.mediumId.empty() && drive.removableKind == dos::RemovableDriveKind::Disk;
+    std::string kind =
+        (disk ? "USB ﾊｰﾄﾞﾃﾞｨｽｸ「" : "ﾘﾑｰﾊﾞﾌﾞﾙ ﾒﾃﾞｨｱ「") + dos::Utf8ToCp932(name).value_or(std::string()) + "」";
+    if (drive.mediumId.empty()) {
+        return kind;
     }
-    return kind;
+    if (!drive.hasFileSystem) {
+        return kind + " (ﾌｧｲﾙｼｽﾃﾑなし)";
+    }
+    return kind + " (" + drive.fileSystem + (drive.hostRoot.empty() ? ", 未ﾏｳﾝﾄ)" : ")");
 }
 
 // Digits grouped by threes, as the free space reads best.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/dos/removable_media.h"
 #include "platform/media/udisks_media.h"
+#include "settings/settings.h"
 #include "tests/support/app_harness.h"
 #include "tests/support/mock_desktop.h"
 #include "tests/support/temp_drives.h"
@@ -270,6 +272,91 @@ TEST_F(RemovableMedia, AMediumThatCannotBeMountedIsAskedForAgain)
     EXPECT_THAT(desktop_.Journal(), testing::ElementsAre("Mount sdb1 refused"));
     EXPECT_TRUE(fs::is_empty(desktop_.MediumStore("sdb1")));
     EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"ｺﾋﾟｰを中断しました。\"")));
+}
+
+// A USB hard disk plugged in since boot (earlier in UDisks2's order than the stick) is listed after
+// the media, named as a disk, and never the drive a dialog preselects.
+TEST_F(RemovableMedia, AUsbHardDiskIsListedAfterTheMediaAndNeverPreselected)
+{
+    desktop_.AddMedium("sda1", {.label = "BACKUP", .mounted = true, .kind = test::DriveKind::HardDisk});
+    std::vector<dos::Drive> drives = dos::CurrentDrives();
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0].letter, 'A');
+    EXPECT_EQ(drives[0].removableKind, dos::RemovableDriveKind::Disk);
+    EXPECT_EQ(ResolveSavedDrive("99"), '\0') << "the disk alone is no medium to offer";
+    EXPECT_EQ(ResolveSavedDrive("A"), '\0') << "a letter saved for the disk is not preselected either";
+
+    desktop_.AddMedium("sdb1", {.label = "STICK"});
+    // Installed again, the service is asked afresh rather than for its listing of a moment ago.
+    dos::InstallRemovableMediaService(service_.get());
+    drives = dos::CurrentDrives();
+    ASSERT_EQ(drives.size(), 3u);
+    EXPECT_EQ(drives[0].label, "STICK");
+    EXPECT_EQ(drives[1].label, "BACKUP");
+    EXPECT_EQ(ResolveSavedDrive("99"), 'A');
+    EXPECT_EQ(ResolveSavedDrive("B"), '\0');
+
+    // The destination's drive list says which drive is the disk.
+    std::ofstream(work_ / "SMALL.BIN", std::ios::binary) << Content(100);
+    test::AppHarness& copy = Start();
+    copy.user.OpenFile(Dos("SMALL.BIN"));
+    copy.user.Click(ui::IDCANCEL).In("ｺﾋﾟｰ先の指定");
+    ASSERT_NO_THROW(copy.View().OnCopy());
+    EXPECT_THAT(Lines("tip "), testing::Contains(testing::HasSubstr("\"B: USB ﾊｰﾄﾞﾃﾞｨｽｸ「BACKUP」 (vfat)")));
+    EXPECT_THAT(Lines("tip "), testing::Contains(testing::HasSubstr("\"A: ﾘﾑｰﾊﾞﾌﾞﾙ ﾒﾃﾞｨｱ「STICK」 (vfat, 未ﾏｳﾝﾄ)")));
+}
+
+// The clearing question at the first medium: a medium that holds anything but a set of this program
+// is described, with No as the default answer; one that holds just a set gets the short question.
+// Answered No, nothing is deleted.
+TEST_F(RemovableMedia, TheClearingQuestionNamesWhatItDeletesAndDefaultsToNo)
+{
+    std::ofstream(work_ / "SMALL.BIN", std::ios::binary) << Content(5000);
+    CopyInfoRecord record{};
+    std::strcpy(record.szFileName, "OLD.BIN");
+    record.nDiskNo = 2;
+    record.nVersion = CopyInfoVersion;
+    std::uint8_t raw[kCopyInfoBytes];
+    EncodeCopyInfo(record, raw);
+    const std::string setRecord(reinterpret_cast<const char*>(raw), kCopyInfoBytes);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::size_t>> files; // path, size; "VARNO.$$$" is the record
+        ui::UINT type;
+        const char* text;
+    };
+    const ui::UINT described = ui::MB_YESNO | ui::MB_ICONEXCLAMATION | ui::MB_DEFBUTTON2;
+    const Case cases[] = {
+        {"sdb1",
+         {{"PHOTO.JPG", 1000}, {"TRIP/A.JPG", 2000}, {"TRIP/B.JPG", 500}},
+         described,
+         "ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱ「PHOTOS」(1,048,576 ﾊﾞｲﾄ) には ﾌｧｲﾙ 3 個と ﾌｫﾙﾀﾞ 1 個 (合計 3,500 ﾊﾞｲﾄ) があります。\n"},
+        {"sdc1",
+         {{"VARNO.$$$", 0}, {"OLD.BIN", 700}, {"NOTES.TXT", 10}},
+         described,
+         "ﾌｧｲﾙ 3 個と ﾌｫﾙﾀﾞ 0 個 (合計 790 ﾊﾞｲﾄ) があります。ｾｯﾄ「OLD.BIN」の 2 枚目も入っています。\n"},
+        {"sdd1", {{"VARNO.$$$", 0}, {"OLD.BIN", 700}}, ui::MB_YESNO, "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop_.AddMedium(c.name, {.label = "PHOTOS", .size = 1 << 20});
+        for (const auto& [path, size] : c.files) {
+            const fs::path file = desktop_.MediumStore(c.name) / path;
+            fs::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary) << (path == "VARNO.$$$" ? setRecord : Content(size));
+        }
+        test::AppHarness& copy = StartCopy("SMALL.BIN");
+        copy.user.Click(ui::IDOK).In(kPrompt);
+        copy.user.AnswerMessage(c.type, ui::IDNO).Expecting(c.text);
+        ASSERT_NO_THROW(copy.View().OnCopy());
+        EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+        for (const auto& [path, size] : c.files) {
+            EXPECT_TRUE(fs::exists(desktop_.MediumStore(c.name) / path)) << path;
+        }
+        harness_.reset();
+        // The next case's medium is the only one in: this one goes.
+        dos::ReleaseMedium('A');
+    }
 }
 
 // The drives are the machine's own, labelled, in a stable order from A:, mounted or not; without

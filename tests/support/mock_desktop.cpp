@@ -197,14 +197,21 @@ std::string MockDesktop::AddMedium(const std::string& name, const MediumSpec& sp
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kUDisks, QStringLiteral("/org/freedesktop/UDisks2"), kMock,
                                                        QStringLiteral("AddMedium"));
-    call << QString::fromStdString(name)
-         << QVariantMap{{QStringLiteral("label"), QString::fromStdString(spec.label)},
-                        {QStringLiteral("fstype"), QString::fromStdString(spec.fileSystem)},
-                        {QStringLiteral("size"), QVariant::fromValue<qulonglong>(spec.size)},
-                        {QStringLiteral("mounted"), spec.mounted},
-                        {QStringLiteral("removable"), spec.removable},
-                        {QStringLiteral("can_power_off"), spec.canPowerOff},
-                        {QStringLiteral("refuse_mount"), spec.refuseMount}};
+    static const char* const kinds[] = {"stick", "card", "floppy", "disk"};
+    const int rotationRate = spec.kind == DriveKind::HardDisk && spec.rotationRate == 0 ? 7200 : spec.rotationRate;
+    QVariantMap options{{QStringLiteral("kind"), QString::fromLatin1(kinds[static_cast<int>(spec.kind)])},
+                        {QStringLiteral("rotation_rate"), rotationRate}};
+    if (spec.driveBytes != 0) {
+        options.insert(QStringLiteral("drive_size"), QVariant::fromValue<qulonglong>(spec.driveBytes));
+    }
+    options.insert(QVariantMap{{QStringLiteral("label"), QString::fromStdString(spec.label)},
+                               {QStringLiteral("fstype"), QString::fromStdString(spec.fileSystem)},
+                               {QStringLiteral("size"), QVariant::fromValue<qulonglong>(spec.size)},
+                               {QStringLiteral("mounted"), spec.mounted},
+                               {QStringLiteral("removable"), spec.removable},
+                               {QStringLiteral("can_power_off"), spec.canPowerOff},
+                               {QStringLiteral("refuse_mount"), spec.refuseMount}});
+    call << QString::fromStdString(name) << options;
     const QDBusMessage reply = CallOrThrow(systemAddress_, "test-system", call);
     return qdbus_cast<QDBusObjectPath>(reply.arguments().value(0)).path().toStdString();
 }
