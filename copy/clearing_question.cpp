@@ -99,6 +99,6 @@ int AskToClearMedium(char letter, int subdirectories)
     if (holdsSet) {
         question += "ｾｯﾄ「" + pieceName + "」の " + std::to_string(held.nDiskNo) + " 枚目も入っています。";
     }
-    question += "\nこれらをすべて消去します。よろしいですか？";
+    question += "\nｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？";
     return ui::AfxMessageBox(question, ui::MB_YESNO | ui::MB_ICONEXCLAMATION | ui::MB_DEFBUTTON2);
 }

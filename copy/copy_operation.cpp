@@ -574,6 +574,7 @@ void CopyRun::EndBlockFailed(const char* message)
 
 void RunCopy(CProcessingDlg* processingDialog, CDeletingDlg* deletingDialog)
 {
+    const dos::LettersKeptForRun keptLetters;
     CopyRun run(processingDialog, deletingDialog);
     run.Run();
 }

@@ -442,6 +442,7 @@ void RestoreRun::Fail()
 
 void RunRestore(CProcessingDlg* processingDialog, ui::CWnd* view)
 {
+    const dos::LettersKeptForRun keptLetters;
     RestoreRun run(processingDialog, view);
     run.Run();
 }

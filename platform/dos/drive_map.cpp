@@ -274,6 +274,14 @@ std::vector<Drive> MachineDrives()
             }
         }
     }
+    // A letter the run has used for a real drive stays one: an empty drive, not a virtual floppy.
+    for (const char letter : KeptLetters()) {
+        if (std::none_of(drives.begin(), drives.end(), [&](const Drive& d) { return d.letter == letter; })) {
+            Drive empty = MachineDrive(letter, std::string(), DriveType::Removable);
+            empty.noMedium = true;
+            drives.push_back(std::move(empty));
+        }
+    }
     if (drives.size() == 1) {
         for (const char letter : {'A', 'B'}) {
             const std::string root = UserDataDirectory() + "/floppy-" + static_cast<char>(letter - 'A' + 'a');

@@ -75,6 +75,8 @@ struct Drive {
     // False for a medium of the service that holds no file system the service knows: it is listed,
     // and nothing on it can be reached.
     bool hasFileSystem = true;
+    // A letter the run keeps for a real drive that holds no medium now: nothing can be reached.
+    bool noMedium = false;
 };
 
 // Bytes of one of the two virtual floppies that stand in when the machine has no removable medium.

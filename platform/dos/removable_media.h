@@ -51,11 +51,31 @@ void InstallRemovableMediaService(RemovableMediaService* service);
 // services below ask afresh.
 std::optional<std::vector<RemovableMedium>> CurrentRemovableMedia();
 
+enum class MountResult {
+    Ready,        // the medium is mounted, or the drive is none of the service's
+    NoMedium,     // a letter the run keeps for a real drive, with no medium in it now
+    NoFileSystem, // the medium holds no file system that could be mounted
+    Failed,       // the service refused to mount it
+};
+
 // Called when the user has answered a prompt for the drive with this letter (either case): a
-// medium of the service that is in the drive but not mounted is mounted now. True when the drive
-// can be used (its medium is mounted, or the drive is none of the service's); false when the
-// mount failed.
-bool MountMedium(char letter);
+// medium of the service that is in the drive but not mounted is mounted now, and the letter keeps
+// meaning a real drive until the run ends (see LettersKeptForRun).
+MountResult MountMedium(char letter);
+
+// While one of these lives (an operation's run), a letter that a prompt used for a medium of the
+// service stays a real drive: with no medium in, it is listed as an empty drive, never given to
+// another medium's absence or to the virtual floppies that stand in when there is no medium.
+class LettersKeptForRun {
+public:
+    LettersKeptForRun();
+    ~LettersKeptForRun();
+    LettersKeptForRun(const LettersKeptForRun&) = delete;
+    LettersKeptForRun& operator=(const LettersKeptForRun&) = delete;
+};
+
+// The letters the run keeps for real drives, in order (empty outside a run).
+std::string KeptLetters();
 
 // Called when the program is done with the medium in the drive, after every file on it is closed
 // and flushed: the medium is unmounted and its drive powered off where it can be, so that it may be

@@ -20,6 +20,9 @@ std::string DriveKind(const dos::Drive& drive)
     if (drive.capacity) {
         return dos::GeometryOf(*drive.capacity).floppyKilobytes != 0 ? "仮想ﾌﾛｯﾋﾟｰ" : "仮想ﾒﾃﾞｨｱ";
     }
+    if (drive.noMedium) {
+        return "ﾘﾑｰﾊﾞﾌﾞﾙ ﾄﾞﾗｲﾌﾞ (ﾒﾃﾞｨｱなし)";
+    }
     const std::string& name =
         drive.mediumId.empty() ? drive.hostRoot.substr(drive.hostRoot.rfind('/') + 1) : drive.label;
     const bool disk = !drive.mediumId.empty() && drive.removableKind == dos::RemovableDriveKind::Disk;

@@ -324,18 +324,25 @@ TEST_F(RemovableMedia, TheClearingQuestionNamesWhatItDeletesAndDefaultsToNo)
         std::vector<std::pair<std::string, std::size_t>> files; // path, size; "VARNO.$$$" is the record
         ui::UINT type;
         const char* text;
+        const char* recorded; // how the transcript records the question's type
     };
     const ui::UINT described = ui::MB_YESNO | ui::MB_ICONEXCLAMATION | ui::MB_DEFBUTTON2;
     const Case cases[] = {
         {"sdb1",
          {{"PHOTO.JPG", 1000}, {"TRIP/A.JPG", 2000}, {"TRIP/B.JPG", 500}},
          described,
-         "ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱ「PHOTOS」(1,048,576 ﾊﾞｲﾄ) には ﾌｧｲﾙ 3 個と ﾌｫﾙﾀﾞ 1 個 (合計 3,500 ﾊﾞｲﾄ) があります。\n"},
+         "ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱ「PHOTOS」(1,048,576 ﾊﾞｲﾄ) には ﾌｧｲﾙ 3 個と ﾌｫﾙﾀﾞ 1 個 (合計 3,500 ﾊﾞｲﾄ) があります。\n",
+         "message 0x134 "},
         {"sdc1",
          {{"VARNO.$$$", 0}, {"OLD.BIN", 700}, {"NOTES.TXT", 10}},
          described,
-         "ﾌｧｲﾙ 3 個と ﾌｫﾙﾀﾞ 0 個 (合計 790 ﾊﾞｲﾄ) があります。ｾｯﾄ「OLD.BIN」の 2 枚目も入っています。\n"},
-        {"sdd1", {{"VARNO.$$$", 0}, {"OLD.BIN", 700}}, ui::MB_YESNO, "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。"},
+         "ﾌｧｲﾙ 3 個と ﾌｫﾙﾀﾞ 0 個 (合計 790 ﾊﾞｲﾄ) があります。ｾｯﾄ「OLD.BIN」の 2 枚目も入っています。\n",
+         "message 0x134 "},
+        {"sdd1",
+         {{"VARNO.$$$", 0}, {"OLD.BIN", 700}},
+         ui::MB_YESNO,
+         "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。",
+         "message 0x04 \"Parvolin\" \"ｺﾋﾟｰ先"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,6 +357,7 @@ TEST_F(RemovableMedia, TheClearingQuestionNamesWhatItDeletesAndDefaultsToNo)
         copy.user.AnswerMessage(c.type, ui::IDNO).Expecting(c.text);
         ASSERT_NO_THROW(copy.View().OnCopy());
         EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+        EXPECT_THAT(Lines("message "), testing::Contains(testing::StartsWith(c.recorded)));
         for (const auto& [path, size] : c.files) {
             EXPECT_TRUE(fs::exists(desktop_.MediumStore(c.name) / path)) << path;
         }
@@ -357,6 +365,55 @@ TEST_F(RemovableMedia, TheClearingQuestionNamesWhatItDeletesAndDefaultsToNo)
         // The next case's medium is the only one in: this one goes.
         dos::ReleaseMedium('A');
     }
+}
+
+// Once the copy has used A: for a stick, A: stays a real drive: with no medium in it, or a stick
+// without a file system, the prompt says so and asks again; the virtual floppy that stands in when
+// no medium is in is never written to in the middle of the set.
+TEST_F(RemovableMedia, ALetterKeepsMeaningARealDriveForTheRun)
+{
+    if (!test::MockDesktop::RealMounts()) {
+        GTEST_SKIP() << "media of a limited size need tmpfs mounts, which need root";
+    }
+    std::ofstream(work_ / "BIG.BIN", std::ios::binary) << Content(100'000);
+    desktop_.AddMedium("sdb1", {.label = "DISK1", .size = kMediumBytes});
+    int prompts = 0;
+    onLine_ = [&](const std::string& line) {
+        if (!line.starts_with("create dialog 1537 ")) {
+            return;
+        }
+        // The second prompt's first OK finds no medium, its second a blank stick; its third the
+        // stick that goes on with the set.
+        if (++prompts == 3) {
+            desktop_.AddMedium("sdc1", {.label = "", .fileSystem = ""});
+        } else if (prompts == 4) {
+            // The blank stick is pulled and the right one put in.
+            desktop_.RemoveMedium("sdc1");
+            desktop_.AddMedium("sdd1", {.label = "DISK2", .size = kMediumBytes});
+        }
+    };
+    test::AppHarness& copy = StartCopy("BIG.BIN");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    copy.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ﾄﾞﾗｲﾌﾞ[A:]にﾒﾃﾞｨｱが入っていません。");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    copy.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱにはﾌｧｲﾙｼｽﾃﾑがありません。");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    ASSERT_NO_THROW(copy.View().OnCopy());
+    EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+    EXPECT_THAT(Lines("tip "), testing::Contains(testing::HasSubstr("\"A: ﾘﾑｰﾊﾞﾌﾞﾙ ﾄﾞﾗｲﾌﾞ (ﾒﾃﾞｨｱなし)")));
+    EXPECT_THAT(Lines("tip "), testing::Contains(testing::HasSubstr("ﾘﾑｰﾊﾞﾌﾞﾙ ﾒﾃﾞｨｱ「」 (ﾌｧｲﾙｼｽﾃﾑなし)")));
+    EXPECT_EQ(fs::file_size(desktop_.MediumStore("sdb1") / "BIG.BIN") +
+                  fs::file_size(desktop_.MediumStore("sdd1") / "BIG.BIN"),
+              100'000u);
+    EXPECT_FALSE(fs::exists(work_ / "data/parvolin/floppy-a")) << "nothing went to the virtual floppy";
+    EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"2枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\"")));
+    // After the run, A: is a virtual floppy again when no medium is in.
+    harness_.reset();
+    dos::ReleaseMedium('A');
+    desktop_.AddMedium("sdc1", {.label = "", .fileSystem = ""});
+    dos::InstallRemovableMediaService(service_.get());
+    EXPECT_FALSE(dos::FindDrive('A').value().noMedium);
 }
 
 // The drives are the machine's own, labelled, in a stable order from A:, mounted or not; without
@@ -378,7 +435,7 @@ TEST_F(RemovableMedia, DrivesComeFromTheServiceAndFromTheMountTableWithoutABus)
     EXPECT_EQ(drives[2].letter, 'C');
 
     // A prompt answered on A: mounts its medium.
-    EXPECT_TRUE(dos::MountMedium('a'));
+    EXPECT_EQ(dos::MountMedium('a'), dos::MountResult::Ready);
     EXPECT_FALSE(dos::FindDrive('A').value().hostRoot.empty());
 
     setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
@@ -392,7 +449,7 @@ TEST_F(RemovableMedia, DrivesComeFromTheServiceAndFromTheMountTableWithoutABus)
         EXPECT_EQ(withService[i].hostRoot, withoutService[i].hostRoot);
         EXPECT_EQ(withService[i].mediumId, "");
     }
-    EXPECT_TRUE(dos::MountMedium('a')) << "a drive of no service needs nothing";
+    EXPECT_EQ(dos::MountMedium('a'), dos::MountResult::Ready) << "a drive of no service needs nothing";
     EXPECT_EQ(dos::ReleaseMedium('a'), dos::ReleaseResult::Failed);
 }
 

@@ -216,6 +216,14 @@ std::string MockDesktop::AddMedium(const std::string& name, const MediumSpec& sp
     return qdbus_cast<QDBusObjectPath>(reply.arguments().value(0)).path().toStdString();
 }
 
+void MockDesktop::RemoveMedium(const std::string& name)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kUDisks, QStringLiteral("/org/freedesktop/UDisks2"), kMock,
+                                                       QStringLiteral("RemoveMedium"));
+    call << QString::fromStdString(name);
+    CallOrThrow(systemAddress_, "test-system", call);
+}
+
 std::filesystem::path MockDesktop::MediumStore(const std::string& name) const
 {
     return base_ / "media" / name;

@@ -46,6 +46,8 @@ public:
 
     // Puts a medium in (the same name again: the same contents); gives its block device's object path.
     std::string AddMedium(const std::string& name, const MediumSpec& spec);
+    // Pulls a medium that is not mounted out, with its drive (a stick pulled; not in the journal).
+    void RemoveMedium(const std::string& name);
     // The directory that holds a medium's contents, mounted or not.
     std::filesystem::path MediumStore(const std::string& name) const;
     // What UDisks2 was asked to do, in order (see udisks2_mock.py).

@@ -231,6 +231,12 @@ def AddMedium(self, name, options):
     return block_path(name)
 
 
+@dbus.service.method(MOCK_IFACE, in_signature='s', out_signature='')
+def RemoveMedium(self, name):
+    '''Pulls a medium that is not mounted out, drive and all, as a stick is pulled.'''
+    remove_objects(self, self.media[name]['blocks'] + [drive_path(name)])
+
+
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='as')
 def Journal(self):
     '''What was done to the media, one line each, in order: "Mount NAME", "Unmount NAME busy",
