@@ -251,11 +251,17 @@ std::optional<RestoreRun::Outcome> RestoreRun::CheckRecord(int n)
         if (CopyInfo.nDiskNo == n && !foreign) {
             return std::nullopt;
         }
-        ui::MessageBeep(kRunAlert);
-        if (ui::AfxMessageBox(foreign ? varno::kTextForeignSet : "ﾃﾞｨｽｸの順番が違います。", ui::MB_RETRYCANCEL) ==
-            ui::IDCANCEL) {
-            return Outcome::End;
-        }
+        // The wrong medium may be taken out while the question waits; Retry then readies the one
+        // put in instead, as the prompt's OK does.
+        const char drive = static_cast<char>(CurrentDrive);
+        dos::ReleaseMedium(drive);
+        do {
+            ui::MessageBeep(kRunAlert);
+            if (ui::AfxMessageBox(foreign ? varno::kTextForeignSet : "ﾃﾞｨｽｸの順番が違います。", ui::MB_RETRYCANCEL) ==
+                ui::IDCANCEL) {
+                return Outcome::End;
+            }
+        } while (InsertAskedMedium(drive, n) == 0);
     }
 }
 

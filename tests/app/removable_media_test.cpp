@@ -416,6 +416,47 @@ TEST_F(RemovableMedia, ALetterKeepsMeaningARealDriveForTheRun)
     EXPECT_FALSE(dos::FindDrive('A').value().noMedium);
 }
 
+// The restore is given the wrong stick, which is exchanged for the right one while the question
+// waits: Retry mounts the stick now in the drive and the restore goes on from it.
+TEST_F(RemovableMedia, RetryAfterTheWrongStickMountsTheOnePutIn)
+{
+    const std::string content = Content(3000);
+    const auto putInMedium = [&](const std::string& name, int number) {
+        CopyInfoRecord record{};
+        std::strcpy(record.szFileName, "BIG.BIN");
+        record.nDiskNo = static_cast<std::int16_t>(number);
+        record.nLastDisk = number == 1 ? 1 : 0;
+        record.nVersion = CopyInfoVersion;
+        record.dwFileSize = static_cast<std::uint32_t>(content.size());
+        std::uint8_t raw[kCopyInfoBytes];
+        EncodeCopyInfo(record, raw);
+        fs::create_directories(desktop_.MediumStore(name));
+        std::ofstream(desktop_.MediumStore(name) / "VARNO.$$$", std::ios::binary)
+            << std::string(reinterpret_cast<const char*>(raw), kCopyInfoBytes);
+        std::ofstream(desktop_.MediumStore(name) / "BIG.BIN", std::ios::binary) << content;
+        desktop_.AddMedium(name, {.label = "DISK" + std::to_string(number)});
+    };
+    putInMedium("sdb1", 2);
+    fs::create_directories(work_ / "out");
+    onLine_ = [&](const std::string& line) {
+        if (line.starts_with("message ") && line.find("ﾃﾞｨｽｸの順番が違います。") != std::string::npos) {
+            desktop_.RemoveMedium("sdb1");
+            putInMedium("sdc1", 1);
+        }
+    };
+    test::AppHarness& restore = Start();
+    restore.user.Click(ui::IDOK).In("復元もとの指定");
+    restore.user.ChooseDirectory(Dos("out"));
+    restore.user.Click(ui::IDOK).In("復元メディアのセット");
+    restore.user.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDRETRY).Expecting("ﾃﾞｨｽｸの順番が違います。");
+    ASSERT_NO_THROW(restore.View().OnRestore());
+    EXPECT_TRUE(restore.user.Finished()) << restore.user.Next()->Describe();
+    EXPECT_TRUE(ReadAll(work_ / "out/BIG.BIN") == content) << "the restored file is not the file";
+    EXPECT_THAT(desktop_.Journal(),
+                testing::ElementsAre("Mount sdb1", "Unmount sdb1 BIG.BIN:3000 VARNO.$$$:80", "PowerOff sdb1",
+                                     "Mount sdc1", "Unmount sdc1 BIG.BIN:3000 VARNO.$$$:80", "PowerOff sdc1"));
+}
+
 // The drives are the machine's own, labelled, in a stable order from A:, mounted or not; without
 // a bus the service adds nothing and the drives are those of the mount table, as without it.
 TEST_F(RemovableMedia, DrivesComeFromTheServiceAndFromTheMountTableWithoutABus)
