@@ -304,8 +304,13 @@ CopyRun::Outcome CopyRun::PrepareMedium()
     CurrentDrive = letter;
     piecePath_[0] = letter;
     const char root[] = {letter, ':', '\\', '\0'};
-    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, root) ||
-        RefuseOwnMedium(letter, CopyInfo.dwSetIdentity, DiskNumber)) {
+    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, root)) {
+        return Outcome::AskAgain;
+    }
+    if (RefuseOwnMedium(letter, CopyInfo.dwSetIdentity, DiskNumber)) {
+        // Mounted only to be looked at, the finished medium is released again to be taken out.
+        medium_.Release();
+        dos::ReleaseMedium(letter);
         return Outcome::AskAgain;
     }
 

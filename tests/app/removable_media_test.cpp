@@ -457,6 +457,41 @@ TEST_F(RemovableMedia, RetryAfterTheWrongStickMountsTheOnePutIn)
                                      "Mount sdc1", "Unmount sdc1 BIG.BIN:3000 VARNO.$$$:80", "PowerOff sdc1"));
 }
 
+// The first stick, finished, put in again at the second prompt: refused, it is released again
+// (unmounted and powered off) for the user to take out, and the copy goes on with the next stick.
+TEST_F(RemovableMedia, AFinishedMediumRefusedAtAPromptIsReleasedAgain)
+{
+    if (!test::MockDesktop::RealMounts()) {
+        GTEST_SKIP() << "media of a limited size need tmpfs mounts, which need root";
+    }
+    std::ofstream(work_ / "BIG.BIN", std::ios::binary) << Content(100'000);
+    desktop_.AddMedium("sdb1", {.label = "DISK1", .size = kMediumBytes});
+    int prompts = 0;
+    onLine_ = [&](const std::string& line) {
+        if (!line.starts_with("create dialog 1537 ")) {
+            return;
+        }
+        if (++prompts == 2) {
+            desktop_.AddMedium("sdb1", {.label = "DISK1", .size = kMediumBytes});
+        } else if (prompts == 3) {
+            desktop_.AddMedium("sdc1", {.label = "DISK2", .size = kMediumBytes});
+        }
+    };
+    test::AppHarness& copy = StartCopy("BIG.BIN");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    copy.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("このﾒﾃﾞｨｱはｺﾋﾟｰ中のｾｯﾄの 1 枚目です。");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    ASSERT_NO_THROW(copy.View().OnCopy());
+    EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+    const std::vector<std::string> journal = desktop_.Journal();
+    ASSERT_GE(journal.size(), 6u);
+    EXPECT_THAT(std::vector<std::string>(journal.begin() + 3, journal.begin() + 6),
+                testing::ElementsAre("Mount sdb1", testing::StartsWith("Unmount sdb1 "), "PowerOff sdb1"))
+        << "the refused medium was mounted to be looked at, and released again";
+    EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"2枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\"")));
+}
+
 // The drives are the machine's own, labelled, in a stable order from A:, mounted or not; without
 // a bus the service adds nothing and the drives are those of the mount table, as without it.
 TEST_F(RemovableMedia, DrivesComeFromTheServiceAndFromTheMountTableWithoutABus)
