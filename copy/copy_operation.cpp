@@ -8,6 +8,7 @@
 #include "copy/copy_info.h"
 #include "copy/destination_clearing.h"
 #include "copy/medium_guard.h"
+#include "copy/medium_names.h"
 #include "copy/piece_check.h"
 #include "copy/restore_module.h"
 #include "copy/run_steps.h"
@@ -311,6 +312,11 @@ CopyRun::Outcome CopyRun::PrepareMedium()
         // Mounted only to be looked at, the finished medium is released again to be taken out.
         medium_.Release();
         dos::ReleaseMedium(letter);
+        return Outcome::AskAgain;
+    }
+    // Before anything on the medium is cleared: a piece its file system refuses would be found
+    // only once the medium is empty.
+    if (RefuseNameOnMedium(letter, piecePath_ + 2)) {
         return Outcome::AskAgain;
     }
 

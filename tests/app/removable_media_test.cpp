@@ -492,6 +492,40 @@ TEST_F(RemovableMedia, AFinishedMediumRefusedAtAPromptIsReleasedAgain)
     EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"2枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\"")));
 }
 
+// A name that a FAT or NTFS medium refuses is refused at the prompt, naming the character or the
+// device name, before the clearing has deleted anything.
+TEST_F(RemovableMedia, ANameTheMediumsFileSystemRefusesIsRefusedBeforeTheClearing)
+{
+    struct Case {
+        const char* file;
+        const char* fileSystem;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"what?.bin", "vfat", "ﾌｧｲﾙ名[what?.bin]の文字「?」は、ﾄﾞﾗｲﾌﾞ[A:]のﾌｧｲﾙｼｽﾃﾑ(vfat)では使えません。"},
+        {"a<b.bin", "exfat", "の文字「<」は、ﾄﾞﾗｲﾌﾞ[A:]のﾌｧｲﾙｼｽﾃﾑ(exfat)では使えません。"},
+        {"AUX.BIN", "ntfs", "ﾌｧｲﾙ名[AUX.BIN]は装置名なので、ﾄﾞﾗｲﾌﾞ[A:]のﾌｧｲﾙｼｽﾃﾑ(ntfs)では使えません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(work_ / c.file, std::ios::binary) << Content(100);
+        desktop_.AddMedium("sdb1", {.label = "STICK", .fileSystem = c.fileSystem});
+        std::ofstream(desktop_.MediumStore("sdb1") / "KEEP.TXT") << "keep";
+        dos::InstallRemovableMediaService(service_.get());
+        test::AppHarness& copy = StartCopy(c.file);
+        copy.user.Click(ui::IDOK).In(kPrompt);
+        copy.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
+        copy.user.Click(ui::IDCANCEL).In(kPrompt);
+        copy.user.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰは中断されます。いいですか？");
+        ASSERT_NO_THROW(copy.View().OnCopy());
+        EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+        EXPECT_TRUE(fs::exists(desktop_.MediumStore("sdb1") / "KEEP.TXT")) << "nothing was cleared";
+        EXPECT_FALSE(fs::exists(desktop_.MediumStore("sdb1") / "VARNO.$$$"));
+        harness_.reset();
+        dos::ReleaseMedium('A');
+    }
+}
+
 // The drives are the machine's own, labelled, in a stable order from A:, mounted or not; without
 // a bus the service adds nothing and the drives are those of the mount table, as without it.
 TEST_F(RemovableMedia, DrivesComeFromTheServiceAndFromTheMountTableWithoutABus)
