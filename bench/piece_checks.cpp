@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "copy/piece_check.h"
 #include "format/crc32.h"
+#include "format/piece_crc.h"
 #include "platform/dos/file_io.h"
 #include "platform/script/script_screen.h"
 #include "platform/script/scripted_user.h"
 #include "platform/ui/window_system.h"
+#include "run/read_back.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "copy/copy_info.h"
 #include "platform/dos/code_page.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/disk.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
+#include "run/copy_info.h"
 
 namespace {
 

@@ -2,16 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <variant>
 
-#include "copy/asked_medium.h"
 #include "copy/clearing_question.h"
-#include "copy/copy_info.h"
 #include "copy/destination_clearing.h"
-#include "copy/medium_guard.h"
 #include "copy/medium_names.h"
-#include "copy/piece_check.h"
+#include "copy/own_medium.h"
 #include "copy/restore_module.h"
-#include "copy/run_steps.h"
 #include "dialogs/copy_dest_dlg.h"
 #include "dialogs/copy_file_dlg.h"
 #include "dialogs/copy_options_members.h"
@@ -19,7 +16,9 @@
 #include "dialogs/disk_set_dlg.h"
 #include "dialogs/processing_dlg.h"
 #include "dialogs/pump.h"
+#include "format/piece_crc.h"
 #include "platform/dos/disk.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/medium_lock.h"
 #include "platform/dos/removable_media.h"
@@ -27,6 +26,13 @@
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "program/program_values.h"
+#include "run/asked_medium.h"
+#include "run/copy_info.h"
+#include "run/medium_guard.h"
+#include "run/read_back.h"
+#include "run/run_ending.h"
+#include "run/run_steps.h"
+#include "run/set_identity.h"
 #include "settings/settings.h"
 
 // Choices this copy makes where its rules leave room:
@@ -57,6 +63,12 @@ constexpr char kReadFailed[] = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失
 // The desktop notice of a copy that did not reach the file's end.
 constexpr char kStoppedNotice[] = "ｺﾋﾟｰを中断しました。";
 
+template <typename Step, typename Next> bool IsStep(const Next& next, Step step)
+{
+    const Step* held = std::get_if<Step>(&next);
+    return held != nullptr && *held == step;
+}
+
 // One run of the copy command: its fixed working areas (the block buffer among them) and its
 // steps. It lives on the command handler's stack and allocates nothing per block.
 class CopyRun {
@@ -69,35 +81,35 @@ public:
     void Run();
 
 private:
-    // How a step of the disk loop ends.
-    enum class Outcome {
-        Write,        // the medium is prepared: write to it
-        AskAgain,     // prompt again for the same medium
-        NextMedium,   // the medium is full: finish it and prompt for the next
-        Completed,    // the file's last byte is written
-        Rewrite,      // the piece did not read back as written: prompt again and write it again
-        Stopped,      // the user stopped the copy, or a preparing step failed: the common ending
-        CreateFailed, // the piece could not be created
-        ReadFailed,   // reading a block failed
-        WriteFailed,  // writing a block failed
+    // Where the disk loop goes after a step.
+    enum class Step {
+        Write,      // the medium is prepared: write to it
+        AskAgain,   // prompt again for the same medium
+        MediumFull, // the medium is full: finish it
+        FileEnd,    // the file's last byte is written: finish the last medium
+        NextMedium, // the medium is finished: prompt for the next
+        Rewrite,    // the piece did not read back as written: prompt again and write it again
     };
+    // A step leads on, or ends the run.
+    using Next = std::variant<Step, RunEnding>;
 
     bool ChooseFileAndDestination();
     bool AcceptShortRestoreName() const;
-    Outcome DiskLoop();
-    Outcome PrepareMedium();
-    Outcome WriteMedium(bool withCarriedRest);
-    Outcome WriteCarriedRest();
-    Outcome FinishMedium();
-    Outcome FinishLastMedium();
-    Outcome CheckPiece(bool last);
+    RunEnding DiskLoop();
+    Next PrepareMedium();
+    Next WriteMedium(bool withCarriedRest);
+    Next WriteCarriedRest();
+    Next FinishMedium();
+    Next FinishLastMedium();
+    Next CheckPiece(bool last);
     void StartPiece();
     void NoteWritten(const char* bytes, std::int64_t count);
     void RewindToPieceStart();
     void ShowProgress();
-    void EndCommon(bool stopped);
-    void EndCreateFailed();
-    void EndBlockFailed(const char* message);
+    // The user's stop, or a preparing step's refusal told already: the common ending.
+    static RunEnding Stopped();
+    // Closes the run's files and windows once, then announces the ending.
+    void End(const RunEnding& ending);
 
     CProcessingDlg* processing_;
     CDeletingDlg* deleting_;
@@ -106,7 +118,7 @@ private:
 
     // As large as the file dialog's result, so that no chosen path is ever cut.
     char sourcePath_[ui::kFileNameArea] = {};
-    char piecePath_[300] = {};
+    char piecePath_[dos::kMaxPath + 1] = {};
     dos::HFILE source_ = dos::HFILE_ERROR;
     dos::HFILE piece_ = dos::HFILE_ERROR;
     std::uint16_t sourceDate_ = 0;
@@ -157,24 +169,7 @@ void CopyRun::Run()
     DiskNumber = 1;
     // The main window must not start a second operation.
     mainWindow_.Disable();
-
-    switch (DiskLoop()) {
-    case Outcome::CreateFailed:
-        EndCreateFailed();
-        break;
-    case Outcome::ReadFailed:
-        EndBlockFailed(kReadFailed);
-        break;
-    case Outcome::WriteFailed:
-        EndBlockFailed(kWriteFailed);
-        break;
-    case Outcome::Completed:
-        EndCommon(false);
-        break;
-    default:
-        EndCommon(true);
-        break;
-    }
+    End(DiskLoop());
 }
 
 bool CopyRun::ChooseFileAndDestination()
@@ -200,7 +195,7 @@ bool CopyRun::ChooseFileAndDestination()
     if (RefuseSameDrive(destinationLetter, sourcePath_)) {
         return false;
     }
-    char question[400];
+    char question[dos::kMaxPath + 160];
     std::snprintf(question, sizeof question, "ｺﾋﾟｰするﾌｧｲﾙ\n[%s]\n\nｺﾋﾟｰ先のﾄﾞﾗｲﾌﾞ\n[%c:]\n\n実行していいですか？",
                   sourcePath_, destinationLetter);
     if (ui::AfxMessageBox(question, ui::MB_OKCANCEL) == ui::IDCANCEL) {
@@ -218,7 +213,7 @@ bool CopyRun::ChooseFileAndDestination()
     // A name the record's field cannot hold whole would come back as another name, which no
     // restore finds: such a file is not copied at all.
     if (std::strlen(piecePath_ + 2) > kCopyInfoNameBytes) {
-        char message[400];
+        char message[dos::kMaxPath + 160];
         std::snprintf(message, sizeof message,
                       "ｺﾋﾟｰするﾌｧｲﾙの名前[%s]が長すぎます。ﾌｧｲﾙ名は半角60文字(全角30文字)までです。", piecePath_ + 2);
         ui::AfxMessageBox(message, ui::MB_OK);
@@ -229,7 +224,7 @@ bool CopyRun::ChooseFileAndDestination()
 
     source_ = dos::_lopen(sourcePath_, dos::OF_READ);
     if (source_ == dos::HFILE_ERROR) {
-        char message[400];
+        char message[dos::kMaxPath + 160];
         std::snprintf(message, sizeof message, "ｺﾋﾟｰするﾌｧｲﾙ[%s]がｵｰﾌﾟﾝできません。", sourcePath_);
         ui::AfxMessageBox(message, ui::MB_OK);
         return false;
@@ -254,80 +249,80 @@ bool CopyRun::AcceptShortRestoreName() const
     }
     char shortName[dos::kShortNameArea];
     dos::MakeShortName(name, length, shortName);
-    char message[400];
+    char message[dos::kMaxPath + 160];
     std::snprintf(message, sizeof message,
                   "ﾌｧｲﾙ名[%s]はDOSのﾌｧｲﾙ名にできないため、DOSの復元ﾓｼﾞｭｰﾙ KVT.EXE では[%s]として復元されます。", name,
                   shortName);
     return ui::AfxMessageBox(message, ui::MB_OKCANCEL) == ui::IDOK;
 }
 
-CopyRun::Outcome CopyRun::DiskLoop()
+RunEnding CopyRun::DiskLoop()
 {
     for (;;) {
-        Outcome outcome = PrepareMedium();
-        if (outcome == Outcome::AskAgain) {
+        Next next = PrepareMedium();
+        if (IsStep(next, Step::AskAgain)) {
             // A medium refused is left to whoever needs it while the prompt waits.
             medium_.Release();
             continue;
         }
-        if (outcome == Outcome::Write) {
-            outcome = WriteMedium(anythingRead_);
+        if (IsStep(next, Step::Write)) {
+            next = WriteMedium(anythingRead_);
         }
-        if (outcome == Outcome::NextMedium) {
-            outcome = FinishMedium();
+        if (IsStep(next, Step::MediumFull)) {
+            next = FinishMedium();
         }
-        if (outcome == Outcome::Completed) {
-            outcome = FinishLastMedium();
+        if (IsStep(next, Step::FileEnd)) {
+            next = FinishLastMedium();
         }
-        if (outcome == Outcome::Rewrite) {
+        if (IsStep(next, Step::Rewrite)) {
             RewindToPieceStart();
             continue;
         }
-        if (outcome != Outcome::NextMedium) {
-            return outcome;
+        if (const RunEnding* ending = std::get_if<RunEnding>(&next)) {
+            return *ending;
         }
     }
 }
 
-CopyRun::Outcome CopyRun::PrepareMedium()
+CopyRun::Next CopyRun::PrepareMedium()
 {
     mediumBlocks_ = 0;
     ui::MessageBeep(kRunAlert);
     const int answer = prompt_.DoModal();
     const char letter = prompt_.m_strDrive[2];
     if (RefuseSameDrive(letter, sourcePath_)) {
-        return Outcome::AskAgain;
+        return Step::AskAgain;
     }
     if (answer == ui::IDCANCEL && ui::AfxMessageBox("ｺﾋﾟｰは中断されます。いいですか？", ui::MB_YESNO) == ui::IDYES) {
-        return Outcome::Stopped;
+        return Stopped();
     }
     options_ = prompt_.m_bChosenOptionsStored ? ReadCopyOptions() : prompt_.m_chosenOptions;
     CurrentDrive = letter;
     piecePath_[0] = letter;
     const char root[] = {letter, ':', '\\', '\0'};
     if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, root)) {
-        return Outcome::AskAgain;
+        return Step::AskAgain;
     }
     if (RefuseOwnMedium(letter, CopyInfo.dwSetIdentity, DiskNumber)) {
         // Mounted only to be looked at, the finished medium is released again to be taken out.
         medium_.Release();
         dos::ReleaseMedium(letter);
-        return Outcome::AskAgain;
+        return Step::AskAgain;
     }
     // Before anything on the medium is cleared: a piece its file system refuses would be found
     // only once the medium is empty.
     if (RefuseNameOnMedium(letter, piecePath_ + 2)) {
-        return Outcome::AskAgain;
+        return Step::AskAgain;
     }
 
     if (options_.deleteFile == 1 && DriveHasFiles(letter) == 1) {
         if (RefuseFixedDrive(letter)) {
-            return Outcome::Stopped;
+            return Stopped();
         }
         if (options_.deleteCheck == 1) {
             ui::MessageBeep(kRunAlert);
             if (AskToClearMedium(letter, options_.deleteSubDir) == ui::IDNO) {
-                return Outcome::Stopped;
+                return Stopped();
             }
         }
         if (deleting_ != nullptr && deleting_->GetSafeHwnd() == ui::kNoWindow) {
@@ -338,12 +333,12 @@ CopyRun::Outcome CopyRun::PrepareMedium()
             deleting_->DestroyWindow();
         }
         if (cleared == 0) {
-            return Outcome::Stopped;
+            return Stopped();
         }
     }
 
     if (CreateCopyInfoFile(letter, DiskNumber) == 0) {
-        return Outcome::Stopped;
+        return Stopped();
     }
     // Measured wide: today's media hold more than a 32-bit count of bytes. A failed query leaves
     // the counts at 0, and the disk percentage then shows 100.
@@ -351,18 +346,14 @@ CopyRun::Outcome CopyRun::PrepareMedium()
     dos::_dos_getdiskfree(static_cast<unsigned>(dos::ToUpperAscii(letter) - 0x40), &space);
     freeSpace_ = space.avail_clusters * space.sectors_per_cluster * space.bytes_per_sector;
 
-    if (const dos::HFILE existing = dos::_lopen(piecePath_, dos::OF_READ); existing != dos::HFILE_ERROR) {
-        dos::_lclose(existing);
-        ui::MessageBeep(kRunAlert);
-        char question[400];
-        std::snprintf(question, sizeof question, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]はすでに存在します。上書きしますか？", piecePath_);
-        if (ui::AfxMessageBox(question, ui::MB_YESNO) == ui::IDNO) {
-            return Outcome::AskAgain;
-        }
+    if (!AskToReplace(piecePath_)) {
+        return Step::AskAgain;
     }
     piece_ = dos::_lcreat(piecePath_, 0);
     if (piece_ == dos::HFILE_ERROR) {
-        return Outcome::CreateFailed;
+        char message[dos::kMaxPath + 64];
+        std::snprintf(message, sizeof message, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]が作成できません。", piecePath_);
+        return RunEnding::Failed(message);
     }
     StartPiece();
     if (processing_ != nullptr) {
@@ -372,33 +363,32 @@ CopyRun::Outcome CopyRun::PrepareMedium()
         processing_->SetDlgItemText(CProcessingDlg::IDC_FILE, sourcePath_);
     }
     if (!anythingRead_ && options_.restoreCopy == 1 && InstallRestoreModule() == 0) {
-        return Outcome::Stopped;
+        return Stopped();
     }
-    return Outcome::Write;
+    return Step::Write;
 }
 
-CopyRun::Outcome CopyRun::WriteMedium(bool withCarriedRest)
+CopyRun::Next CopyRun::WriteMedium(bool withCarriedRest)
 {
     if (withCarriedRest) {
-        const Outcome outcome = WriteCarriedRest();
-        if (outcome != Outcome::Write) {
-            return outcome;
+        if (Next next = WriteCarriedRest(); !IsStep(next, Step::Write)) {
+            return next;
         }
     }
     for (;;) {
         if (ProcessingCancelled(processing_)) {
-            return Outcome::Stopped;
+            return Stopped();
         }
         const std::int64_t read = dos::_lread(source_, buffer_, kBlockSize);
         if (read < 0) {
-            return Outcome::ReadFailed;
+            return RunEnding::Failed(kReadFailed);
         }
         anythingRead_ = true;
         ++mediumBlocks_;
         ++runBlocks_;
         const std::int64_t written = dos::_lwrite(piece_, buffer_, read);
         if (written < 0) {
-            return Outcome::WriteFailed;
+            return RunEnding::Failed(kWriteFailed);
         }
         NoteWritten(buffer_, written);
         ShowProgress();
@@ -406,75 +396,78 @@ CopyRun::Outcome CopyRun::WriteMedium(bool withCarriedRest)
             restOffset_ = static_cast<int>(written);
             restLength_ = static_cast<int>(read - written);
             fileEndRead_ = read < kBlockSize;
-            return Outcome::NextMedium;
+            return Step::MediumFull;
         }
         if (read < kBlockSize) {
             dos::_dos_setftime(piece_, sourceDate_, sourceTime_);
-            return Outcome::Completed;
+            return Step::FileEnd;
         }
         PumpOneMessage();
     }
 }
 
-CopyRun::Outcome CopyRun::WriteCarriedRest()
+CopyRun::Next CopyRun::WriteCarriedRest()
 {
     const std::int64_t written = dos::_lwrite(piece_, buffer_ + restOffset_, restLength_);
     if (written < 0) {
-        AlertAndTell(kWriteFailed);
-        return Outcome::Stopped;
+        return RunEnding::Failed(kWriteFailed);
     }
     NoteWritten(buffer_ + restOffset_, written);
     if (written < restLength_) {
         restOffset_ += static_cast<int>(written);
         restLength_ -= static_cast<int>(written);
-        return Outcome::NextMedium;
+        return Step::MediumFull;
     }
     restLength_ = 0;
     if (fileEndRead_) {
         dos::_dos_setftime(piece_, sourceDate_, sourceTime_);
-        return Outcome::Completed;
+        return Step::FileEnd;
     }
-    return Outcome::Write;
+    return Step::Write;
 }
 
-CopyRun::Outcome CopyRun::FinishMedium()
+CopyRun::Next CopyRun::FinishMedium()
 {
     dos::_dos_setftime(piece_, sourceDate_, sourceTime_);
     const bool closed = CloseRunFile(piece_);
     // A medium whose piece did not reach it whole must not be taken for finished: the user would
     // exchange it and lose the bytes.
-    const Outcome checked = closed ? CheckPiece(false) : Outcome::WriteFailed;
+    const Next checked = closed ? CheckPiece(false) : Next{RunEnding::Failed(kWriteFailed)};
     // A Cancel pressed while the piece was read back stops the copy once this medium is done.
     const bool cancelled = ProcessingCancelled(processing_);
     medium_.Release();
     DestroyProcessingWindow(processing_);
-    if (checked != Outcome::NextMedium) {
+    if (!IsStep(checked, Step::NextMedium)) {
         return checked;
     }
     // Everything on the medium is on it now, and checked: it may be taken out before the next
     // prompt.
     dos::ReleaseMedium(piecePath_[0]);
     ++DiskNumber;
-    return cancelled ? Outcome::Stopped : Outcome::NextMedium;
+    if (cancelled) {
+        return Stopped();
+    }
+    return Step::NextMedium;
 }
 
 // The last piece must be on its medium before the medium is marked as the last one.
-CopyRun::Outcome CopyRun::FinishLastMedium()
+CopyRun::Next CopyRun::FinishLastMedium()
 {
     if (!CloseRunFile(piece_)) {
         AlertAndTell(kWriteFailed);
-        return Outcome::Stopped;
+        return Stopped();
     }
     return CheckPiece(true);
 }
 
 // Records the closed piece's CRC on its medium (marking the last one), then reads the piece back
-// from the device: NextMedium or Completed when it reads back as written, Rewrite when not.
-CopyRun::Outcome CopyRun::CheckPiece(bool last)
+// from the device: the next medium or the completed run when it reads back as written, Rewrite
+// when not.
+CopyRun::Next CopyRun::CheckPiece(bool last)
 {
     const char letter = piecePath_[0];
     if (RewriteCopyInfoFile(letter, pieceCrc_, last) == 0) {
-        return Outcome::Stopped;
+        return Stopped();
     }
     if (processing_ != nullptr) {
         processing_->SetDlgItemText(CProcessingDlg::IDC_PROGRESS, "書き込んだ内容を確認しています。");
@@ -482,17 +475,22 @@ CopyRun::Outcome CopyRun::CheckPiece(bool last)
     std::uint32_t crc = 0;
     std::int64_t length = 0;
     if (ReadBackPiece(piecePath_, crc, length) && crc == pieceCrc_ && length == pieceBytes_) {
-        return last ? Outcome::Completed : Outcome::NextMedium;
+        if (!last) {
+            return Step::NextMedium;
+        }
+        char completed[100];
+        std::snprintf(completed, sizeof completed, "%d枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。", DiskNumber);
+        return RunEnding::Done(completed);
     }
     // The medium is left as an unfinished one: no CRC, not the last, never taken for finished.
     CopyInfo.nLastDisk = 0;
     RewriteCopyInfoFile(letter, 0, false);
-    char message[200];
+    char message[dos::kMaxPath + 160];
     std::snprintf(message, sizeof message,
                   "ﾄﾞﾗｲﾌﾞ[%c:]の %d 枚目のﾒﾃﾞｨｱは読み戻した内容が書き込んだ内容と違います。別のﾒﾃﾞｨｱを入れてください。",
                   dos::ToUpperAscii(letter), static_cast<int>(DiskNumber));
     AlertAndTell(message);
-    return Outcome::Rewrite;
+    return Step::Rewrite;
 }
 
 void CopyRun::StartPiece()
@@ -539,46 +537,29 @@ void CopyRun::ShowProgress()
     shownOverallPercentage_ = overall;
 }
 
-void CopyRun::EndCommon(bool stopped)
+RunEnding CopyRun::Stopped()
 {
-    mainWindow_.Enable();
+    return RunEnding::Stopped(kStoppedNotice);
+}
+
+void CopyRun::End(const RunEnding& ending)
+{
     DestroyProcessingWindow(processing_);
     dos::_lclose(source_);
     // A completed run has closed, marked and checked its last medium already (FinishLastMedium).
     CloseRunFile(piece_);
-    const char* notice = kStoppedNotice;
-    char completed[100];
-    if (!stopped) {
-        std::snprintf(completed, sizeof completed, "%d枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。", DiskNumber);
-        notice = completed;
+    mainWindow_.Enable();
+    if (ending.IsDone()) {
         // Marked, flushed and checked, the last medium may be taken out too.
         medium_.Release();
         dos::ReleaseMedium(piecePath_[0]);
     }
-    ui::ShowNotice(notice);
-    ui::MessageBeep(kRunAlert);
-    const char drive[2] = {static_cast<char>(CurrentDrive), '\0'};
-    WriteSetting(kSectionCopy, kKeyDestDrive, drive);
-}
-
-void CopyRun::EndCreateFailed()
-{
-    dos::_lclose(source_);
-    mainWindow_.Enable();
-    char message[400];
-    std::snprintf(message, sizeof message, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]が作成できません。", piecePath_);
-    ui::ShowNotice(message);
-    AlertAndTell(message);
-}
-
-void CopyRun::EndBlockFailed(const char* message)
-{
-    DestroyProcessingWindow(processing_);
-    dos::_lclose(source_);
-    CloseRunFile(piece_);
-    mainWindow_.Enable();
-    ui::ShowNotice(message);
-    AlertAndTell(message);
+    ending.Announce();
+    // A failure ends the copy without saving the drive.
+    if (!ending.IsFailed()) {
+        const char drive[2] = {static_cast<char>(CurrentDrive), '\0'};
+        WriteSetting(kSectionCopy, kKeyDestDrive, drive);
+    }
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "copy/run_steps.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "program/program_paths.h"
 #include "program/program_values.h"
+#include "run/run_steps.h"
 
 namespace {
 

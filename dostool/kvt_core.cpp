@@ -4,6 +4,7 @@
 
 #include "format/crc32.h"
 #include "format/set_check_texts.h"
+#include "format/set_checks.h"
 #include "format/varno_record.h"
 #include "platform/dos/short_name.h"
 #include "platform/dos/sjis.h"
@@ -510,7 +511,7 @@ Next CheckDisk()
         }
     }
     const uint32_t identity = RecordLong(varno::kSetIdentity);
-    if (state.diskCounter > 1 && identity != 0 && identity != state.setIdentity) {
+    if (state.diskCounter > 1 && varno::IsForeignMedium(state.setIdentity, identity)) {
         ShowMessage(varno::kTextForeignSet);
         return CloseInfoFile() ? Next::AskAgain : Next::Fail;
     }
@@ -651,7 +652,7 @@ bool CopyPiece()
         state.bytesRestored += written;
     }
     const uint32_t recordedCrc = RecordLong(varno::kPieceCrc);
-    if (recordedCrc != 0 && recordedCrc != state.pieceCrc) {
+    if (varno::IsPieceDamaged(recordedCrc, state.pieceCrc)) {
         ShowMessageWithNumber(varno::kTextPieceDamaged, state.diskCounter);
         system.closeFile(state.pieceFile);
         CloseOutputAfterFailure();
@@ -703,7 +704,7 @@ bool Restore()
             ++state.diskCounter;
             continue;
         }
-        if (state.setIdentity != 0 && state.bytesRestored != state.wholeLength) {
+        if (varno::IsWrongLength(state.setIdentity, state.wholeLength, state.bytesRestored)) {
             ShowMessage(varno::kTextWrongLength);
             CloseOutputAfterFailure();
             return false;

@@ -3,9 +3,9 @@
 #include <stdint.h>
 
 // CRC-32 of the IEEE polynomial, reflected, as zlib's crc32 computes it (the same start value 0 and
-// the same running form), from a table built at compile time. For the real-mode restore tool, which
-// has no zlib; the desktop program and the native tool use zlib's faster one, and a test keeps the
-// two equal. Freestanding: nothing beyond <stdint.h>.
+// the same running form), from a table built at compile time. For the real-mode restore tool, where
+// no library runs; the desktop program and the native tool take ISA-L's (format/piece_crc.h), and a
+// test keeps the two equal. Freestanding: nothing beyond <stdint.h>.
 
 namespace varno {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "copy/copy_info.h"
 #include "fuzz/fuzz_check.h"
+#include "run/copy_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

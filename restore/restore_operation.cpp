@@ -6,15 +6,12 @@
 #include <optional>
 #include <string_view>
 
-#include "copy/asked_medium.h"
-#include "copy/copy_info.h"
-#include "copy/medium_guard.h"
-#include "copy/piece_check.h"
-#include "copy/run_steps.h"
 #include "dialogs/pump.h"
 #include "dialogs/restore_dir_dlg.h"
 #include "dialogs/restore_src_dlg.h"
+#include "format/piece_crc.h"
 #include "format/set_check_texts.h"
+#include "format/set_checks.h"
 #include "format/varno_record.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
@@ -23,6 +20,11 @@
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "program/program_values.h"
+#include "run/asked_medium.h"
+#include "run/copy_info.h"
+#include "run/medium_guard.h"
+#include "run/run_ending.h"
+#include "run/run_steps.h"
 #include "settings/settings.h"
 
 // Choices this restore makes where its rules leave room:
@@ -73,27 +75,29 @@ public:
     void Run();
 
 private:
-    // How a medium ends: its piece copied (the set goes on, or is finished), or the run's two
-    // ways out. The steps before the copy give an ending only when they end the run.
-    enum class Outcome { NextMedium, Finished, End, Fail };
+    // Each step of a medium gives the run's ending when it ends the run, nothing when the medium
+    // goes on; a medium whose piece is joined gives nothing when the set goes on.
+    using Step = std::optional<RunEnding>;
 
     bool ChooseSourceAndDestination();
-    Outcome HandleMedium(int n);
-    std::optional<Outcome> PromptForMedium();
-    std::optional<Outcome> CheckRecord(int n);
-    std::optional<Outcome> CreateOutput();
-    Outcome CopyPiece();
+    Step HandleMedium(int n);
+    Step PromptForMedium();
+    Step CheckRecord(int n);
+    Step CreateOutput();
+    Step CopyPiece();
+    Step FinishOutput();
     bool IsForeignMedium(int n) const;
-    bool PieceIsWhole(int n, bool last);
+    const char* PieceFault(int n, bool last, char (&message)[128]) const;
     void UpdateProgress();
     void ShowProgress();
 
-    // Alert sound, then the message (with one path in it); the run ends.
-    Outcome Refuse(const char* text);
-    Outcome Refuse(const char* format, const char* path);
-    // The ending; finished when the whole set was restored.
-    void End(bool finished);
-    void Fail();
+    // The user's stop, or a refusal told already.
+    static RunEnding Stopped();
+    // Alert sound, then the message (with one path in it); the run stops.
+    static RunEnding Refuse(const char* text);
+    static RunEnding Refuse(const char* format, const char* path);
+    // Closes the run's files and windows once, then announces the ending.
+    void End(const RunEnding& ending);
 
     CProcessingDlg* processingDialog_;
     ui::CWnd* view_;
@@ -118,8 +122,6 @@ private:
     int shownDiskPercent_ = 0;
     int shownOverallPercent_ = 0;
     char progressText_[64] = {};
-    const char* failText_ = "";
-    char failMessage_[128] = {};
     DisabledMainWindow mainWindow_;
     // The destination's medium, held for the whole run.
     dos::MediumLock destination_;
@@ -136,22 +138,15 @@ void RestoreRun::Run()
     runBlocks_ = 0;
     // The main window must not start a second operation.
     mainWindow_.Disable();
-    while (DiskNumber > 0) {
-        switch (HandleMedium(DiskNumber)) {
-        case Outcome::NextMedium:
-            ++DiskNumber;
-            break;
-        case Outcome::Finished:
-            DiskNumber = 0;
-            End(true);
-            return;
-        case Outcome::End:
-            End(false);
-            return;
-        case Outcome::Fail:
-            Fail();
+    for (;;) {
+        if (const Step ending = HandleMedium(DiskNumber)) {
+            if (ending->IsDone()) {
+                DiskNumber = 0;
+            }
+            End(*ending);
             return;
         }
+        ++DiskNumber;
     }
 }
 
@@ -176,15 +171,15 @@ bool RestoreRun::ChooseSourceAndDestination()
     return TakeMedium(destination_, directory_);
 }
 
-RestoreRun::Outcome RestoreRun::HandleMedium(int n)
+RestoreRun::Step RestoreRun::HandleMedium(int n)
 {
     mediumBlocks_ = 0;
     piecePath_[0] = '\0';
-    if (std::optional<Outcome> ending = PromptForMedium()) {
-        return *ending;
+    if (Step ending = PromptForMedium()) {
+        return ending;
     }
-    if (std::optional<Outcome> ending = CheckRecord(n)) {
-        return *ending;
+    if (Step ending = CheckRecord(n)) {
+        return ending;
     }
     const std::string_view name = RecordFileName();
     if (!varno::IsBareFileName(name.data(), static_cast<int>(name.size()))) {
@@ -193,15 +188,15 @@ RestoreRun::Outcome RestoreRun::HandleMedium(int n)
     std::snprintf(piecePath_, sizeof piecePath_, "%c:%.*s", Upper(CurrentDrive), static_cast<int>(name.size()),
                   name.data());
     if (n == 1) {
-        if (std::optional<Outcome> ending = CreateOutput()) {
-            return *ending;
+        if (Step ending = CreateOutput()) {
+            return ending;
         }
     }
     if (processingDialog_ != nullptr && processingDialog_->GetSafeHwnd() == ui::kNoWindow) {
         // From medium 2 on the dialog keeps its window across the prompts: without one, the user
         // cancelled while a prompt or a message was open.
         if (n > 1) {
-            return Outcome::End;
+            return Stopped();
         }
         processingDialog_->Create();
     }
@@ -217,12 +212,12 @@ RestoreRun::Outcome RestoreRun::HandleMedium(int n)
     return CopyPiece();
 }
 
-std::optional<RestoreRun::Outcome> RestoreRun::PromptForMedium()
+RestoreRun::Step RestoreRun::PromptForMedium()
 {
     for (;;) {
         ui::MessageBeep(kRunAlert);
         if (sourceDialog_.DoModal() != ui::IDOK) {
-            return Outcome::End;
+            return Stopped();
         }
         // The drive picked here is the one the medium is read from, as in the copy's prompt; only
         // the source dialog's choice is saved for the next restore.
@@ -235,17 +230,17 @@ std::optional<RestoreRun::Outcome> RestoreRun::PromptForMedium()
     }
 }
 
-std::optional<RestoreRun::Outcome> RestoreRun::CheckRecord(int n)
+RestoreRun::Step RestoreRun::CheckRecord(int n)
 {
     for (;;) {
         if (ReadCopyInfoFile(static_cast<char>(CurrentDrive)) == 0) {
-            return Outcome::End;
+            return Stopped();
         }
         if (CopyInfo.nVersion > CopyInfoVersion &&
             ui::AfxMessageBox("退避されたﾃﾞｰﾀは本ﾊﾞｰｼﾞｮﾝより新しいものです。\n"
                               "このまま実行すると正しくﾃﾞｰﾀを復元できないかもしれません。\n処理を続けますか？",
                               ui::MB_YESNO) == ui::IDNO) {
-            return Outcome::End;
+            return Stopped();
         }
         const bool foreign = IsForeignMedium(n);
         if (CopyInfo.nDiskNo == n && !foreign) {
@@ -259,13 +254,13 @@ std::optional<RestoreRun::Outcome> RestoreRun::CheckRecord(int n)
             ui::MessageBeep(kRunAlert);
             if (ui::AfxMessageBox(foreign ? varno::kTextForeignSet : "ﾃﾞｨｽｸの順番が違います。", ui::MB_RETRYCANCEL) ==
                 ui::IDCANCEL) {
-                return Outcome::End;
+                return Stopped();
             }
         } while (InsertAskedMedium(drive, n) == 0);
     }
 }
 
-std::optional<RestoreRun::Outcome> RestoreRun::CreateOutput()
+RestoreRun::Step RestoreRun::CreateOutput()
 {
     const std::string_view name = RecordFileName();
     const int directoryLength = static_cast<int>(std::strlen(directory_));
@@ -277,14 +272,8 @@ std::optional<RestoreRun::Outcome> RestoreRun::CreateOutput()
         outputPath_[0] = '\0';
         return Refuse("ｺﾋﾟｰ先ﾌｧｲﾙのﾊﾟｽが長すぎます。");
     }
-    if (const dos::HFILE existing = dos::_lopen(outputPath_, dos::OF_READ); existing != dos::HFILE_ERROR) {
-        dos::_lclose(existing);
-        ui::MessageBeep(kRunAlert);
-        char question[dos::kMaxPath + 128];
-        std::snprintf(question, sizeof question, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]はすでに存在します。上書きしますか？", outputPath_);
-        if (ui::AfxMessageBox(question, ui::MB_YESNO) == ui::IDNO) {
-            return Outcome::End;
-        }
+    if (!AskToReplace(outputPath_)) {
+        return Stopped();
     }
     output_ = dos::_lcreat(outputPath_, 0);
     if (output_ == dos::HFILE_ERROR) {
@@ -295,24 +284,20 @@ std::optional<RestoreRun::Outcome> RestoreRun::CreateOutput()
     return std::nullopt;
 }
 
-RestoreRun::Outcome RestoreRun::CopyPiece()
+RestoreRun::Step RestoreRun::CopyPiece()
 {
     for (;;) {
         if (ProcessingCancelled(processingDialog_)) {
-            CloseRunFile(piece_);
-            CloseRunFile(output_);
             DiskNumber = 0;
-            return Outcome::End;
+            return Stopped();
         }
         const std::int64_t read = dos::_lread(piece_, buffer_, kBlockSize);
         if (read < 0) {
-            failText_ = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。";
-            return Outcome::Fail;
+            return RunEnding::Failed("ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。");
         }
         const std::int64_t written = dos::_lwrite(output_, buffer_, read);
         if (written < 0) {
-            failText_ = kWriteFailed;
-            return Outcome::Fail;
+            return RunEnding::Failed(kWriteFailed);
         }
         pieceCrc_ = UpdatePieceCrc(pieceCrc_, buffer_, read);
         outputBytes_ += written;
@@ -320,60 +305,67 @@ RestoreRun::Outcome RestoreRun::CopyPiece()
         ++runBlocks_;
         UpdateProgress();
         if (written < read) {
-            failText_ = kWriteFailed;
-            return Outcome::Fail;
+            return RunEnding::Failed(kWriteFailed);
         }
         if (read == kBlockSize) {
             PumpOneMessage();
             continue;
         }
         const bool last = CopyInfo.nLastDisk == 1;
-        if (!PieceIsWhole(DiskNumber, last)) {
-            return Outcome::Fail;
+        char message[128];
+        if (const char* fault = PieceFault(DiskNumber, last, message)) {
+            return RunEnding::Failed(fault);
         }
         if (last) {
-            // The output takes the set's date only once all of it is on its medium: a file with
-            // the original date must be the whole file.
-            if (dos::_commit(output_) != 0) {
-                failText_ = kWriteFailed;
-                return Outcome::Fail;
-            }
-            std::uint16_t date = 0;
-            std::uint16_t time = 0;
-            dos::_dos_getftime(piece_, &date, &time);
-            dos::_dos_setftime(output_, date, time);
-            if (!CloseRunFile(output_)) {
-                failText_ = kWriteFailed;
-                return Outcome::Fail;
-            }
+            return FinishOutput();
         }
         CloseRunFile(piece_);
         // The medium has been read: it may be taken out before the next prompt.
         dos::ReleaseMedium(static_cast<char>(CurrentDrive));
-        return last ? Outcome::Finished : Outcome::NextMedium;
+        return std::nullopt;
     }
 }
 
-// A medium of another set than medium 1's: its record carries an identity, and not medium 1's.
+// The output takes the set's date only once all of it is on its medium: a file with the original
+// date must be the whole file.
+RestoreRun::Step RestoreRun::FinishOutput()
+{
+    if (dos::_commit(output_) != 0) {
+        return RunEnding::Failed(kWriteFailed);
+    }
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    dos::_dos_getftime(piece_, &date, &time);
+    dos::_dos_setftime(output_, date, time);
+    if (!CloseRunFile(output_)) {
+        return RunEnding::Failed(kWriteFailed);
+    }
+    CloseRunFile(piece_);
+    dos::ReleaseMedium(static_cast<char>(CurrentDrive));
+    char notice[dos::kMaxPath + 64];
+    std::snprintf(notice, sizeof notice, "ﾌｧｲﾙ[%s]を復元しました。", outputPath_);
+    return RunEnding::Done(notice);
+}
+
 bool RestoreRun::IsForeignMedium(int n) const
 {
-    return n > 1 && CopyInfo.dwSetIdentity != 0 && CopyInfo.dwSetIdentity != setIdentity_;
+    return n > 1 && varno::IsForeignMedium(setIdentity_, CopyInfo.dwSetIdentity);
 }
 
-// After the piece's last block: false, with the failure's text, when the piece's CRC is not the one
-// its record holds, or when the last piece leaves the output shorter or longer than the set.
-bool RestoreRun::PieceIsWhole(int n, bool last)
+// After the piece's last block: the failure's text (formatted into message where it needs the
+// disk's number) when the piece's CRC is not the one its record holds, or when the last piece
+// leaves the output shorter or longer than the set; null when the piece is whole.
+const char* RestoreRun::PieceFault(int n, bool last, char (&message)[128]) const
 {
-    if (CopyInfo.dwPieceCrc != 0 && CopyInfo.dwPieceCrc != pieceCrc_) {
-        std::snprintf(failMessage_, sizeof failMessage_, varno::kTextPieceDamaged, n);
-        failText_ = failMessage_;
-        return false;
+    if (varno::IsPieceDamaged(CopyInfo.dwPieceCrc, pieceCrc_)) {
+        std::snprintf(message, sizeof message, varno::kTextPieceDamaged, n);
+        return message;
     }
-    if (last && setIdentity_ != 0 && outputBytes_ != totalLength_) {
-        failText_ = varno::kTextWrongLength;
-        return false;
+    if (last && varno::IsWrongLength(setIdentity_, static_cast<std::uint64_t>(totalLength_),
+                                     static_cast<std::uint64_t>(outputBytes_))) {
+        return varno::kTextWrongLength;
     }
-    return true;
+    return nullptr;
 }
 
 void RestoreRun::UpdateProgress()
@@ -405,43 +397,31 @@ void RestoreRun::ShowProgress()
     }
 }
 
-RestoreRun::Outcome RestoreRun::Refuse(const char* text)
+RunEnding RestoreRun::Stopped()
 {
-    AlertAndTell(text);
-    return Outcome::End;
+    return RunEnding::Stopped("復元を中断しました。");
 }
 
-RestoreRun::Outcome RestoreRun::Refuse(const char* format, const char* path)
+RunEnding RestoreRun::Refuse(const char* text)
+{
+    AlertAndTell(text);
+    return Stopped();
+}
+
+RunEnding RestoreRun::Refuse(const char* format, const char* path)
 {
     char text[dos::kMaxPath + 128];
     std::snprintf(text, sizeof text, format, path);
     return Refuse(text);
 }
 
-void RestoreRun::End(bool finished)
+void RestoreRun::End(const RunEnding& ending)
 {
     CloseRunFile(piece_);
     CloseRunFile(output_);
     mainWindow_.Enable();
     DestroyProcessingWindow(processingDialog_);
-    char notice[dos::kMaxPath + 64];
-    if (finished) {
-        std::snprintf(notice, sizeof notice, "ﾌｧｲﾙ[%s]を復元しました。", outputPath_);
-    } else {
-        std::snprintf(notice, sizeof notice, "復元を中断しました。");
-    }
-    ui::ShowNotice(notice);
-    ui::MessageBeep(kRunAlert);
-}
-
-void RestoreRun::Fail()
-{
-    mainWindow_.Enable();
-    DestroyProcessingWindow(processingDialog_);
-    CloseRunFile(piece_);
-    CloseRunFile(output_);
-    ui::ShowNotice(failText_);
-    AlertAndTell(failText_);
+    ending.Announce();
 }
 
 } // namespace

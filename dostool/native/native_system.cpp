@@ -1,12 +1,12 @@
 #include "dostool/native/native_system.h"
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <string>
 
 #include "dostool/native/console.h"
+#include "format/piece_crc.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
@@ -98,7 +98,7 @@ bool InsertMedium(char drive, int number)
 
 uint32_t UpdateCrc(uint32_t crc, const void* data, int32_t count)
 {
-    return static_cast<uint32_t>(crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(count)));
+    return UpdatePieceCrc(crc, data, count);
 }
 
 // Host names are whole, so the record's name is used as it is; the own-piece guard compares the

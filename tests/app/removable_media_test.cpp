@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "copy/copy_info.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/removable_media.h"
 #include "platform/media/udisks_media.h"
+#include "run/copy_info.h"
 #include "settings/settings.h"
 #include "tests/support/app_harness.h"
 #include "tests/support/mock_desktop.h"

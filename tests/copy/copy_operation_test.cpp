@@ -12,7 +12,6 @@
 #include <vector>
 #include <zlib.h>
 
-#include "copy/copy_info.h"
 #include "copy/copy_operation.h"
 #include "dialogs/copy_dest_dlg.h"
 #include "dialogs/copy_param_dlg.h"
@@ -21,6 +20,7 @@
 #include "platform/dos/file_io.h"
 #include "platform/dos/medium_lock.h"
 #include "program/program_values.h"
+#include "run/copy_info.h"
 #include "settings/settings.h"
 #include "tests/support/app_harness.h"
 #include "tests/support/locking_process.h"
@@ -141,14 +141,14 @@ struct CopySession {
 
 // Drives A, B and D are the media (with the capacities given, nothing for the host's room), C the
 // fixed drive that holds the program, its settings file and the file to copy.
-// The faults given make drive C (the file's) or A fail as a device does.
+// The faults given make drive C (the file's), A or B fail as a device does.
 struct CopyRun : CopySession {
     CopyRun(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b, std::optional<std::uint64_t> d,
             std::size_t size, const std::string& settings = {}, bool settingsReadOnly = false,
             const std::string& name = kPieceName, const std::vector<std::string>& sourceFaults = {},
-            const std::vector<std::string>& mediumFaults = {})
+            const std::vector<std::string>& mediumFaults = {}, const std::vector<std::string>& secondMediumFaults = {})
         : CopySession{{.letter = 'A', .capacity = a, .faults = mediumFaults},
-                      {'B', "removable", b},
+                      {.letter = 'B', .capacity = b, .faults = secondMediumFaults},
                       {'D', "removable", d},
                       {.letter = 'C', .type = "fixed", .readOnly = settingsReadOnly, .faults = sourceFaults}},
           source(Content(size)), sourcePath(std::string("C:\\DATA\\") + name), pieceName(name)
@@ -1113,6 +1113,27 @@ TEST(CopyOperation, AFailingDeviceEndsTheCopyWithItsMessageAndMarksNothing)
         // A failed block ends the copy without saving the drive.
         EXPECT_EQ(run.Setting(kKeyDestDrive), "none");
     }
+}
+
+// A device fault while the rest of a block carried from a full medium is written onto the next
+// one ends the copy as the same fault inside a block does: with the write failure as its notice.
+TEST(CopyOperation, AFailedWriteOfTheCarriedRestEndsAsAFailedBlockDoes)
+{
+    // Medium 1 is full within the second block: the block's rest goes on to medium 2, whose record
+    // (80 bytes) is written and whose piece stores 100 bytes of the rest, then fails.
+    CopyRun run(Holding(12000), kAmple, {}, 20000, "[Copy]\nDelete_File=0\n", false, kPieceName, {}, {},
+                {"fail-write-after=100"});
+    run.Choose();
+    run.Prompt('A', false);
+    run.Prompt('B');
+    run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。");
+    run.Run();
+    EXPECT_EQ(run.Notices(), std::vector<std::string>{"ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。"});
+    const std::string first = run.drives.Read('A', kPieceName);
+    EXPECT_EQ(run.Record('A').dwPieceCrc, CrcOf(first));
+    run.ExpectUnmarked('B', 2, first.size(), 100);
+    EXPECT_EQ(run.Record('B').dwPieceCrc, 0u);
+    EXPECT_EQ(run.Setting(kKeyDestDrive), "none");
 }
 
 TEST(CopyOperation, AMediumWhoseFilesCannotBeClosedIsNeverTakenForWritten)

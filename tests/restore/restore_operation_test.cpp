@@ -11,13 +11,13 @@
 #include <optional>
 
 #include "app/pvl_view.h"
-#include "copy/copy_info.h"
 #include "dialogs/progress_messages.h"
 #include "dialogs/restore_src_dlg.h"
 #include "platform/dos/dos_time.h"
 #include "platform/dos/medium_lock.h"
 #include "platform/ui/services.h"
 #include "program/program_values.h"
+#include "run/copy_info.h"
 #include "tests/support/app_harness.h"
 #include "tests/support/locking_process.h"
 #include "tests/support/script_session.h"

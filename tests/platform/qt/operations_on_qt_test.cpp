@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "app/pvl_app.h"
-#include "copy/copy_info.h"
 #include "platform/dos/dos_time.h"
 #include "platform/ui/win_app.h"
 #include "res/program_resources.h"
+#include "run/copy_info.h"
 #include "tests/support/qt_harness.h"
 #include "tests/support/temp_drives.h"
 

@@ -1,4 +1,4 @@
-#include "copy/copy_info.h"
+#include "run/copy_info.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "copy/asked_medium.h"
+#include "run/asked_medium.h"
 
 #include <cstdio>
 

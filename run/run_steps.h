@@ -8,7 +8,8 @@
 
 // The steps that a run of the copy and a run of the restore take alike around their own: keeping
 // the main window from starting a second operation, the alert they sound, the processing dialog
-// as a run sees it, the percentages of their progress and the closing of their files. Each is one
+// as a run sees it, the percentages of their progress, the question before a file is replaced and
+// the closing of their files. Each is one
 // call; the order of the calls is the operations' own. Nothing here knows a medium or a record.
 
 // The sound of a run's questions, refusals and endings.
@@ -39,6 +40,10 @@ void DestroyProcessingWindow(CProcessingDlg* dialog);
 // (blocks x blockSize) / whole x 100, truncated. A percentage above 100 shows as 100, so it is kept
 // at 100; a whole of 0 bytes or less is whole from its first (empty) block on.
 int ProgressPercentage(std::int64_t blocks, int blockSize, double whole);
+
+// True when no file is at path, or when the user, asked with the alert sound, agrees to replace it
+// (a file that exists but cannot be opened counts as none: creating it then fails and says so).
+bool AskToReplace(const char* path);
 
 // Closes the file when it is open and marks it closed: false only when the close failed (then the
 // bytes written may not have reached the medium).

@@ -1,4 +1,4 @@
-#include "copy/medium_guard.h"
+#include "run/medium_guard.h"
 
 #include <cstdio>
 

@@ -1,5 +1,8 @@
-#include "copy/run_steps.h"
+#include "run/run_steps.h"
 
+#include <cstdio>
+
+#include "platform/dos/dos_path.h"
 #include "platform/ui/services.h"
 #include "platform/ui/win_app.h"
 
@@ -40,6 +43,19 @@ int ProgressPercentage(std::int64_t blocks, int blockSize, double whole)
     }
     const double value = static_cast<double>(blocks * blockSize) / whole * 100.0;
     return !(value >= 0.0) || value >= 100.0 ? 100 : static_cast<int>(value);
+}
+
+bool AskToReplace(const char* path)
+{
+    const dos::HFILE existing = dos::_lopen(path, dos::OF_READ);
+    if (existing == dos::HFILE_ERROR) {
+        return true;
+    }
+    dos::_lclose(existing);
+    ui::MessageBeep(kRunAlert);
+    char question[dos::kMaxPath + 128];
+    std::snprintf(question, sizeof question, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]はすでに存在します。上書きしますか？", path);
+    return ui::AfxMessageBox(question, ui::MB_YESNO) != ui::IDNO;
 }
 
 bool CloseRunFile(dos::HFILE& file)

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "copy/copy_info.h"
+#include "run/copy_info.h"
 #include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
 
