@@ -9,6 +9,7 @@
 #include "copy/medium_names.h"
 #include "copy/own_medium.h"
 #include "copy/restore_module.h"
+#include "copy/stack_set.h"
 #include "dialogs/copy_dest_dlg.h"
 #include "dialogs/copy_file_dlg.h"
 #include "dialogs/copy_options_members.h"
@@ -20,6 +21,7 @@
 #include "platform/dos/disk.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
+#include "platform/dos/media_stack.h"
 #include "platform/dos/medium_lock.h"
 #include "platform/dos/removable_media.h"
 #include "platform/dos/short_name.h"
@@ -150,6 +152,7 @@ private:
     // The medium in hand, from its prompt's OK until it is finished, refused or the run has ended
     // (the last one is marked in the ending).
     dos::MediumLock medium_;
+    StackSetReplacement replacement_;
 };
 
 void CopyRun::Run()
@@ -157,7 +160,7 @@ void CopyRun::Run()
     if (!ChooseFileAndDestination()) {
         return;
     }
-    if (!AcceptShortRestoreName()) {
+    if (!AcceptShortRestoreName() || !replacement_.Confirm(static_cast<char>(CurrentDrive))) {
         dos::_lclose(source_);
         return;
     }
@@ -288,7 +291,9 @@ CopyRun::Next CopyRun::PrepareMedium()
 {
     mediumBlocks_ = 0;
     ui::MessageBeep(kRunAlert);
+    dos::NoteAskedMedium(DiskNumber);
     const int answer = prompt_.DoModal();
+    dos::NoteAskedMedium(0);
     const char letter = prompt_.m_strDrive[2];
     if (RefuseSameDrive(letter, sourcePath_)) {
         return Step::AskAgain;
@@ -319,7 +324,7 @@ CopyRun::Next CopyRun::PrepareMedium()
         if (RefuseFixedDrive(letter)) {
             return Stopped();
         }
-        if (options_.deleteCheck == 1) {
+        if (options_.deleteCheck == 1 && !replacement_.Replaces(letter, DiskNumber)) {
             ui::MessageBeep(kRunAlert);
             if (AskToClearMedium(letter, options_.deleteSubDir) == ui::IDNO) {
                 return Stopped();
@@ -553,6 +558,7 @@ void CopyRun::End(const RunEnding& ending)
         // Marked, flushed and checked, the last medium may be taken out too.
         medium_.Release();
         dos::ReleaseMedium(piecePath_[0]);
+        replacement_.RemoveUnused(DiskNumber);
     }
     ending.Announce();
     // A failure ends the copy without saving the drive.

@@ -15,6 +15,7 @@
 #include "format/varno_record.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
+#include "platform/dos/media_stack.h"
 #include "platform/dos/medium_lock.h"
 #include "platform/dos/removable_media.h"
 #include "platform/dos/sjis.h"
@@ -216,7 +217,10 @@ RestoreRun::Step RestoreRun::PromptForMedium()
 {
     for (;;) {
         ui::MessageBeep(kRunAlert);
-        if (sourceDialog_.DoModal() != ui::IDOK) {
+        dos::NoteAskedMedium(DiskNumber);
+        const int answer = sourceDialog_.DoModal();
+        dos::NoteAskedMedium(0);
+        if (answer != ui::IDOK) {
             return Stopped();
         }
         // The drive picked here is the one the medium is read from, as in the copy's prompt; only

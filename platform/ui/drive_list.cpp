@@ -2,6 +2,7 @@
 #include "platform/dos/disk.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/media_stack.h"
 #include "platform/dos/medium_geometry.h"
 #include "platform/ui/services.h"
 
@@ -48,11 +49,13 @@ std::string GroupedDigits(std::uint64_t value)
 }
 
 // What the drive list says of a drive where the pointer rests on its entry: its kind, its host
-// directory (for a stack, the folder of the medium it holds), a write-protect tab, its free space.
+// directory (for a stack, the folder of the medium the open prompt asks for, or else of the one it
+// holds), a write-protect tab, its free space.
 std::string DriveTip(const dos::Drive& drive)
 {
     std::string tip = std::string(1, drive.letter) + ": " + DriveKind(drive);
-    if (const std::optional<std::string> place = dos::Utf8ToCp932(drive.hostRoot); place && !place->empty()) {
+    if (const std::optional<std::string> place = dos::Utf8ToCp932(dos::PlaceOfAskedMedium(drive));
+        place && !place->empty()) {
         tip += "\n場所: " + *place;
     }
     if (drive.writeProtected) {

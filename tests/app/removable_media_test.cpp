@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/code_page.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/removable_media.h"
@@ -524,6 +525,73 @@ TEST_F(RemovableMedia, ANameTheMediumsFileSystemRefusesIsRefusedBeforeTheClearin
         harness_.reset();
         dos::ReleaseMedium('A');
     }
+}
+
+// A copy onto the stack of virtual floppies that holds a set of four disks: one question names the
+// set, No by default. Kept, nothing changes; replaced, no disk asks again, the disks of the new set
+// hold only it and the old set's fourth disk is gone. The prompt's drive list names the disk the
+// prompt is about to use.
+TEST_F(RemovableMedia, ASecondSetOnAStackIsAskedAboutOnceAndReplacesTheFirst)
+{
+    const fs::path stack = work_ / "data/parvolin/floppy-a";
+    for (int number = 1; number <= 4; ++number) {
+        CopyInfoRecord record{};
+        std::strcpy(record.szFileName, "OLD.BIN");
+        record.nDiskNo = static_cast<std::int16_t>(number);
+        record.nLastDisk = number == 4 ? 1 : 0;
+        record.nVersion = CopyInfoVersion;
+        record.dwSetIdentity = 77;
+        record.dwPieceCrc = 1;
+        std::uint8_t raw[kCopyInfoBytes];
+        EncodeCopyInfo(record, raw);
+        const fs::path disk = stack / ("DISK0" + std::to_string(number));
+        fs::create_directories(disk);
+        std::ofstream(disk / "VARNO.$$$", std::ios::binary)
+            << std::string(reinterpret_cast<const char*>(raw), kCopyInfoBytes);
+        std::ofstream(disk / "OLD.BIN", std::ios::binary) << Content(100);
+    }
+    const std::string source = Content(3'000'000);
+    std::ofstream(work_ / "NEW.BIN", std::ios::binary) << source;
+    const ui::UINT question = ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2;
+    const char* const asked = "ﾄﾞﾗｲﾌﾞ[A:]には ﾌｧｲﾙ[OLD.BIN]のｾｯﾄ (4 枚、";
+
+    {
+        test::AppHarness& kept = StartCopy("NEW.BIN");
+        kept.user.AnswerMessage(question, ui::IDNO).Expecting(asked);
+        ASSERT_NO_THROW(kept.View().OnCopy());
+        EXPECT_TRUE(kept.user.Finished()) << kept.user.Next()->Describe();
+        for (int number = 1; number <= 4; ++number) {
+            EXPECT_TRUE(fs::exists(stack / ("DISK0" + std::to_string(number)) / "OLD.BIN")) << number;
+        }
+        harness_.reset();
+    }
+
+    test::AppHarness& copy = StartCopy("NEW.BIN");
+    copy.user.AnswerMessage(question, ui::IDYES).Expecting(asked);
+    for (int i = 0; i < 3; ++i) {
+        copy.user.Click(ui::IDOK).In(kPrompt);
+    }
+    ASSERT_NO_THROW(copy.View().OnCopy());
+    EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+    std::string joined;
+    for (int number = 1; number <= 3; ++number) {
+        const fs::path disk = stack / ("DISK0" + std::to_string(number));
+        EXPECT_FALSE(fs::exists(disk / "OLD.BIN")) << number;
+        joined += ReadAll(disk / "NEW.BIN");
+    }
+    EXPECT_TRUE(joined == source) << "the new set is not the file";
+    EXPECT_FALSE(fs::exists(stack / "DISK04")) << "the old set's last disk stays behind as an orphan";
+    // Each prompt's drive list places A: at the disk that prompt asks for.
+    std::vector<std::string> places;
+    for (const std::string& tip : Lines("tip \"" + std::string(kPrompt) + "\" 112 0 ")) {
+        const std::size_t at = tip.find("\n場所: ");
+        places.push_back(at == std::string::npos ? tip : tip.substr(at + 1, tip.find('\n', at + 1) - at - 1));
+    }
+    std::vector<std::string> expected;
+    for (int number = 1; number <= 3; ++number) {
+        expected.push_back("場所: " + dos::Utf8ToCp932((stack / ("DISK0" + std::to_string(number))).string()).value());
+    }
+    EXPECT_EQ(places, expected);
 }
 
 // The drives are the machine's own, labelled, in a stable order from A:, mounted or not; without
