@@ -483,8 +483,11 @@ CopyRun::Next CopyRun::CheckPiece(bool last)
         if (!last) {
             return Step::NextMedium;
         }
-        char completed[100];
-        std::snprintf(completed, sizeof completed, "%d枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。", DiskNumber);
+        char completed[dos::kMaxPath + 100];
+        // Media of a stack or images drive are folders or files on this machine: the notice says
+        // where.
+        std::snprintf(completed, sizeof completed, "%d枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。%s", DiskNumber,
+                      SetPlaceLine(letter).c_str());
         return RunEnding::Done(completed);
     }
     // The medium is left as an unfinished one: no CRC, not the last, never taken for finished.

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/dos/code_page.h"
 #include "platform/dos/directory.h"
+#include "platform/dos/drive_map.h"
 #include "platform/dos/media_stack.h"
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
@@ -69,4 +71,13 @@ void StackSetReplacement::RemoveUnused(int lastNumber) const
             dos::RemoveStackMedium(letter_, number);
         }
     }
+}
+
+std::string SetPlaceLine(char letter)
+{
+    const std::optional<dos::Drive> drive = dos::FindDrive(letter);
+    if (!drive || drive->media == dos::MediaKind::Directory) {
+        return std::string();
+    }
+    return "\nﾌｫﾙﾀﾞ: " + dos::Utf8ToCp932(drive->mediaRoot).value_or(drive->mediaRoot);
 }

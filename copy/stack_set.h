@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 // A copy onto a stack or images drive that holds a set already. Before the first medium the user
@@ -22,3 +23,8 @@ private:
     char letter_ = 0;
     std::vector<int> media_;
 };
+
+// Where a completed set is, for the notice at the end of a copy onto a stack or images drive (letter
+// in either case): a line naming the drive's folder, in code page 932. Empty for every other
+// drive, whose media the user holds in hand.
+std::string SetPlaceLine(char letter);

@@ -592,6 +592,10 @@ TEST_F(RemovableMedia, ASecondSetOnAStackIsAskedAboutOnceAndReplacesTheFirst)
         expected.push_back("場所: " + dos::Utf8ToCp932((stack / ("DISK0" + std::to_string(number))).string()).value());
     }
     EXPECT_EQ(places, expected);
+    // The notice at the end says where the set is.
+    EXPECT_THAT(Lines("notice "),
+                testing::ElementsAre(testing::EndsWith(
+                    "\"3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\nﾌｫﾙﾀﾞ: " + dos::Utf8ToCp932(stack.string()).value() + "\"")));
 }
 
 // The drives are the machine's own, labelled, in a stable order from A:, mounted or not; without

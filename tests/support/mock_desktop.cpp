@@ -242,15 +242,18 @@ std::vector<std::string> MockDesktop::Journal() const
     return lines;
 }
 
-std::vector<std::string> MockDesktop::Notices() const
+namespace {
+
+// The arguments of every Notify call the notification daemon took, in order.
+std::vector<QVariantList> NotifyCalls(const std::string& address)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
                                                        QStringLiteral("/org/freedesktop/Notifications"), kMock,
                                                        QStringLiteral("GetMethodCalls"));
     call << QStringLiteral("Notify");
-    const QDBusMessage reply = CallOrThrow(sessionAddress_, "test-session", call);
-    // a(tav): a time stamp and the call's arguments; the body is the fifth.
-    std::vector<std::string> bodies;
+    const QDBusMessage reply = CallOrThrow(address, "test-session", call);
+    // a(tav): a time stamp and the call's arguments.
+    std::vector<QVariantList> found;
     const QDBusArgument calls = reply.arguments().value(0).value<QDBusArgument>();
     calls.beginArray();
     while (!calls.atEnd()) {
@@ -259,10 +262,36 @@ std::vector<std::string> MockDesktop::Notices() const
         calls.beginStructure();
         calls >> stamp >> arguments;
         calls.endStructure();
-        bodies.push_back(arguments.value(4).toString().toStdString());
+        found.push_back(arguments);
     }
     calls.endArray();
+    return found;
+}
+
+} // namespace
+
+std::vector<std::string> MockDesktop::Notices() const
+{
+    std::vector<std::string> bodies;
+    for (const QVariantList& arguments : NotifyCalls(sessionAddress_)) {
+        bodies.push_back(arguments.value(4).toString().toStdString());
+    }
     return bodies;
+}
+
+std::vector<std::string> MockDesktop::NoticeSenders() const
+{
+    std::vector<std::string> senders;
+    for (const QVariantList& arguments : NotifyCalls(sessionAddress_)) {
+        const QVariant hints = arguments.value(6);
+        const QVariantMap map = hints.canConvert<QDBusArgument>() ? qdbus_cast<QVariantMap>(hints) : hints.toMap();
+        QVariant entry = map.value(QStringLiteral("desktop-entry"));
+        if (entry.canConvert<QDBusVariant>()) {
+            entry = entry.value<QDBusVariant>().variant();
+        }
+        senders.push_back(arguments.value(2).toString().toStdString() + " " + entry.toString().toStdString());
+    }
+    return senders;
 }
 
 } // namespace test

@@ -54,6 +54,8 @@ public:
     std::vector<std::string> Journal() const;
     // The bodies of the notifications shown, in order.
     std::vector<std::string> Notices() const;
+    // The icon and the desktop-entry hint of each notification shown, as "icon entry", in order.
+    std::vector<std::string> NoticeSenders() const;
     // True when the mock mounts real tmpfs media (the tests run as root).
     static bool RealMounts();
 

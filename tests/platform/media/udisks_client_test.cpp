@@ -163,7 +163,11 @@ TEST_F(UDisksTest, EachDriveKindIsNamedAndReleasedAsItsMediaNeed)
 TEST_F(UDisksTest, SendsADesktopNotice)
 {
     EXPECT_TRUE(media::SendDesktopNotice("Parvolin", "3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"));
-    EXPECT_THAT(desktop.Notices(), ElementsAre("3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"));
+    // A server that reads markup shows the text as it is.
+    EXPECT_TRUE(media::SendDesktopNotice("Parvolin", "ﾌｧｲﾙ[A:\\<a&b>.BIN]を復元しました。"));
+    EXPECT_THAT(desktop.Notices(),
+                ElementsAre("3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。", "ﾌｧｲﾙ[A:\\&lt;a&amp;b&gt;.BIN]を復元しました。"));
+    EXPECT_THAT(desktop.NoticeSenders(), testing::Each(testing::Eq("parvolin io.github.parvolin.Parvolin")));
 }
 
 // Without a bus, or with a bus where no such service runs, nothing is found, every action fails,
