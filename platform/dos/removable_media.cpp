@@ -74,10 +74,10 @@ std::optional<std::vector<RemovableMedium>> CurrentRemovableMedia()
     if (listing.service == nullptr) {
         return std::nullopt;
     }
-    const double now = MonotonicSeconds();
-    if (!listing.valid || now - listing.listedAt >= kListingLifeSeconds) {
+    if (!listing.valid || MonotonicSeconds() - listing.listedAt >= kListingLifeSeconds) {
         listing.media = listing.service->Media();
-        listing.listedAt = now;
+        // Stamped when the answer came: a slow answer is as fresh as it is, not as old as its call.
+        listing.listedAt = MonotonicSeconds();
         listing.valid = true;
     }
     return listing.media;
