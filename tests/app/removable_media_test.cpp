@@ -45,6 +45,32 @@ std::string ReadAll(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The bytes of a set's record: its file, the medium's number, whether it is the last one, the set's
+// identity (0: none; otherwise the piece counts as finished) and the whole file's length.
+std::string RecordBytes(const char* file, int number, bool last, std::uint32_t identity, std::size_t length)
+{
+    CopyInfoRecord record{};
+    std::strcpy(record.szFileName, file);
+    record.nDiskNo = static_cast<std::int16_t>(number);
+    record.nLastDisk = last ? 1 : 0;
+    record.nVersion = CopyInfoVersion;
+    record.dwFileSize = static_cast<std::uint32_t>(length);
+    record.dwSetIdentity = identity;
+    record.dwPieceCrc = identity != 0 ? 1 : 0;
+    std::uint8_t raw[kCopyInfoBytes];
+    EncodeCopyInfo(record, raw);
+    return std::string(reinterpret_cast<const char*>(raw), kCopyInfoBytes);
+}
+
+// A medium of a set in directory: its record and its piece.
+void WriteSetMedium(const fs::path& directory, const char* file, int number, bool last, std::uint32_t identity,
+                    const std::string& piece, std::size_t length)
+{
+    fs::create_directories(directory);
+    std::ofstream(directory / "VARNO.$$$", std::ios::binary) << RecordBytes(file, number, last, identity, length);
+    std::ofstream(directory / file, std::ios::binary) << piece;
+}
+
 class RemovableMedia : public testing::Test {
 protected:
     RemovableMedia()
@@ -109,6 +135,16 @@ protected:
             journalAtPrompt_.push_back(desktop_.Journal());
             if (const std::size_t n = ++prompts_; n >= 2 && n <= names.size()) {
                 desktop_.AddMedium(names[n - 1], {.label = "DISK" + std::to_string(n), .size = kMediumBytes});
+            }
+        };
+    }
+
+    // Calls atPrompt with the number of each copy prompt (1, 2, ...) as it is created.
+    void AtCopyPrompts(std::function<void(int)> atPrompt)
+    {
+        onLine_ = [atPrompt, prompts = 0](const std::string& line) mutable {
+            if (line.starts_with("create dialog 1537 ")) {
+                atPrompt(++prompts);
             }
         };
     }
@@ -313,13 +349,7 @@ TEST_F(RemovableMedia, AUsbHardDiskIsListedAfterTheMediaAndNeverPreselected)
 TEST_F(RemovableMedia, TheClearingQuestionNamesWhatItDeletesAndDefaultsToNo)
 {
     std::ofstream(work_ / "SMALL.BIN", std::ios::binary) << Content(5000);
-    CopyInfoRecord record{};
-    std::strcpy(record.szFileName, "OLD.BIN");
-    record.nDiskNo = 2;
-    record.nVersion = CopyInfoVersion;
-    std::uint8_t raw[kCopyInfoBytes];
-    EncodeCopyInfo(record, raw);
-    const std::string setRecord(reinterpret_cast<const char*>(raw), kCopyInfoBytes);
+    const std::string setRecord = RecordBytes("OLD.BIN", 2, false, 0, 700);
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::size_t>> files; // path, size; "VARNO.$$$" is the record
@@ -378,21 +408,17 @@ TEST_F(RemovableMedia, ALetterKeepsMeaningARealDriveForTheRun)
     }
     std::ofstream(work_ / "BIG.BIN", std::ios::binary) << Content(100'000);
     desktop_.AddMedium("sdb1", {.label = "DISK1", .size = kMediumBytes});
-    int prompts = 0;
-    onLine_ = [&](const std::string& line) {
-        if (!line.starts_with("create dialog 1537 ")) {
-            return;
-        }
-        // The second prompt's first OK finds no medium, its second a blank stick; its third the
-        // stick that goes on with the set.
-        if (++prompts == 3) {
+    // The second prompt's first OK finds no medium, its second a blank stick; its third the stick
+    // that goes on with the set.
+    AtCopyPrompts([this](int prompts) {
+        if (prompts == 3) {
             desktop_.AddMedium("sdc1", {.label = "", .fileSystem = ""});
         } else if (prompts == 4) {
             // The blank stick is pulled and the right one put in.
             desktop_.RemoveMedium("sdc1");
             desktop_.AddMedium("sdd1", {.label = "DISK2", .size = kMediumBytes});
         }
-    };
+    });
     test::AppHarness& copy = StartCopy("BIG.BIN");
     copy.user.Click(ui::IDOK).In(kPrompt);
     copy.user.Click(ui::IDOK).In(kPrompt);
@@ -423,18 +449,7 @@ TEST_F(RemovableMedia, RetryAfterTheWrongStickMountsTheOnePutIn)
 {
     const std::string content = Content(3000);
     const auto putInMedium = [&](const std::string& name, int number) {
-        CopyInfoRecord record{};
-        std::strcpy(record.szFileName, "BIG.BIN");
-        record.nDiskNo = static_cast<std::int16_t>(number);
-        record.nLastDisk = number == 1 ? 1 : 0;
-        record.nVersion = CopyInfoVersion;
-        record.dwFileSize = static_cast<std::uint32_t>(content.size());
-        std::uint8_t raw[kCopyInfoBytes];
-        EncodeCopyInfo(record, raw);
-        fs::create_directories(desktop_.MediumStore(name));
-        std::ofstream(desktop_.MediumStore(name) / "VARNO.$$$", std::ios::binary)
-            << std::string(reinterpret_cast<const char*>(raw), kCopyInfoBytes);
-        std::ofstream(desktop_.MediumStore(name) / "BIG.BIN", std::ios::binary) << content;
+        WriteSetMedium(desktop_.MediumStore(name), "BIG.BIN", number, number == 1, 0, content, content.size());
         desktop_.AddMedium(name, {.label = "DISK" + std::to_string(number)});
     };
     putInMedium("sdb1", 2);
@@ -467,17 +482,13 @@ TEST_F(RemovableMedia, AFinishedMediumRefusedAtAPromptIsReleasedAgain)
     }
     std::ofstream(work_ / "BIG.BIN", std::ios::binary) << Content(100'000);
     desktop_.AddMedium("sdb1", {.label = "DISK1", .size = kMediumBytes});
-    int prompts = 0;
-    onLine_ = [&](const std::string& line) {
-        if (!line.starts_with("create dialog 1537 ")) {
-            return;
-        }
-        if (++prompts == 2) {
+    AtCopyPrompts([this](int prompts) {
+        if (prompts == 2) {
             desktop_.AddMedium("sdb1", {.label = "DISK1", .size = kMediumBytes});
         } else if (prompts == 3) {
             desktop_.AddMedium("sdc1", {.label = "DISK2", .size = kMediumBytes});
         }
-    };
+    });
     test::AppHarness& copy = StartCopy("BIG.BIN");
     copy.user.Click(ui::IDOK).In(kPrompt);
     copy.user.Click(ui::IDOK).In(kPrompt);
@@ -535,20 +546,8 @@ TEST_F(RemovableMedia, ASecondSetOnAStackIsAskedAboutOnceAndReplacesTheFirst)
 {
     const fs::path stack = work_ / "data/parvolin/floppy-a";
     for (int number = 1; number <= 4; ++number) {
-        CopyInfoRecord record{};
-        std::strcpy(record.szFileName, "OLD.BIN");
-        record.nDiskNo = static_cast<std::int16_t>(number);
-        record.nLastDisk = number == 4 ? 1 : 0;
-        record.nVersion = CopyInfoVersion;
-        record.dwSetIdentity = 77;
-        record.dwPieceCrc = 1;
-        std::uint8_t raw[kCopyInfoBytes];
-        EncodeCopyInfo(record, raw);
-        const fs::path disk = stack / ("DISK0" + std::to_string(number));
-        fs::create_directories(disk);
-        std::ofstream(disk / "VARNO.$$$", std::ios::binary)
-            << std::string(reinterpret_cast<const char*>(raw), kCopyInfoBytes);
-        std::ofstream(disk / "OLD.BIN", std::ios::binary) << Content(100);
+        WriteSetMedium(stack / ("DISK0" + std::to_string(number)), "OLD.BIN", number, number == 4, 77, Content(100),
+                       400);
     }
     const std::string source = Content(3'000'000);
     std::ofstream(work_ / "NEW.BIN", std::ios::binary) << source;

@@ -138,22 +138,22 @@ def remove_objects(mock, paths):
                             [dbus.ObjectPath(path), dbus.Array([], signature='s')])
 
 
-def drive_power_off(self, _options):
+def release_drive(self, action, paths):
+    '''Journals the action on an unmounted medium and takes the objects off the bus.'''
     mock = self.manager
     name = self.medium_name
     if mock.media[name]['mount_point']:
         raise dbus.exceptions.DBusException('a file system is mounted', name=ERROR + 'Failed')
-    mock.journal.append('PowerOff ' + name)
-    remove_objects(mock, mock.media[name]['blocks'] + [drive_path(name)])
+    mock.journal.append(action + ' ' + name)
+    remove_objects(mock, paths)
+
+
+def drive_power_off(self, _options):
+    release_drive(self, 'PowerOff', self.manager.media[self.medium_name]['blocks'] + [drive_path(self.medium_name)])
 
 
 def drive_eject(self, _options):
-    mock = self.manager
-    name = self.medium_name
-    if mock.media[name]['mount_point']:
-        raise dbus.exceptions.DBusException('a file system is mounted', name=ERROR + 'Failed')
-    mock.journal.append('Eject ' + name)
-    remove_objects(mock, mock.media[name]['blocks'])
+    release_drive(self, 'Eject', self.manager.media[self.medium_name]['blocks'])
 
 
 def block_properties(name, device, drive, size, label, fstype):
