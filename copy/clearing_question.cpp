@@ -56,15 +56,6 @@ void Survey(const std::string& directory, bool subdirectories, std::string_view 
     }
 }
 
-std::string GroupedDigits(std::uint64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
-    }
-    return digits;
-}
-
 } // namespace
 
 int AskToClearMedium(char letter, int subdirectories)
@@ -92,10 +83,10 @@ int AskToClearMedium(char letter, int subdirectories)
     if (dos::_dos_getdiskfree(static_cast<unsigned>(drive - 'A' + 1), &space) == 0) {
         total = space.total_clusters * space.sectors_per_cluster * space.bytes_per_sector;
     }
-    std::string question = "ﾄﾞﾗｲﾌﾞ[" + std::string(1, drive) + ":]のﾒﾃﾞｨｱ「" + label + "」(" + GroupedDigits(total) +
-                           " ﾊﾞｲﾄ) には ﾌｧｲﾙ " + std::to_string(contents.files) + " 個と ﾌｫﾙﾀﾞ " +
-                           std::to_string(contents.folders) + " 個 (合計 " + GroupedDigits(contents.bytes) +
-                           " ﾊﾞｲﾄ) があります。";
+    std::string question = "ﾄﾞﾗｲﾌﾞ[" + std::string(1, drive) + ":]のﾒﾃﾞｨｱ「" + label + "」(" +
+                           ui::GroupedDigits(total) + " ﾊﾞｲﾄ) には ﾌｧｲﾙ " + std::to_string(contents.files) +
+                           " 個と ﾌｫﾙﾀﾞ " + std::to_string(contents.folders) + " 個 (合計 " +
+                           ui::GroupedDigits(contents.bytes) + " ﾊﾞｲﾄ) があります。";
     if (holdsSet) {
         question += "ｾｯﾄ「" + pieceName + "」の " + std::to_string(held.nDiskNo) + " 枚目も入っています。";
     }

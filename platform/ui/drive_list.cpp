@@ -38,16 +38,6 @@ std::string DriveKind(const dos::Drive& drive)
     return kind + " (" + drive.fileSystem + (drive.hostRoot.empty() ? ", 未ﾏｳﾝﾄ)" : ")");
 }
 
-// Digits grouped by threes, as the free space reads best.
-std::string GroupedDigits(std::uint64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
-    }
-    return digits;
-}
-
 // What the drive list says of a drive where the pointer rests on its entry: its kind, its host
 // directory (for a stack, the folder of the medium the open prompt asks for, or else of the one it
 // holds), a write-protect tab, its free space.
@@ -102,6 +92,15 @@ int DlgDirSelectComboBox(HWND dialog, std::string& selection, int id)
     }
     selection = std::string(1, (*text)[2]) + ":";
     return 1;
+}
+
+std::string GroupedDigits(std::uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
+    return digits;
 }
 
 unsigned GetDriveType(int drive)
