@@ -4,9 +4,12 @@
 #include <cstring>
 #include <variant>
 
+#include "copy/clearing_question.h"
 #include "copy/destination_clearing.h"
+#include "copy/medium_names.h"
 #include "copy/own_medium.h"
 #include "copy/restore_module.h"
+#include "copy/stack_set.h"
 #include "dialogs/copy_dest_dlg.h"
 #include "dialogs/copy_file_dlg.h"
 #include "dialogs/copy_options_members.h"
@@ -18,6 +21,7 @@
 #include "platform/dos/disk.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
+#include "platform/dos/media_stack.h"
 #include "platform/dos/medium_lock.h"
 #include "platform/dos/removable_media.h"
 #include "platform/dos/short_name.h"
@@ -151,6 +155,7 @@ private:
     // The medium in hand, from its prompt's OK until it is finished, refused or the run has ended
     // (the last one is marked in the ending).
     dos::MediumLock medium_;
+    StackSetReplacement replacement_;
 };
 
 void CopyRun::Run()
@@ -158,7 +163,7 @@ void CopyRun::Run()
     if (!ChooseFileAndDestination()) {
         return;
     }
-    if (!AcceptShortRestoreName()) {
+    if (!AcceptShortRestoreName() || !replacement_.Confirm(static_cast<char>(CurrentDrive))) {
         dos::_lclose(source_);
         return;
     }
@@ -291,7 +296,9 @@ CopyRun::Next CopyRun::PrepareMedium()
 {
     mediumBlocks_ = 0;
     ui::MessageBeep(kRunAlert);
+    dos::NoteAskedMedium(DiskNumber);
     const int answer = prompt_.DoModal();
+    dos::NoteAskedMedium(0);
     const char letter = prompt_.m_strDrive[2];
     if (RefuseSameDrive(letter, sourcePath_)) {
         return Step::AskAgain;
@@ -303,8 +310,18 @@ CopyRun::Next CopyRun::PrepareMedium()
     CurrentDrive = letter;
     piecePath_[0] = letter;
     const char root[] = {letter, ':', '\\', '\0'};
-    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, root) ||
-        RefuseOwnMedium(letter, CopyInfo.dwSetIdentity, DiskNumber)) {
+    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, root)) {
+        return Step::AskAgain;
+    }
+    if (RefuseOwnMedium(letter, CopyInfo.dwSetIdentity, DiskNumber)) {
+        // Mounted only to be looked at, the finished medium is released again to be taken out.
+        medium_.Release();
+        dos::ReleaseMedium(letter);
+        return Step::AskAgain;
+    }
+    // Before anything on the medium is cleared: a piece its file system refuses would be found
+    // only once the medium is empty.
+    if (RefuseNameOnMedium(letter, piecePath_ + 2)) {
         return Step::AskAgain;
     }
 
@@ -312,9 +329,9 @@ CopyRun::Next CopyRun::PrepareMedium()
         if (RefuseFixedDrive(letter)) {
             return Stopped();
         }
-        if (options_.deleteCheck == 1) {
+        if (options_.deleteCheck == 1 && !replacement_.Replaces(letter, DiskNumber)) {
             ui::MessageBeep(kRunAlert);
-            if (ui::AfxMessageBox("ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？", ui::MB_YESNO) == ui::IDNO) {
+            if (AskToClearMedium(letter, options_.deleteSubDir) == ui::IDNO) {
                 return Stopped();
             }
         }
@@ -470,8 +487,11 @@ CopyRun::Next CopyRun::CheckPiece(bool last)
         if (!last) {
             return Step::NextMedium;
         }
-        char completed[100];
-        std::snprintf(completed, sizeof completed, "%d枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。", DiskNumber);
+        char completed[dos::kMaxPath + 100];
+        // Media of a stack or images drive are folders or files on this machine: the notice says
+        // where.
+        std::snprintf(completed, sizeof completed, "%d枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。%s", DiskNumber,
+                      SetPlaceLine(letter).c_str());
         return RunEnding::Done(completed);
     }
     // The medium is left as an unfinished one: no CRC, not the last, never taken for finished.
@@ -570,6 +590,7 @@ void CopyRun::End(const RunEnding& ending)
         // Marked, flushed and checked, the last medium may be taken out too.
         medium_.Release();
         dos::ReleaseMedium(piecePath_[0]);
+        replacement_.RemoveUnused(DiskNumber);
     }
     ending.Announce();
     // A failure ends the copy without saving the drive.
@@ -583,6 +604,7 @@ void CopyRun::End(const RunEnding& ending)
 
 void RunCopy(CProcessingDlg* processingDialog, CDeletingDlg* deletingDialog)
 {
+    const dos::LettersKeptForRun keptLetters;
     CopyRun run(processingDialog, deletingDialog);
     run.Run();
 }

@@ -15,6 +15,7 @@
 #include "format/varno_record.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
+#include "platform/dos/media_stack.h"
 #include "platform/dos/medium_lock.h"
 #include "platform/dos/removable_media.h"
 #include "platform/dos/sjis.h"
@@ -239,7 +240,10 @@ RestoreRun::Step RestoreRun::PromptForMedium()
 {
     for (;;) {
         ui::MessageBeep(kRunAlert);
-        if (sourceDialog_.DoModal() != ui::IDOK) {
+        dos::NoteAskedMedium(DiskNumber);
+        const int answer = sourceDialog_.DoModal();
+        dos::NoteAskedMedium(0);
+        if (answer != ui::IDOK) {
             return Stopped();
         }
         // The drive picked here is the one the medium is read from, as in the copy's prompt; only
@@ -269,11 +273,17 @@ RestoreRun::Step RestoreRun::CheckRecord(int n)
         if (!refusal) {
             return std::nullopt;
         }
-        ui::MessageBeep(kRunAlert);
-        if (ui::AfxMessageBox(refusal->text, ui::MB_RETRYCANCEL) == ui::IDCANCEL) {
-            refusedMedium_ = refusal->medium;
-            return Stopped();
-        }
+        // The wrong medium may be taken out while the question waits; Retry then readies the one
+        // put in instead, as the prompt's OK does.
+        const char drive = static_cast<char>(CurrentDrive);
+        dos::ReleaseMedium(drive);
+        do {
+            ui::MessageBeep(kRunAlert);
+            if (ui::AfxMessageBox(refusal->text, ui::MB_RETRYCANCEL) == ui::IDCANCEL) {
+                refusedMedium_ = refusal->medium;
+                return Stopped();
+            }
+        } while (InsertAskedMedium(drive, n) == 0);
     }
 }
 
@@ -505,6 +515,7 @@ void RestoreRun::End(const RunEnding& ending)
 
 void RunRestore(CProcessingDlg* processingDialog, ui::CWnd* view, RestoreMode mode)
 {
+    const dos::LettersKeptForRun keptLetters;
     RestoreRun run(processingDialog, view, mode);
     run.Run();
 }

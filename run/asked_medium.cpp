@@ -10,8 +10,11 @@
 int InsertAskedMedium(char drive, int number)
 {
     char message[160];
-    if (!dos::MountMedium(drive)) {
-        std::snprintf(message, sizeof message, "ﾄﾞﾗｲﾌﾞ[%c:]のﾒﾃﾞｨｱをﾏｳﾝﾄできません。", dos::ToUpperAscii(drive));
+    const char* const reasons[] = {nullptr, "ﾄﾞﾗｲﾌﾞ[%c:]にﾒﾃﾞｨｱが入っていません。",
+                                   "ﾄﾞﾗｲﾌﾞ[%c:]のﾒﾃﾞｨｱにはﾌｧｲﾙｼｽﾃﾑがありません。",
+                                   "ﾄﾞﾗｲﾌﾞ[%c:]のﾒﾃﾞｨｱをﾏｳﾝﾄできません。"};
+    if (const char* reason = reasons[static_cast<int>(dos::MountMedium(drive))]) {
+        std::snprintf(message, sizeof message, reason, dos::ToUpperAscii(drive));
         ui::AfxMessageBox(message, ui::MB_OK);
         return 0;
     }

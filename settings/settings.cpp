@@ -105,15 +105,26 @@ void HoldSettingChanges()
 
 char ResolveSavedDrive(const char* value)
 {
+    const std::vector<dos::Drive> drives = dos::CurrentDrives();
+    // A USB hard disk is never offered on its own: the clearing would wipe it at a press of Return.
+    const auto offered = [](const dos::Drive& drive) {
+        return drive.mediumId.empty() || drive.removableKind != dos::RemovableDriveKind::Disk;
+    };
     if (ReadAsNumber(value) == 99) {
-        for (int drive = 0; drive < 26; ++drive) {
-            if (dos::GetDriveType(drive) == static_cast<unsigned>(dos::DriveType::Removable)) {
-                return static_cast<char>('A' + drive);
+        for (const dos::Drive& drive : drives) {
+            if (drive.type == dos::DriveType::Removable && offered(drive)) {
+                return drive.letter;
             }
         }
         return 0;
     }
-    return dos::ToUpperAscii(value[0]);
+    const char letter = dos::ToUpperAscii(value[0]);
+    for (const dos::Drive& drive : drives) {
+        if (drive.letter == letter && !offered(drive)) {
+            return 0;
+        }
+    }
+    return letter;
 }
 
 CopyOptions ReadCopyOptions()

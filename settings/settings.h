@@ -35,7 +35,8 @@ void HoldSettingChanges();
 
 // The drive letter a drive list preselects for a saved drive value: for a value that reads as the
 // number 99, the first removable drive from A to Z (0 when there is none); otherwise the value's
-// first character upper-cased (0 for an empty value).
+// first character upper-cased (0 for an empty value). A drive that looks like a disk rather than a
+// medium is never the answer (0 instead).
 char ResolveSavedDrive(const char* value);
 
 // The four options of the copy, each 0 or 1. They always travel together.

@@ -247,13 +247,22 @@ std::vector<Drive> MachineDrives()
         return next <= 'Z' ? next++ : 0;
     };
     if (const std::optional<std::vector<RemovableMedium>> media = CurrentRemovableMedia()) {
-        for (const RemovableMedium& medium : *media) {
-            if (const char letter = nextLetter()) {
-                Drive drive = MachineDrive(letter, medium.hostRoot, DriveType::Removable);
-                drive.mediumId = medium.id;
-                drive.label = medium.label;
-                drive.fileSystem = medium.fileSystem;
-                drives.push_back(std::move(drive));
+        // Media first: a backup disk plugged in since boot must not take the letter a medium
+        // would get, nor be the first removable drive a dialog offers.
+        for (const bool disks : {false, true}) {
+            for (const RemovableMedium& medium : *media) {
+                if ((medium.kind == RemovableDriveKind::Disk) != disks) {
+                    continue;
+                }
+                if (const char letter = nextLetter()) {
+                    Drive drive = MachineDrive(letter, medium.hostRoot, DriveType::Removable);
+                    drive.mediumId = medium.id;
+                    drive.label = medium.label;
+                    drive.fileSystem = medium.fileSystem;
+                    drive.removableKind = medium.kind;
+                    drive.hasFileSystem = medium.hasFileSystem;
+                    drives.push_back(std::move(drive));
+                }
             }
         }
     } else {
@@ -261,6 +270,14 @@ std::vector<Drive> MachineDrives()
             if (const char letter = nextLetter()) {
                 drives.push_back(MachineDrive(letter, mountPoint, DriveType::Removable));
             }
+        }
+    }
+    // A letter the run has used for a real drive stays one: an empty drive, not a virtual floppy.
+    for (const char letter : KeptLetters()) {
+        if (std::none_of(drives.begin(), drives.end(), [&](const Drive& d) { return d.letter == letter; })) {
+            Drive empty = MachineDrive(letter, std::string(), DriveType::Removable);
+            empty.noMedium = true;
+            drives.push_back(std::move(empty));
         }
     }
     if (drives.size() == 1) {

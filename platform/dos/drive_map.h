@@ -45,6 +45,15 @@ enum class MediaKind {
     Images,
 };
 
+// What kind of drive holds a medium of the media service: a stick (its own medium), a reader whose
+// media come out of it (a card reader, a floppy drive), or a drive that looks like a disk rather than
+// a medium (it spins, or it is larger than any stick) and is never offered first.
+enum class RemovableDriveKind {
+    Stick,
+    MediaReader,
+    Disk,
+};
+
 struct Drive {
     char letter = 0; // 'A' .. 'Z'
     // The medium in the drive; for a stack or images drive, the folder of the medium it holds now.
@@ -62,6 +71,12 @@ struct Drive {
     std::string mediumId;
     std::string label;
     std::string fileSystem;
+    RemovableDriveKind removableKind = RemovableDriveKind::Stick;
+    // False for a medium of the service that holds no file system the service knows: it is listed,
+    // and nothing on it can be reached.
+    bool hasFileSystem = true;
+    // A letter the run keeps for a real drive that holds no medium now: nothing can be reached.
+    bool noMedium = false;
 };
 
 // Bytes of one of the two virtual floppies that stand in when the machine has no removable medium.
@@ -88,13 +103,12 @@ std::vector<MountEntry> MountTable();
 
 // The drives in force now, sorted by letter: the map named by PARVOLIN_DRIVES, otherwise the
 // machine's own (C: the host root; from A:, the removable media of the media service in its order,
-// mounted or not, or without a service the mounted removable media of the mount table; when there
-// is none, two stacks
-// of virtual floppies under the user's data directory). Stack and images drives hold their current
-// medium. Resolved afresh at each call, so an exchanged or newly mounted medium is seen at the next
-// access; a map file is read again only when stat shows it changed. A map file that cannot be read
-// or parsed, or is no regular file (a FIFO, a directory, a device), yields no drives and reports the
-// reason once on standard error.
+// mounted or not, the drives that look like disks after the others, or without a service the mounted removable media of
+// the mount table; when there is none, two stacks of virtual floppies under the user's data directory). Stack and
+// images drives hold their current medium. Resolved afresh at each call, so an exchanged or newly mounted medium is
+// seen at the next access; a map file is read again only when stat shows it changed. A map file that cannot be read or
+// parsed, or is no regular file (a FIFO, a directory, a device), yields no drives and reports the reason once on
+// standard error.
 std::vector<Drive> CurrentDrives();
 
 // The drive with this letter (either case), if it exists now.

@@ -103,6 +103,19 @@ bool IsWriteProtected(const Drive& drive)
            (statvfs(drive.hostRoot.c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0);
 }
 
+namespace {
+
+// What operating systems keep on media for themselves (an index, a recycle bin, a trash folder):
+// hidden and system entries, as they are on FAT, whatever the medium's file system says.
+bool IsSystemsOwnEntry(const std::string& hostName)
+{
+    return strcasecmp(hostName.c_str(), "System Volume Information") == 0 ||
+           strcasecmp(hostName.c_str(), "$RECYCLE.BIN") == 0 || hostName.starts_with(".Trash-") ||
+           hostName == ".Trashes" || hostName == ".Spotlight-V100" || hostName == ".fseventsd";
+}
+
+} // namespace
+
 std::uint8_t AttributesOf(const struct stat& status, const std::string& hostName, bool writeProtected)
 {
     std::uint8_t attributes = _A_NORMAL;
@@ -114,6 +127,9 @@ std::uint8_t AttributesOf(const struct stat& status, const std::string& hostName
     }
     if (!hostName.empty() && hostName[0] == '.' && hostName != "." && hostName != "..") {
         attributes |= _A_HIDDEN;
+    }
+    if (IsSystemsOwnEntry(hostName)) {
+        attributes |= _A_HIDDEN | _A_SYSTEM;
     }
     return attributes;
 }

@@ -359,4 +359,60 @@ bool RefusedForeignImage(char letter)
     return found != Held().end() && found->second.foreignImage;
 }
 
+std::vector<int> MediaOnStack(char letter)
+{
+    std::vector<int> numbers;
+    const std::optional<Drive> drive = FindDrive(letter);
+    std::error_code error;
+    if (!drive || drive->media == MediaKind::Directory || !fs::is_directory(drive->mediaRoot, error)) {
+        return numbers;
+    }
+    const std::string suffix = drive->media == MediaKind::Images ? ".IMG" : "";
+    for (const fs::directory_entry& entry : fs::directory_iterator(drive->mediaRoot, error)) {
+        const std::string name = entry.path().filename().string();
+        int number = 0;
+        if (name.size() == 6 + suffix.size() && name.starts_with("DISK") && name.ends_with(suffix) &&
+            std::sscanf(name.c_str() + 4, "%2d", &number) == 1 && number >= 1 && MediumName(number) + suffix == name) {
+            numbers.push_back(number);
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+bool RemoveStackMedium(char letter, int number)
+{
+    const std::optional<Drive> drive = FindDrive(letter);
+    if (!drive || drive->media == MediaKind::Directory || number < 1) {
+        return false;
+    }
+    const std::string suffix = drive->media == MediaKind::Images ? ".IMG" : "";
+    std::error_code error;
+    fs::remove_all(drive->mediaRoot + "/" + MediumName(number) + suffix, error);
+    return !error;
+}
+
+namespace {
+
+int& AskedMedium()
+{
+    static int number = 0;
+    return number;
+}
+
+} // namespace
+
+void NoteAskedMedium(int number)
+{
+    AskedMedium() = number;
+}
+
+std::string PlaceOfAskedMedium(const Drive& drive)
+{
+    if (drive.media == MediaKind::Directory || AskedMedium() < 1) {
+        return drive.hostRoot;
+    }
+    return drive.mediaRoot + "/" + MediumName(AskedMedium()) + (drive.media == MediaKind::Images ? ".IMG" : "");
+}
+
 } // namespace dos

@@ -41,4 +41,19 @@ void HoldCurrentMedia(std::vector<Drive>& drives);
 // the image is complete before the user is asked for the next medium.
 bool SaveMedium(char letter);
 
+// The numbers of the media a stack or images drive (letter in either case) holds now, in order:
+// its DISKnn folders or DISKnn.IMG images. Empty for every other drive.
+std::vector<int> MediaOnStack(char letter);
+
+// Removes medium number of a stack or images drive, with everything on it; true when it is gone.
+// The drive must not hold that medium now.
+bool RemoveStackMedium(char letter, int number);
+
+// The medium number the program asks for next (0: none), which a stack or images drive's
+// description names as its place while a prompt for it is open.
+void NoteAskedMedium(int number);
+// Where a stack or images drive keeps the medium the program asks for next; its current medium's
+// place when it asks for none, or for an ordinary drive.
+std::string PlaceOfAskedMedium(const Drive& drive);
+
 } // namespace dos

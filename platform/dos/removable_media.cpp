@@ -1,6 +1,7 @@
 #include "platform/dos/removable_media.h"
 
 #include <ctime>
+#include <string>
 
 #include "platform/dos/drive_map.h"
 
@@ -17,6 +18,17 @@ double MonotonicSeconds()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct Kept {
+    bool inRun = false;
+    std::string letters;
+};
+
+Kept& TheKept()
+{
+    static Kept kept;
+    return kept;
 }
 
 struct Listing {
@@ -62,24 +74,50 @@ std::optional<std::vector<RemovableMedium>> CurrentRemovableMedia()
     if (listing.service == nullptr) {
         return std::nullopt;
     }
-    const double now = MonotonicSeconds();
-    if (!listing.valid || now - listing.listedAt >= kListingLifeSeconds) {
+    if (!listing.valid || MonotonicSeconds() - listing.listedAt >= kListingLifeSeconds) {
         listing.media = listing.service->Media();
-        listing.listedAt = now;
+        // Stamped when the answer came: a slow answer is as fresh as it is, not as old as its call.
+        listing.listedAt = MonotonicSeconds();
         listing.valid = true;
     }
     return listing.media;
 }
 
-bool MountMedium(char letter)
+MountResult MountMedium(char letter)
 {
     const std::optional<Drive> drive = ServiceDrive(letter);
-    if (!drive || !drive->hostRoot.empty()) {
-        return true;
+    if (!drive) {
+        const std::optional<Drive> other = FindDrive(letter);
+        return other && other->noMedium ? MountResult::NoMedium : MountResult::Ready;
+    }
+    Kept& kept = TheKept();
+    if (kept.inRun && kept.letters.find(drive->letter) == std::string::npos) {
+        kept.letters += drive->letter;
+    }
+    if (!drive->hasFileSystem) {
+        return MountResult::NoFileSystem;
+    }
+    if (!drive->hostRoot.empty()) {
+        return MountResult::Ready;
     }
     const bool mounted = TheListing().service->Mount(drive->mediumId).has_value();
     Forget();
-    return mounted;
+    return mounted ? MountResult::Ready : MountResult::Failed;
+}
+
+LettersKeptForRun::LettersKeptForRun()
+{
+    TheKept() = Kept{true, {}};
+}
+
+LettersKeptForRun::~LettersKeptForRun()
+{
+    TheKept() = Kept{};
+}
+
+std::string KeptLetters()
+{
+    return TheKept().letters;
 }
 
 ReleaseResult ReleaseMedium(char letter)

@@ -1,6 +1,7 @@
 #include "platform/media/desktop_notice.h"
 
 #include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusVariant>
 
 #include "platform/media/bus_connection.h"
 
@@ -9,6 +10,9 @@ namespace {
 
 // A notification service answers at once; the program must not hang on one that does not.
 constexpr int kNoticeTimeoutMs = 3'000;
+// The names the installed program's icon and desktop entry have (see dist/).
+constexpr char kIconName[] = "parvolin";
+constexpr char kDesktopEntry[] = "io.github.parvolin.Parvolin";
 
 } // namespace
 
@@ -18,10 +22,17 @@ bool SendDesktopNotice(const std::string& title, const std::string& text)
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    // Application name, no notification to replace, no icon, summary, body, no actions, no hints,
-    // the server's own display time.
-    call << QStringLiteral("Parvolin") << 0U << QString() << QString::fromStdString(title)
-         << QString::fromStdString(text) << QStringList() << QVariantMap() << -1;
+    // Servers may read the body as markup: a file name such as "<a&b>.bin" must reach the user as
+    // it is.
+    const QString body = QString::fromStdString(text).toHtmlEscaped();
+    // Application name, no notification to replace, the program's icon, summary, body, no actions,
+    // the desktop entry (so that the server shows the program's name and icon and groups its
+    // notices), the server's own display time.
+    call << QStringLiteral("Parvolin") << 0U << QString::fromLatin1(kIconName) << QString::fromStdString(title) << body
+         << QStringList()
+         << QVariantMap{{QStringLiteral("desktop-entry"),
+                         QVariant::fromValue(QDBusVariant(QString::fromLatin1(kDesktopEntry)))}}
+         << -1;
     return bus.Call(call, kNoticeTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 

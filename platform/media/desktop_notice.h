@@ -2,8 +2,9 @@
 
 #include <string>
 
-// A desktop notification (org.freedesktop.Notifications on the session bus): a title and one line,
-// both UTF-8. Gives true when a notification service took it; without a session bus or a service
+// A desktop notification (org.freedesktop.Notifications on the session bus): a title and a text,
+// both UTF-8, the text escaped for servers that read markup, with the program's icon and its
+// desktop entry. Gives true when a notification service took it; without a session bus or a service
 // nothing shows and nothing is printed.
 
 namespace media {

@@ -15,6 +15,7 @@ const QString kRoot = QStringLiteral("/org/freedesktop/UDisks2");
 const QString kBlock = QStringLiteral("org.freedesktop.UDisks2.Block");
 const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
 const QString kDrive = QStringLiteral("org.freedesktop.UDisks2.Drive");
+const QString kPartitionTable = QStringLiteral("org.freedesktop.UDisks2.PartitionTable");
 
 // Listing answers at once; a mount may wait for the user to authorise it; unmounting and powering
 // off wait for the device to write back its caches.
@@ -127,11 +128,11 @@ std::optional<std::vector<RemovableVolume>> UDisksClient::Volumes()
     std::vector<std::pair<std::string, RemovableVolume>> sorted;
     for (const auto& [path, interfaces] : objects) {
         const auto block = interfaces.find(kBlock);
-        const auto filesystem = interfaces.find(kFilesystem);
-        if (block == interfaces.end() || filesystem == interfaces.end() ||
+        if (block == interfaces.end() || interfaces.count(kPartitionTable) != 0 ||
             block->second.value(QStringLiteral("HintIgnore")).toBool()) {
             continue;
         }
+        const auto filesystem = interfaces.find(kFilesystem);
         const QString drivePath = ObjectPath(block->second.value(QStringLiteral("Drive")));
         const auto drive = objects.find(drivePath);
         if (drive == objects.end() || drive->second.count(kDrive) == 0) {
@@ -147,12 +148,18 @@ std::optional<std::vector<RemovableVolume>> UDisksClient::Volumes()
         volume.driveObject = drivePath.toStdString();
         volume.device = ByteString(block->second.value(QStringLiteral("Device"))).toStdString();
         volume.label = block->second.value(QStringLiteral("IdLabel")).toString().toStdString();
-        volume.fileSystem = block->second.value(QStringLiteral("IdType")).toString().toStdString();
-        const std::vector<QByteArray> mountPoints =
-            ByteStrings(filesystem->second.value(QStringLiteral("MountPoints")));
-        if (!mountPoints.empty()) {
-            volume.mountPoint = mountPoints.front().toStdString();
+        volume.hasFileSystem = filesystem != interfaces.end();
+        if (volume.hasFileSystem) {
+            volume.fileSystem = block->second.value(QStringLiteral("IdType")).toString().toStdString();
+            const std::vector<QByteArray> mountPoints =
+                ByteStrings(filesystem->second.value(QStringLiteral("MountPoints")));
+            if (!mountPoints.empty()) {
+                volume.mountPoint = mountPoints.front().toStdString();
+            }
         }
+        volume.mediaRemovable = driveProperties.value(QStringLiteral("MediaRemovable")).toBool();
+        volume.rotationRate = driveProperties.value(QStringLiteral("RotationRate")).toInt();
+        volume.driveBytes = driveProperties.value(QStringLiteral("Size")).toULongLong();
         volume.canPowerOff = driveProperties.value(QStringLiteral("CanPowerOff")).toBool();
         const std::string sortKey = driveProperties.value(QStringLiteral("SortKey")).toString().toStdString();
         sorted.emplace_back(sortKey + '\n' + volume.device, std::move(volume));
@@ -195,6 +202,11 @@ UnmountResult UDisksClient::Unmount(const std::string& blockObject)
 bool UDisksClient::PowerOff(const std::string& driveObject)
 {
     return Succeeded(bus_.Call(MethodCall(driveObject, kDrive, "PowerOff"), kReleaseTimeoutMs));
+}
+
+bool UDisksClient::Eject(const std::string& driveObject)
+{
+    return Succeeded(bus_.Call(MethodCall(driveObject, kDrive, "Eject"), kReleaseTimeoutMs));
 }
 
 } // namespace media

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,15 +15,25 @@
 
 namespace media {
 
-// A block device with a file system on a drive that is removable or takes removable media.
+// A block device on a drive that is removable or takes removable media: one with a file system, or
+// one that holds none (a blank stick, a partition of an unknown kind), so that it can be named.
+// A whole disk that holds a partition table is not a volume; its partitions are.
 struct RemovableVolume {
     std::string blockObject; // the block device's D-Bus object path
     std::string driveObject; // its drive's D-Bus object path
     std::string device;      // the device node, /dev/sdb1
     std::string label;       // the file system's label, UTF-8, may be empty
-    std::string fileSystem;  // the file system's kind: vfat, exfat, ext4 ...
+    std::string fileSystem;  // the file system's kind: vfat, exfat, ext4 ...; empty without one
     std::string mountPoint;  // the first mount point; empty while not mounted
+    bool hasFileSystem = true;
     bool canPowerOff = false;
+    // The drive takes media that come out of it (a card reader, a floppy drive); a stick or a disk
+    // is its own medium.
+    bool mediaRemovable = false;
+    // The drive's rotation rate in turns a minute: 0 for none (flash), -1 when unknown.
+    int rotationRate = 0;
+    // The drive's size in bytes, 0 when unknown.
+    std::uint64_t driveBytes = 0;
 };
 
 enum class UnmountResult {
@@ -45,6 +56,8 @@ public:
     UnmountResult Unmount(const std::string& blockObject);
     // Powers the drive off (a USB stick disappears from the bus); false when it cannot.
     bool PowerOff(const std::string& driveObject);
+    // Ejects the drive's medium (a card or a floppy comes out; the drive stays); false when it cannot.
+    bool Eject(const std::string& driveObject);
 
 private:
     BusConnection bus_;

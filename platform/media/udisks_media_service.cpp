@@ -5,6 +5,23 @@
 #include "platform/media/udisks_media.h"
 
 namespace media {
+namespace {
+
+// No stick or card is larger than this; a drive that is, is a disk (the README states the limit).
+constexpr std::uint64_t kLargestMediumBytes = 512ULL << 30;
+
+dos::RemovableDriveKind KindOf(const RemovableVolume& volume)
+{
+    if (volume.mediaRemovable) {
+        return dos::RemovableDriveKind::MediaReader;
+    }
+    if (volume.rotationRate > 0 || volume.driveBytes > kLargestMediumBytes) {
+        return dos::RemovableDriveKind::Disk;
+    }
+    return dos::RemovableDriveKind::Stick;
+}
+
+} // namespace
 
 std::optional<std::vector<dos::RemovableMedium>> UDisksMediaService::Media()
 {
@@ -14,7 +31,8 @@ std::optional<std::vector<dos::RemovableMedium>> UDisksMediaService::Media()
     }
     std::vector<dos::RemovableMedium> media;
     for (const RemovableVolume& volume : *volumes) {
-        media.push_back(dos::RemovableMedium{volume.blockObject, volume.mountPoint, volume.label, volume.fileSystem});
+        media.push_back(dos::RemovableMedium{volume.blockObject, volume.mountPoint, volume.label, volume.fileSystem,
+                                             KindOf(volume), volume.hasFileSystem});
     }
     return media;
 }
@@ -44,8 +62,15 @@ dos::ReleaseResult UDisksMediaService::Release(const std::string& id)
     const bool driveInUse = std::any_of(volumes->begin(), volumes->end(), [&](const RemovableVolume& other) {
         return other.driveObject == volume->driveObject && other.blockObject != id && !other.mountPoint.empty();
     });
-    if (volume->canPowerOff && !driveInUse) {
-        // A drive that refuses is still safely unmounted: everything on it was written back.
+    // A drive that refuses is still safely unmounted: everything on it was written back.
+    if (driveInUse) {
+        return dos::ReleaseResult::Released;
+    }
+    if (volume->mediaRemovable) {
+        // Powered off, a card reader or floppy drive is gone until it is plugged in again, and the
+        // next card or floppy would never appear.
+        client_.Eject(volume->driveObject);
+    } else if (volume->canPowerOff) {
         client_.PowerOff(volume->driveObject);
     }
     return dos::ReleaseResult::Released;

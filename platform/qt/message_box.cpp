@@ -120,7 +120,8 @@ int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, u
         button->setProperty("commandId", id);
         if (id == ui::IDCANCEL)
             escape = button;
-        if (id == buttons.front())
+        const int defaultId = (type & ui::MB_DEFBUTTON2) != 0 && buttons.size() > 1 ? buttons[1] : buttons.front();
+        if (id == defaultId)
             box.setDefaultButton(button);
     }
     // Escape answers Cancel where there is one, and OK in a box with OK alone; a Yes/No question

@@ -2,6 +2,7 @@
 #include "platform/dos/disk.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/media_stack.h"
 #include "platform/dos/medium_geometry.h"
 #include "platform/ui/services.h"
 
@@ -9,8 +10,9 @@ namespace ui {
 namespace {
 
 // What kind of drive it is: fixed, a virtual floppy or medium, a medium of the machine's media
-// service with its label and file system (and whether it is mounted yet), another removable medium
-// under the name of its mount point.
+// service with its label and file system (and whether it is mounted yet, or that it has none), a
+// USB hard disk of the service named as such, another removable medium under the name of its mount
+// point.
 std::string DriveKind(const dos::Drive& drive)
 {
     if (drive.type == dos::DriveType::Fixed) {
@@ -19,31 +21,31 @@ std::string DriveKind(const dos::Drive& drive)
     if (drive.capacity) {
         return dos::GeometryOf(*drive.capacity).floppyKilobytes != 0 ? "仮想ﾌﾛｯﾋﾟｰ" : "仮想ﾒﾃﾞｨｱ";
     }
+    if (drive.noMedium) {
+        return "ﾘﾑｰﾊﾞﾌﾞﾙ ﾄﾞﾗｲﾌﾞ (ﾒﾃﾞｨｱなし)";
+    }
     const std::string& name =
         drive.mediumId.empty() ? drive.hostRoot.substr(drive.hostRoot.rfind('/') + 1) : drive.label;
-    std::string kind = "ﾘﾑｰﾊﾞﾌﾞﾙ ﾒﾃﾞｨｱ「" + dos::Utf8ToCp932(name).value_or(std::string()) + "」";
-    if (!drive.mediumId.empty()) {
-        kind += " (" + drive.fileSystem + (drive.hostRoot.empty() ? ", 未ﾏｳﾝﾄ)" : ")");
+    const bool disk = !drive.mediumId.empty() && drive.removableKind == dos::RemovableDriveKind::Disk;
+    std::string kind =
+        (disk ? "USB ﾊｰﾄﾞﾃﾞｨｽｸ「" : "ﾘﾑｰﾊﾞﾌﾞﾙ ﾒﾃﾞｨｱ「") + dos::Utf8ToCp932(name).value_or(std::string()) + "」";
+    if (drive.mediumId.empty()) {
+        return kind;
     }
-    return kind;
-}
-
-// Digits grouped by threes, as the free space reads best.
-std::string GroupedDigits(std::uint64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
+    if (!drive.hasFileSystem) {
+        return kind + " (ﾌｧｲﾙｼｽﾃﾑなし)";
     }
-    return digits;
+    return kind + " (" + drive.fileSystem + (drive.hostRoot.empty() ? ", 未ﾏｳﾝﾄ)" : ")");
 }
 
 // What the drive list says of a drive where the pointer rests on its entry: its kind, its host
-// directory (for a stack, the folder of the medium it holds), a write-protect tab, its free space.
+// directory (for a stack, the folder of the medium the open prompt asks for, or else of the one it
+// holds), a write-protect tab, its free space.
 std::string DriveTip(const dos::Drive& drive)
 {
     std::string tip = std::string(1, drive.letter) + ": " + DriveKind(drive);
-    if (const std::optional<std::string> place = dos::Utf8ToCp932(drive.hostRoot); place && !place->empty()) {
+    if (const std::optional<std::string> place = dos::Utf8ToCp932(dos::PlaceOfAskedMedium(drive));
+        place && !place->empty()) {
         tip += "\n場所: " + *place;
     }
     if (drive.writeProtected) {
@@ -90,6 +92,15 @@ int DlgDirSelectComboBox(HWND dialog, std::string& selection, int id)
     }
     selection = std::string(1, (*text)[2]) + ":";
     return 1;
+}
+
+std::string GroupedDigits(std::uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
+    return digits;
 }
 
 unsigned GetDriveType(int drive)

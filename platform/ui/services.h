@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -81,6 +82,10 @@ int DlgDirSelectComboBox(HWND dialog, std::string& selection, int id);
 
 // The drive's type, 0 for A: .. 25 for Z:: 2 removable, 3 fixed, 0 when there is no such drive.
 unsigned GetDriveType(int drive);
+
+// A count of bytes with its digits grouped by threes ("1,457,664"), as drive lists and questions
+// about media show sizes.
+std::string GroupedDigits(std::uint64_t value);
 
 // Shows the help file (a text in code page 932) at its index. A file that cannot be read gets the
 // help service's own message box. The help file is one text without topics, so only HELP_INDEX

@@ -62,6 +62,8 @@ inline constexpr UINT MB_ICONQUESTION = 0x20;
 inline constexpr UINT MB_ICONEXCLAMATION = 0x30;
 inline constexpr UINT MB_ICONASTERISK = 0x40;
 inline constexpr UINT MB_ICONMASK = 0xF0;
+// The second button is the default one (Return answers No in a Yes/No question).
+inline constexpr UINT MB_DEFBUTTON2 = 0x100;
 
 // Results of list and combo-box operations.
 inline constexpr int CB_ERR = -1;

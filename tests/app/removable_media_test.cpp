@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/code_page.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/removable_media.h"
 #include "platform/media/udisks_media.h"
 #include "run/copy_info.h"
+#include "settings/settings.h"
 #include "tests/support/app_harness.h"
 #include "tests/support/host_file.h"
 #include "tests/support/mock_desktop.h"
@@ -35,6 +38,32 @@ constexpr std::uint64_t kMediumBytes = 64 * 1024;
 std::string Content(std::size_t size)
 {
     return test::Content(size, 4711);
+}
+
+// The bytes of a set's record: its file, the medium's number, whether it is the last one, the set's
+// identity (0: none; otherwise the piece counts as finished) and the whole file's length.
+std::string RecordBytes(const char* file, int number, bool last, std::uint32_t identity, std::size_t length)
+{
+    CopyInfoRecord record{};
+    std::strcpy(record.szFileName, file);
+    record.nDiskNo = static_cast<std::int16_t>(number);
+    record.nLastDisk = last ? 1 : 0;
+    record.nVersion = CopyInfoVersion;
+    record.dwFileSize = static_cast<std::uint32_t>(length);
+    record.dwSetIdentity = identity;
+    record.dwPieceCrc = identity != 0 ? 1 : 0;
+    std::uint8_t raw[kCopyInfoBytes];
+    EncodeCopyInfo(record, raw);
+    return std::string(reinterpret_cast<const char*>(raw), kCopyInfoBytes);
+}
+
+// A medium of a set in directory: its record and its piece.
+void WriteSetMedium(const fs::path& directory, const char* file, int number, bool last, std::uint32_t identity,
+                    const std::string& piece, std::size_t length)
+{
+    fs::create_directories(directory);
+    std::ofstream(directory / "VARNO.$$$", std::ios::binary) << RecordBytes(file, number, last, identity, length);
+    std::ofstream(directory / file, std::ios::binary) << piece;
 }
 
 class RemovableMedia : public testing::Test {
@@ -101,6 +130,16 @@ protected:
             journalAtPrompt_.push_back(desktop_.Journal());
             if (const std::size_t n = ++prompts_; n >= 2 && n <= names.size()) {
                 desktop_.AddMedium(names[n - 1], {.label = "DISK" + std::to_string(n), .size = kMediumBytes});
+            }
+        };
+    }
+
+    // Calls atPrompt with the number of each copy prompt (1, 2, ...) as it is created.
+    void AtCopyPrompts(std::function<void(int)> atPrompt)
+    {
+        onLine_ = [atPrompt, prompts = 0](const std::string& line) mutable {
+            if (line.starts_with("create dialog 1537 ")) {
+                atPrompt(++prompts);
             }
         };
     }
@@ -268,6 +307,292 @@ TEST_F(RemovableMedia, AMediumThatCannotBeMountedIsAskedForAgain)
     EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"ｺﾋﾟｰを中断しました。\"")));
 }
 
+// A USB hard disk plugged in since boot (earlier in UDisks2's order than the stick) is listed after
+// the media, named as a disk, and never the drive a dialog preselects.
+TEST_F(RemovableMedia, AUsbHardDiskIsListedAfterTheMediaAndNeverPreselected)
+{
+    desktop_.AddMedium("sda1", {.label = "BACKUP", .mounted = true, .kind = test::DriveKind::HardDisk});
+    std::vector<dos::Drive> drives = dos::CurrentDrives();
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0].letter, 'A');
+    EXPECT_EQ(drives[0].removableKind, dos::RemovableDriveKind::Disk);
+    EXPECT_EQ(ResolveSavedDrive("99"), '\0') << "the disk alone is no medium to offer";
+    EXPECT_EQ(ResolveSavedDrive("A"), '\0') << "a letter saved for the disk is not preselected either";
+
+    desktop_.AddMedium("sdb1", {.label = "STICK"});
+    // Installed again, the service is asked afresh rather than for its listing of a moment ago.
+    dos::InstallRemovableMediaService(service_.get());
+    drives = dos::CurrentDrives();
+    ASSERT_EQ(drives.size(), 3u);
+    EXPECT_EQ(drives[0].label, "STICK");
+    EXPECT_EQ(drives[1].label, "BACKUP");
+    EXPECT_EQ(ResolveSavedDrive("99"), 'A');
+    EXPECT_EQ(ResolveSavedDrive("B"), '\0');
+
+    // The destination's drive list says which drive is the disk.
+    std::ofstream(work_ / "SMALL.BIN", std::ios::binary) << Content(100);
+    test::AppHarness& copy = Start();
+    copy.user.OpenFile(Dos("SMALL.BIN"));
+    copy.user.Click(ui::IDCANCEL).In("ｺﾋﾟｰ先の指定");
+    ASSERT_NO_THROW(copy.View().OnCopy());
+    EXPECT_THAT(Lines("tip "), testing::Contains(testing::HasSubstr("\"B: USB ﾊｰﾄﾞﾃﾞｨｽｸ「BACKUP」 (vfat)")));
+    EXPECT_THAT(Lines("tip "), testing::Contains(testing::HasSubstr("\"A: ﾘﾑｰﾊﾞﾌﾞﾙ ﾒﾃﾞｨｱ「STICK」 (vfat, 未ﾏｳﾝﾄ)")));
+}
+
+// The clearing question at the first medium: a medium that holds anything but a set of this program
+// is described, with No as the default answer; one that holds just a set gets the short question.
+// Answered No, nothing is deleted.
+TEST_F(RemovableMedia, TheClearingQuestionNamesWhatItDeletesAndDefaultsToNo)
+{
+    std::ofstream(work_ / "SMALL.BIN", std::ios::binary) << Content(5000);
+    const std::string setRecord = RecordBytes("OLD.BIN", 2, false, 0, 700);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::size_t>> files; // path, size; "VARNO.$$$" is the record
+        ui::UINT type;
+        const char* text;
+        const char* recorded; // how the transcript records the question's type
+    };
+    const ui::UINT described = ui::MB_YESNO | ui::MB_ICONEXCLAMATION | ui::MB_DEFBUTTON2;
+    const Case cases[] = {
+        {"sdb1",
+         {{"PHOTO.JPG", 1000}, {"TRIP/A.JPG", 2000}, {"TRIP/B.JPG", 500}},
+         described,
+         "ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱ「PHOTOS」(1,048,576 ﾊﾞｲﾄ) には ﾌｧｲﾙ 3 個と ﾌｫﾙﾀﾞ 1 個 (合計 3,500 ﾊﾞｲﾄ) があります。\n",
+         "message 0x134 "},
+        {"sdc1",
+         {{"VARNO.$$$", 0}, {"OLD.BIN", 700}, {"NOTES.TXT", 10}},
+         described,
+         "ﾌｧｲﾙ 3 個と ﾌｫﾙﾀﾞ 0 個 (合計 790 ﾊﾞｲﾄ) があります。ｾｯﾄ「OLD.BIN」の 2 枚目も入っています。\n",
+         "message 0x134 "},
+        {"sdd1",
+         {{"VARNO.$$$", 0}, {"OLD.BIN", 700}},
+         ui::MB_YESNO,
+         "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。",
+         "message 0x04 \"Parvolin\" \"ｺﾋﾟｰ先"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop_.AddMedium(c.name, {.label = "PHOTOS", .size = 1 << 20});
+        for (const auto& [path, size] : c.files) {
+            const fs::path file = desktop_.MediumStore(c.name) / path;
+            fs::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary) << (path == "VARNO.$$$" ? setRecord : Content(size));
+        }
+        test::AppHarness& copy = StartCopy("SMALL.BIN");
+        copy.user.Click(ui::IDOK).In(kPrompt);
+        copy.user.AnswerMessage(c.type, ui::IDNO).Expecting(c.text);
+        ASSERT_NO_THROW(copy.View().OnCopy());
+        EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+        EXPECT_THAT(Lines("message "), testing::Contains(testing::StartsWith(c.recorded)));
+        for (const auto& [path, size] : c.files) {
+            EXPECT_TRUE(fs::exists(desktop_.MediumStore(c.name) / path)) << path;
+        }
+        harness_.reset();
+        // The next case's medium is the only one in: this one goes.
+        dos::ReleaseMedium('A');
+    }
+}
+
+// Once the copy has used A: for a stick, A: stays a real drive: with no medium in it, or a stick
+// without a file system, the prompt says so and asks again; the virtual floppy that stands in when
+// no medium is in is never written to in the middle of the set.
+TEST_F(RemovableMedia, ALetterKeepsMeaningARealDriveForTheRun)
+{
+    if (!test::MockDesktop::RealMounts()) {
+        GTEST_SKIP() << "media of a limited size need tmpfs mounts, which need root";
+    }
+    std::ofstream(work_ / "BIG.BIN", std::ios::binary) << Content(100'000);
+    desktop_.AddMedium("sdb1", {.label = "DISK1", .size = kMediumBytes});
+    // The second prompt's first OK finds no medium, its second a blank stick; its third the stick
+    // that goes on with the set.
+    AtCopyPrompts([this](int prompts) {
+        if (prompts == 3) {
+            desktop_.AddMedium("sdc1", {.label = "", .fileSystem = ""});
+        } else if (prompts == 4) {
+            // The blank stick is pulled and the right one put in.
+            desktop_.RemoveMedium("sdc1");
+            desktop_.AddMedium("sdd1", {.label = "DISK2", .size = kMediumBytes});
+        }
+    });
+    test::AppHarness& copy = StartCopy("BIG.BIN");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    copy.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ﾄﾞﾗｲﾌﾞ[A:]にﾒﾃﾞｨｱが入っていません。");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    copy.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ﾄﾞﾗｲﾌﾞ[A:]のﾒﾃﾞｨｱにはﾌｧｲﾙｼｽﾃﾑがありません。");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    ASSERT_NO_THROW(copy.View().OnCopy());
+    EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+    EXPECT_THAT(Lines("tip "), testing::Contains(testing::HasSubstr("\"A: ﾘﾑｰﾊﾞﾌﾞﾙ ﾄﾞﾗｲﾌﾞ (ﾒﾃﾞｨｱなし)")));
+    EXPECT_THAT(Lines("tip "), testing::Contains(testing::HasSubstr("ﾘﾑｰﾊﾞﾌﾞﾙ ﾒﾃﾞｨｱ「」 (ﾌｧｲﾙｼｽﾃﾑなし)")));
+    EXPECT_EQ(fs::file_size(desktop_.MediumStore("sdb1") / "BIG.BIN") +
+                  fs::file_size(desktop_.MediumStore("sdd1") / "BIG.BIN"),
+              100'000u);
+    EXPECT_FALSE(fs::exists(work_ / "data/parvolin/floppy-a")) << "nothing went to the virtual floppy";
+    EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"2枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\"")));
+    // After the run, A: is a virtual floppy again when no medium is in.
+    harness_.reset();
+    dos::ReleaseMedium('A');
+    desktop_.AddMedium("sdc1", {.label = "", .fileSystem = ""});
+    dos::InstallRemovableMediaService(service_.get());
+    EXPECT_FALSE(dos::FindDrive('A').value().noMedium);
+}
+
+// The restore is given the wrong stick, which is exchanged for the right one while the question
+// waits: Retry mounts the stick now in the drive and the restore goes on from it.
+TEST_F(RemovableMedia, RetryAfterTheWrongStickMountsTheOnePutIn)
+{
+    const std::string content = Content(3000);
+    const auto putInMedium = [&](const std::string& name, int number) {
+        WriteSetMedium(desktop_.MediumStore(name), "BIG.BIN", number, number == 1, 0, content, content.size());
+        desktop_.AddMedium(name, {.label = "DISK" + std::to_string(number)});
+    };
+    putInMedium("sdb1", 2);
+    fs::create_directories(work_ / "out");
+    onLine_ = [&](const std::string& line) {
+        if (line.starts_with("message ") && line.find("ﾃﾞｨｽｸの順番が違います。") != std::string::npos) {
+            desktop_.RemoveMedium("sdb1");
+            putInMedium("sdc1", 1);
+        }
+    };
+    test::AppHarness& restore = Start();
+    restore.user.Click(ui::IDOK).In("復元もとの指定");
+    restore.user.ChooseDirectory(Dos("out"));
+    restore.user.Click(ui::IDOK).In("復元メディアのセット");
+    restore.user.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDRETRY).Expecting("ﾃﾞｨｽｸの順番が違います。");
+    ASSERT_NO_THROW(restore.View().OnRestore());
+    EXPECT_TRUE(restore.user.Finished()) << restore.user.Next()->Describe();
+    EXPECT_TRUE(test::ReadHostFile(work_ / "out/BIG.BIN") == content) << "the restored file is not the file";
+    EXPECT_THAT(desktop_.Journal(),
+                testing::ElementsAre("Mount sdb1", "Unmount sdb1 BIG.BIN:3000 VARNO.$$$:80", "PowerOff sdb1",
+                                     "Mount sdc1", "Unmount sdc1 BIG.BIN:3000 VARNO.$$$:80", "PowerOff sdc1"));
+}
+
+// The first stick, finished, put in again at the second prompt: refused, it is released again
+// (unmounted and powered off) for the user to take out, and the copy goes on with the next stick.
+TEST_F(RemovableMedia, AFinishedMediumRefusedAtAPromptIsReleasedAgain)
+{
+    if (!test::MockDesktop::RealMounts()) {
+        GTEST_SKIP() << "media of a limited size need tmpfs mounts, which need root";
+    }
+    std::ofstream(work_ / "BIG.BIN", std::ios::binary) << Content(100'000);
+    desktop_.AddMedium("sdb1", {.label = "DISK1", .size = kMediumBytes});
+    AtCopyPrompts([this](int prompts) {
+        if (prompts == 2) {
+            desktop_.AddMedium("sdb1", {.label = "DISK1", .size = kMediumBytes});
+        } else if (prompts == 3) {
+            desktop_.AddMedium("sdc1", {.label = "DISK2", .size = kMediumBytes});
+        }
+    });
+    test::AppHarness& copy = StartCopy("BIG.BIN");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    copy.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("このﾒﾃﾞｨｱはｺﾋﾟｰ中のｾｯﾄの 1 枚目です。");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    ASSERT_NO_THROW(copy.View().OnCopy());
+    EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+    const std::vector<std::string> journal = desktop_.Journal();
+    ASSERT_GE(journal.size(), 6u);
+    EXPECT_THAT(std::vector<std::string>(journal.begin() + 3, journal.begin() + 6),
+                testing::ElementsAre("Mount sdb1", testing::StartsWith("Unmount sdb1 "), "PowerOff sdb1"))
+        << "the refused medium was mounted to be looked at, and released again";
+    EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"2枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\"")));
+}
+
+// A name that a FAT or NTFS medium refuses is refused at the prompt, naming the character or the
+// device name, before the clearing has deleted anything.
+TEST_F(RemovableMedia, ANameTheMediumsFileSystemRefusesIsRefusedBeforeTheClearing)
+{
+    struct Case {
+        const char* file;
+        const char* fileSystem;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"what?.bin", "vfat", "ﾌｧｲﾙ名[what?.bin]の文字「?」は、ﾄﾞﾗｲﾌﾞ[A:]のﾌｧｲﾙｼｽﾃﾑ(vfat)では使えません。"},
+        {"a<b.bin", "exfat", "の文字「<」は、ﾄﾞﾗｲﾌﾞ[A:]のﾌｧｲﾙｼｽﾃﾑ(exfat)では使えません。"},
+        {"AUX.BIN", "ntfs", "ﾌｧｲﾙ名[AUX.BIN]は装置名なので、ﾄﾞﾗｲﾌﾞ[A:]のﾌｧｲﾙｼｽﾃﾑ(ntfs)では使えません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(work_ / c.file, std::ios::binary) << Content(100);
+        desktop_.AddMedium("sdb1", {.label = "STICK", .fileSystem = c.fileSystem});
+        std::ofstream(desktop_.MediumStore("sdb1") / "KEEP.TXT") << "keep";
+        dos::InstallRemovableMediaService(service_.get());
+        test::AppHarness& copy = StartCopy(c.file);
+        copy.user.Click(ui::IDOK).In(kPrompt);
+        copy.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
+        copy.user.Click(ui::IDCANCEL).In(kPrompt);
+        copy.user.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰは中断されます。いいですか？");
+        ASSERT_NO_THROW(copy.View().OnCopy());
+        EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+        EXPECT_TRUE(fs::exists(desktop_.MediumStore("sdb1") / "KEEP.TXT")) << "nothing was cleared";
+        EXPECT_FALSE(fs::exists(desktop_.MediumStore("sdb1") / "VARNO.$$$"));
+        harness_.reset();
+        dos::ReleaseMedium('A');
+    }
+}
+
+// A copy onto the stack of virtual floppies that holds a set of four disks: one question names the
+// set, No by default. Kept, nothing changes; replaced, no disk asks again, the disks of the new set
+// hold only it and the old set's fourth disk is gone. The prompt's drive list names the disk the
+// prompt is about to use.
+TEST_F(RemovableMedia, ASecondSetOnAStackIsAskedAboutOnceAndReplacesTheFirst)
+{
+    const fs::path stack = work_ / "data/parvolin/floppy-a";
+    for (int number = 1; number <= 4; ++number) {
+        WriteSetMedium(stack / ("DISK0" + std::to_string(number)), "OLD.BIN", number, number == 4, 77, Content(100),
+                       400);
+    }
+    const std::string source = Content(3'000'000);
+    std::ofstream(work_ / "NEW.BIN", std::ios::binary) << source;
+    const ui::UINT question = ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2;
+    const char* const asked = "ﾄﾞﾗｲﾌﾞ[A:]には ﾌｧｲﾙ[OLD.BIN]のｾｯﾄ (4 枚、";
+
+    {
+        test::AppHarness& kept = StartCopy("NEW.BIN");
+        kept.user.AnswerMessage(question, ui::IDNO).Expecting(asked);
+        ASSERT_NO_THROW(kept.View().OnCopy());
+        EXPECT_TRUE(kept.user.Finished()) << kept.user.Next()->Describe();
+        for (int number = 1; number <= 4; ++number) {
+            EXPECT_TRUE(fs::exists(stack / ("DISK0" + std::to_string(number)) / "OLD.BIN")) << number;
+        }
+        harness_.reset();
+    }
+
+    test::AppHarness& copy = StartCopy("NEW.BIN");
+    copy.user.AnswerMessage(question, ui::IDYES).Expecting(asked);
+    for (int i = 0; i < 3; ++i) {
+        copy.user.Click(ui::IDOK).In(kPrompt);
+    }
+    ASSERT_NO_THROW(copy.View().OnCopy());
+    EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+    std::string joined;
+    for (int number = 1; number <= 3; ++number) {
+        const fs::path disk = stack / ("DISK0" + std::to_string(number));
+        EXPECT_FALSE(fs::exists(disk / "OLD.BIN")) << number;
+        joined += test::ReadHostFile(disk / "NEW.BIN");
+    }
+    EXPECT_TRUE(joined == source) << "the new set is not the file";
+    EXPECT_FALSE(fs::exists(stack / "DISK04")) << "the old set's last disk stays behind as an orphan";
+    // Each prompt's drive list places A: at the disk that prompt asks for.
+    std::vector<std::string> places;
+    for (const std::string& tip : Lines("tip \"" + std::string(kPrompt) + "\" 112 0 ")) {
+        const std::size_t at = tip.find("\n場所: ");
+        places.push_back(at == std::string::npos ? tip : tip.substr(at + 1, tip.find('\n', at + 1) - at - 1));
+    }
+    std::vector<std::string> expected;
+    for (int number = 1; number <= 3; ++number) {
+        expected.push_back("場所: " + dos::Utf8ToCp932((stack / ("DISK0" + std::to_string(number))).string()).value());
+    }
+    EXPECT_EQ(places, expected);
+    // The notice at the end says where the set is.
+    EXPECT_THAT(Lines("notice "),
+                testing::ElementsAre(testing::EndsWith(
+                    "\"3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\nﾌｫﾙﾀﾞ: " + dos::Utf8ToCp932(stack.string()).value() + "\"")));
+}
+
 // The drives are the machine's own, labelled, in a stable order from A:, mounted or not; without
 // a bus the service adds nothing and the drives are those of the mount table, as without it.
 TEST_F(RemovableMedia, DrivesComeFromTheServiceAndFromTheMountTableWithoutABus)
@@ -287,7 +612,7 @@ TEST_F(RemovableMedia, DrivesComeFromTheServiceAndFromTheMountTableWithoutABus)
     EXPECT_EQ(drives[2].letter, 'C');
 
     // A prompt answered on A: mounts its medium.
-    EXPECT_TRUE(dos::MountMedium('a'));
+    EXPECT_EQ(dos::MountMedium('a'), dos::MountResult::Ready);
     EXPECT_FALSE(dos::FindDrive('A').value().hostRoot.empty());
 
     setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
@@ -301,7 +626,7 @@ TEST_F(RemovableMedia, DrivesComeFromTheServiceAndFromTheMountTableWithoutABus)
         EXPECT_EQ(withService[i].hostRoot, withoutService[i].hostRoot);
         EXPECT_EQ(withService[i].mediumId, "");
     }
-    EXPECT_TRUE(dos::MountMedium('a')) << "a drive of no service needs nothing";
+    EXPECT_EQ(dos::MountMedium('a'), dos::MountResult::Ready) << "a drive of no service needs nothing";
     EXPECT_EQ(dos::ReleaseMedium('a'), dos::ReleaseResult::Failed);
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/host_file.h"
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,12 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes)
 {
@@ -180,13 +175,13 @@ protected:
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string Out() const { return ReadAll(dir_ / "out.txt"); }
-    std::string Err() const { return ReadAll(dir_ / "err.txt"); }
-    std::string Settings() const { return ReadAll(dir_ / "program" / "PARVOLIN.INI"); }
+    std::string Out() const { return test::ReadHostFile(dir_ / "out.txt"); }
+    std::string Err() const { return test::ReadHostFile(dir_ / "err.txt"); }
+    std::string Settings() const { return test::ReadHostFile(dir_ / "program" / "PARVOLIN.INI"); }
     // The record of a medium: its number and last flag.
     std::pair<int, int> Record(const fs::path& medium) const
     {
-        const std::string record = ReadAll(medium / "VARNO.$$$");
+        const std::string record = test::ReadHostFile(medium / "VARNO.$$$");
         EXPECT_GE(record.size(), 80u);
         return {static_cast<unsigned char>(record[60]), static_cast<unsigned char>(record[62])};
     }
@@ -194,7 +189,7 @@ protected:
     {
         std::string joined;
         for (const fs::path& medium : media) {
-            joined += ReadAll(medium / "data.bin");
+            joined += test::ReadHostFile(medium / "data.bin");
         }
         return joined;
     }
@@ -229,7 +224,7 @@ TEST_F(TerminalCommand, CopiesOverThreeMediaAndRestoresWithEnterAtEachPrompt)
         restore.Type("\r");
     }
     EXPECT_EQ(restore.Wait(), 0) << restore.Output();
-    EXPECT_EQ(ReadAll(dir_ / "out" / "data.bin"), file_);
+    EXPECT_EQ(test::ReadHostFile(dir_ / "out" / "data.bin"), file_);
 }
 
 TEST_F(TerminalCommand, AnotherDriveChosenAtAPromptTakesThatMediumAndTheNext)
@@ -306,7 +301,7 @@ TEST_F(TerminalCommand, TheClearingQuestionTakesNoEnterAndNoIsKeepsTheMedium)
     ASSERT_TRUE(copy.WaitFor("[はい(Y)] [いいえ(N)] > ")) << copy.Output();
     copy.Type("n\r");
     EXPECT_EQ(copy.Wait(), 1) << copy.Output();
-    EXPECT_EQ(ReadAll(dir_ / "a" / "DISK01" / "KEEP.TXT"), "keep");
+    EXPECT_EQ(test::ReadHostFile(dir_ / "a" / "DISK01" / "KEEP.TXT"), "keep");
     EXPECT_FALSE(fs::exists(dir_ / "a" / "DISK01" / "VARNO.$$$"));
 }
 
@@ -341,7 +336,7 @@ TEST_F(TerminalCommand, YesAsksOnTheTerminalForAMediumRefusedAtItsPrompt)
     EXPECT_EQ(RunInPipe("copy --yes --no-clear data.bin A:"), 1) << Err();
     EXPECT_NE(Err().find("はすでに存在します。上書きしますか？"), std::string::npos) << Err();
     EXPECT_NE(Err().find("1枚目のﾃﾞｨｽｸをﾄﾞﾗｲﾌﾞ[A:]にｾｯﾄして"), std::string::npos) << Err();
-    EXPECT_EQ(ReadAll(dir_ / "a" / "DISK01" / "data.bin"), "keep");
+    EXPECT_EQ(test::ReadHostFile(dir_ / "a" / "DISK01" / "data.bin"), "keep");
 }
 
 TEST_F(TerminalCommand, ProgressIsOneLineInPlaceWithinTheTerminalsWidth)
@@ -416,7 +411,7 @@ TEST_F(VerifyCommand, AGoodSetReadsWholeAndNothingIsWritten)
 
 TEST_F(VerifyCommand, ACorruptedPieceIsNamedAndTheOthersAreStillRead)
 {
-    std::string piece = ReadAll(dir_ / "a" / "DISK02" / "data.bin");
+    std::string piece = test::ReadHostFile(dir_ / "a" / "DISK02" / "data.bin");
     piece[1000] = static_cast<char>(~piece[1000]);
     WriteFile(dir_ / "a" / "DISK02" / "data.bin", piece);
     PtySession verify(dir_, Command({"verify", "A:"}));

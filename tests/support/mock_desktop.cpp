@@ -197,16 +197,31 @@ std::string MockDesktop::AddMedium(const std::string& name, const MediumSpec& sp
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kUDisks, QStringLiteral("/org/freedesktop/UDisks2"), kMock,
                                                        QStringLiteral("AddMedium"));
-    call << QString::fromStdString(name)
-         << QVariantMap{{QStringLiteral("label"), QString::fromStdString(spec.label)},
-                        {QStringLiteral("fstype"), QString::fromStdString(spec.fileSystem)},
-                        {QStringLiteral("size"), QVariant::fromValue<qulonglong>(spec.size)},
-                        {QStringLiteral("mounted"), spec.mounted},
-                        {QStringLiteral("removable"), spec.removable},
-                        {QStringLiteral("can_power_off"), spec.canPowerOff},
-                        {QStringLiteral("refuse_mount"), spec.refuseMount}};
+    static const char* const kinds[] = {"stick", "card", "floppy", "disk"};
+    const int rotationRate = spec.kind == DriveKind::HardDisk && spec.rotationRate == 0 ? 7200 : spec.rotationRate;
+    QVariantMap options{{QStringLiteral("kind"), QString::fromLatin1(kinds[static_cast<int>(spec.kind)])},
+                        {QStringLiteral("rotation_rate"), rotationRate}};
+    if (spec.driveBytes != 0) {
+        options.insert(QStringLiteral("drive_size"), QVariant::fromValue<qulonglong>(spec.driveBytes));
+    }
+    options.insert(QVariantMap{{QStringLiteral("label"), QString::fromStdString(spec.label)},
+                               {QStringLiteral("fstype"), QString::fromStdString(spec.fileSystem)},
+                               {QStringLiteral("size"), QVariant::fromValue<qulonglong>(spec.size)},
+                               {QStringLiteral("mounted"), spec.mounted},
+                               {QStringLiteral("removable"), spec.removable},
+                               {QStringLiteral("can_power_off"), spec.canPowerOff},
+                               {QStringLiteral("refuse_mount"), spec.refuseMount}});
+    call << QString::fromStdString(name) << options;
     const QDBusMessage reply = CallOrThrow(systemAddress_, "test-system", call);
     return qdbus_cast<QDBusObjectPath>(reply.arguments().value(0)).path().toStdString();
+}
+
+void MockDesktop::RemoveMedium(const std::string& name)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kUDisks, QStringLiteral("/org/freedesktop/UDisks2"), kMock,
+                                                       QStringLiteral("RemoveMedium"));
+    call << QString::fromStdString(name);
+    CallOrThrow(systemAddress_, "test-system", call);
 }
 
 std::filesystem::path MockDesktop::MediumStore(const std::string& name) const
@@ -227,15 +242,18 @@ std::vector<std::string> MockDesktop::Journal() const
     return lines;
 }
 
-std::vector<std::string> MockDesktop::Notices() const
+namespace {
+
+// The arguments of every Notify call the notification daemon took, in order.
+std::vector<QVariantList> NotifyCalls(const std::string& address)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
                                                        QStringLiteral("/org/freedesktop/Notifications"), kMock,
                                                        QStringLiteral("GetMethodCalls"));
     call << QStringLiteral("Notify");
-    const QDBusMessage reply = CallOrThrow(sessionAddress_, "test-session", call);
-    // a(tav): a time stamp and the call's arguments; the body is the fifth.
-    std::vector<std::string> bodies;
+    const QDBusMessage reply = CallOrThrow(address, "test-session", call);
+    // a(tav): a time stamp and the call's arguments.
+    std::vector<QVariantList> found;
     const QDBusArgument calls = reply.arguments().value(0).value<QDBusArgument>();
     calls.beginArray();
     while (!calls.atEnd()) {
@@ -244,10 +262,36 @@ std::vector<std::string> MockDesktop::Notices() const
         calls.beginStructure();
         calls >> stamp >> arguments;
         calls.endStructure();
-        bodies.push_back(arguments.value(4).toString().toStdString());
+        found.push_back(arguments);
     }
     calls.endArray();
+    return found;
+}
+
+} // namespace
+
+std::vector<std::string> MockDesktop::Notices() const
+{
+    std::vector<std::string> bodies;
+    for (const QVariantList& arguments : NotifyCalls(sessionAddress_)) {
+        bodies.push_back(arguments.value(4).toString().toStdString());
+    }
     return bodies;
+}
+
+std::vector<std::string> MockDesktop::NoticeSenders() const
+{
+    std::vector<std::string> senders;
+    for (const QVariantList& arguments : NotifyCalls(sessionAddress_)) {
+        const QVariant hints = arguments.value(6);
+        const QVariantMap map = hints.canConvert<QDBusArgument>() ? qdbus_cast<QVariantMap>(hints) : hints.toMap();
+        QVariant entry = map.value(QStringLiteral("desktop-entry"));
+        if (entry.canConvert<QDBusVariant>()) {
+            entry = entry.value<QDBusVariant>().variant();
+        }
+        senders.push_back(arguments.value(2).toString().toStdString() + " " + entry.toString().toStdString());
+    }
+    return senders;
 }
 
 } // namespace test

@@ -16,8 +16,13 @@
 
 namespace test {
 
+// The drive a medium is in, as UDisks2 reports it: a stick is its own medium; a card reader's and a
+// floppy drive's media come out of them; a USB hard disk spins.
+enum class DriveKind { Stick, CardReader, FloppyDrive, HardDisk };
+
 struct MediumSpec {
     std::string label;
+    // Empty: the medium holds no file system.
     std::string fileSystem = "vfat";
     std::uint64_t size = 0; // a tmpfs of this size when run as root; 0: a plain directory
     bool mounted = false;
@@ -25,6 +30,11 @@ struct MediumSpec {
     bool canPowerOff = true;
     // Mounting it fails, as when the user does not authorise it.
     bool refuseMount = false;
+    DriveKind kind = DriveKind::Stick;
+    // The drive's size; 0: the medium's size, or 1 GiB.
+    std::uint64_t driveBytes = 0;
+    // Turns a minute; 0 for flash. A hard disk without one gets 7200.
+    int rotationRate = 0;
 };
 
 class MockDesktop {
@@ -36,12 +46,16 @@ public:
 
     // Puts a medium in (the same name again: the same contents); gives its block device's object path.
     std::string AddMedium(const std::string& name, const MediumSpec& spec);
+    // Pulls a medium that is not mounted out, with its drive (a stick pulled; not in the journal).
+    void RemoveMedium(const std::string& name);
     // The directory that holds a medium's contents, mounted or not.
     std::filesystem::path MediumStore(const std::string& name) const;
     // What UDisks2 was asked to do, in order (see udisks2_mock.py).
     std::vector<std::string> Journal() const;
     // The bodies of the notifications shown, in order.
     std::vector<std::string> Notices() const;
+    // The icon and the desktop-entry hint of each notification shown, as "icon entry", in order.
+    std::vector<std::string> NoticeSenders() const;
     // True when the mock mounts real tmpfs media (the tests run as root).
     static bool RealMounts();
 

@@ -1,15 +1,19 @@
 '''A UDisks2 stand-in for tests, a python-dbusmock template.
 
 Serves org.freedesktop.UDisks2 with an object manager and no media. A test puts media in with
-AddMedium (a drive and its block device with a file system) and reads back what was done to them
-with Journal. A medium is a directory under the parameter "base" that keeps its contents while it is
+AddMedium and reads back what was done to them with Journal. Objects are laid out as udisks 2.9
+lays them out: a drive, its whole disk (a block device with a partition table) and the partition
+that holds the file system; a floppy has its file system on the whole disk, as floppies do. The
+drive kinds are a stick (hot-pluggable, its own medium), a card reader and a USB floppy drive
+(media that come out: MediaRemovable) and a USB hard disk (hot-pluggable, with a rotation rate). A medium is a directory under the parameter "base" that keeps its contents while it is
 not mounted; given a size and run by root it is a tmpfs of that size, mounted on a mount point of
 its own by a bind mount (so a full medium is a real ENOSPC and a busy one a real EBUSY); otherwise
 the directory itself is the mount point.
 
 Unmount refuses with DeviceBusy while any process holds a file open below the mount point, as the
-kernel does. PowerOff removes the drive and its block device from the bus, as a USB stick goes away;
-putting the same name in again finds the same contents.
+kernel does. PowerOff removes the drive and its block devices from the bus, as a USB stick goes away; Eject
+removes the block devices and leaves the drive, as a card comes out of its reader; putting the same
+name in again finds the same contents.
 '''
 
 import os
@@ -39,8 +43,17 @@ def load(mock, parameters):
                    {'Version': dbus.String('2.9.4', variant_level=1)}, [])
 
 
+PARTITION_IFACE = 'org.freedesktop.UDisks2.Partition'
+TABLE_IFACE = 'org.freedesktop.UDisks2.PartitionTable'
+
+
 def block_path(name):
     return MAIN_OBJ + '/block_devices/' + name
+
+
+def whole_disk(name):
+    '''The whole disk of a partition's name: sdb of sdb1.'''
+    return name.rstrip('0123456789') or name
 
 
 def drive_path(name):
@@ -117,23 +130,50 @@ def medium_unmount(self, _options):
     self.UpdateProperties(FS_IFACE, {'MountPoints': mount_points([])})
 
 
-def drive_power_off(self, _options):
+def remove_objects(mock, paths):
+    for path in paths:
+        if path in mockobject.objects:
+            mock.RemoveObject(path)
+            mock.EmitSignal('org.freedesktop.DBus.ObjectManager', 'InterfacesRemoved', 'oas',
+                            [dbus.ObjectPath(path), dbus.Array([], signature='s')])
+
+
+def release_drive(self, action, paths):
+    '''Journals the action on an unmounted medium and takes the objects off the bus.'''
     mock = self.manager
     name = self.medium_name
     if mock.media[name]['mount_point']:
         raise dbus.exceptions.DBusException('a file system is mounted', name=ERROR + 'Failed')
-    mock.journal.append('PowerOff ' + name)
-    for path in (block_path(name), drive_path(name)):
-        mock.RemoveObject(path)
-        mock.EmitSignal('org.freedesktop.DBus.ObjectManager', 'InterfacesRemoved', 'oas',
-                        [dbus.ObjectPath(path), dbus.Array([], signature='s')])
+    mock.journal.append(action + ' ' + name)
+    remove_objects(mock, paths)
+
+
+def drive_power_off(self, _options):
+    release_drive(self, 'PowerOff', self.manager.media[self.medium_name]['blocks'] + [drive_path(self.medium_name)])
+
+
+def drive_eject(self, _options):
+    release_drive(self, 'Eject', self.manager.media[self.medium_name]['blocks'])
+
+
+def block_properties(name, device, drive, size, label, fstype):
+    return {
+        'Device': dbus.ByteArray(b'/dev/' + device.encode() + b'\0', variant_level=1),
+        'Drive': dbus.ObjectPath(drive, variant_level=1),
+        'Size': dbus.UInt64(size, variant_level=1),
+        'IdLabel': dbus.String(label, variant_level=1),
+        'IdType': dbus.String(fstype, variant_level=1),
+        'IdUsage': dbus.String('filesystem' if fstype else '', variant_level=1),
+        'HintIgnore': dbus.Boolean(False, variant_level=1),
+    }
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='sa{sv}', out_signature='o')
 def AddMedium(self, name, options):
-    '''Puts a medium in: options label, fstype, size (bytes of a tmpfs), removable, mounted,
-    can_power_off, refuse_mount (Mount fails as when the user does not authorise it). Gives the block
-    device's object path.'''
+    '''Puts a medium in: options kind ("stick", "card", "floppy" or "disk"), label, fstype (empty:
+    no file system), size (bytes of a tmpfs), drive_size (the drive's Size), rotation_rate, removable
+    (false: a fixed disk), mounted, can_power_off, refuse_mount (Mount fails as when the user does not
+    authorise it). Gives the object path of the block device that holds the file system.'''
     store = os.path.join(self.base, 'media', name)
     size = int(options.get('size', 0))
     if name not in self.media:
@@ -142,40 +182,64 @@ def AddMedium(self, name, options):
         if size > 0 and os.geteuid() == 0:
             bind = subprocess.run(['mount', '-t', 'tmpfs', '-o', f'size={size}', 'tmpfs', store]).returncode == 0
         self.media[name] = {'store': store, 'bind': bind, 'mount_point': ''}
-    self.media[name]['refuse_mount'] = bool(options.get('refuse_mount', False))
+    kind = str(options.get('kind', 'stick'))
+    fstype = str(options.get('fstype', 'vfat'))
     removable = bool(options.get('removable', True))
+    medium = self.media[name]
+    medium['refuse_mount'] = bool(options.get('refuse_mount', False))
+    partitioned = kind != 'floppy' and whole_disk(name) != name
+    medium['blocks'] = ([block_path(whole_disk(name))] if partitioned else []) + [block_path(name)]
+    remove_objects(self, medium['blocks'] + [drive_path(name)])
+    drive_bytes = int(options.get('drive_size', size or 1 << 30))
     self.AddObject(drive_path(name), DRIVE_IFACE, {
-        'Removable': dbus.Boolean(removable, variant_level=1),
-        'MediaRemovable': dbus.Boolean(removable, variant_level=1),
+        'Removable': dbus.Boolean(removable or kind in ('card', 'floppy'), variant_level=1),
+        'MediaRemovable': dbus.Boolean(kind in ('card', 'floppy'), variant_level=1),
+        'MediaCompatibility': dbus.Array(['floppy'] if kind == 'floppy' else [], signature='s', variant_level=1),
+        'Ejectable': dbus.Boolean(kind in ('card', 'floppy'), variant_level=1),
+        'RotationRate': dbus.Int32(int(options.get('rotation_rate', 0)), variant_level=1),
+        'Size': dbus.UInt64(drive_bytes, variant_level=1),
         'CanPowerOff': dbus.Boolean(bool(options.get('can_power_off', True)), variant_level=1),
         'SortKey': dbus.String('01hotplug/' + name, variant_level=1),
     }, [])
-    self.AddObject(block_path(name), BLOCK_IFACE, {
-        'Device': dbus.ByteArray(b'/dev/' + name.encode() + b'\0', variant_level=1),
-        'Drive': dbus.ObjectPath(drive_path(name), variant_level=1),
-        'IdLabel': dbus.String(str(options.get('label', '')), variant_level=1),
-        'IdType': dbus.String(str(options.get('fstype', 'vfat')), variant_level=1),
-        'IdUsage': dbus.String('filesystem', variant_level=1),
-        'HintIgnore': dbus.Boolean(False, variant_level=1),
-    }, [])
+    if partitioned:
+        self.AddObject(block_path(whole_disk(name)), BLOCK_IFACE,
+                       block_properties(name, whole_disk(name), drive_path(name), drive_bytes, '', ''), [])
+        mockobject.objects[block_path(whole_disk(name))].AddProperties(
+            TABLE_IFACE, {'Type': dbus.String('dos', variant_level=1),
+                          'Partitions': dbus.Array([dbus.ObjectPath(block_path(name))], signature='o',
+                                                   variant_level=1)})
+    self.AddObject(block_path(name), BLOCK_IFACE,
+                   block_properties(name, name, drive_path(name), drive_bytes,
+                                    str(options.get('label', '')), fstype), [])
     drive = mockobject.objects[drive_path(name)]
     block = mockobject.objects[block_path(name)]
     for obj in (drive, block):
         obj.manager = self
         obj.medium_name = name
-    drive.AddMethods(DRIVE_IFACE, [('PowerOff', 'a{sv}', '', drive_power_off)])
-    block.AddProperties(FS_IFACE, {'MountPoints': mount_points([])})
-    block.AddMethods(FS_IFACE, [('Mount', 'a{sv}', 's', medium_mount), ('Unmount', 'a{sv}', '', medium_unmount)])
-    for path in (drive_path(name), block_path(name)):
+    drive.AddMethods(DRIVE_IFACE, [('PowerOff', 'a{sv}', '', drive_power_off), ('Eject', 'a{sv}', '', drive_eject)])
+    if partitioned:
+        block.AddProperties(PARTITION_IFACE, {'Table': dbus.ObjectPath(block_path(whole_disk(name)), variant_level=1),
+                                              'Number': dbus.UInt32(1, variant_level=1)})
+    if fstype:
+        block.AddProperties(FS_IFACE, {'MountPoints': mount_points([])})
+        block.AddMethods(FS_IFACE, [('Mount', 'a{sv}', 's', medium_mount),
+                                    ('Unmount', 'a{sv}', '', medium_unmount)])
+    for path in [drive_path(name)] + medium['blocks']:
         self.object_manager_emit_added(path)
-    if bool(options.get('mounted', False)):
+    if fstype and bool(options.get('mounted', False)):
         attach(block)
     return block_path(name)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='s', out_signature='')
+def RemoveMedium(self, name):
+    '''Pulls a medium that is not mounted out, drive and all, as a stick is pulled.'''
+    remove_objects(self, self.media[name]['blocks'] + [drive_path(name)])
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='as')
 def Journal(self):
     '''What was done to the media, one line each, in order: "Mount NAME", "Unmount NAME busy",
-    "Unmount NAME FILE:SIZE ..." (the medium's files at that moment), "PowerOff NAME", and
-    "Mount NAME refused".'''
+    "Unmount NAME FILE:SIZE ..." (the medium's files at that moment), "PowerOff NAME",
+    "Eject NAME" and "Mount NAME refused".'''
     return dbus.Array(self.journal, signature='s')

@@ -64,6 +64,32 @@ TEST_F(DirectorySearch, FindsFilesAndDirectoriesButNotHiddenOrUnnamableEntries)
     EXPECT_NE(dos::_dos_findnext(&record), 0u);
 }
 
+// What operating systems keep on media for themselves is never found by a search for normal
+// entries on any file system (a clearing would delete it), and shows as hidden and system.
+TEST_F(DirectorySearch, EntriesThatSystemsKeepOnMediaAreHiddenSystemEntries)
+{
+    const char* const names[] = {"System Volume Information",
+                                 "system volume information",
+                                 "$RECYCLE.BIN",
+                                 "$Recycle.Bin",
+                                 ".Trash-1000",
+                                 ".Spotlight-V100",
+                                 ".fseventsd"};
+    const std::map<std::string, unsigned> before = Search("A:\\*.*");
+    for (const char* name : names) {
+        drives_.Write('A', std::string(name) + "/ENTRY", "e");
+    }
+    EXPECT_EQ(Search("A:\\*.*"), before);
+    const std::map<std::string, unsigned> hidden = Search("A:\\*.*", dos::_A_SUBDIR | dos::_A_HIDDEN);
+    const std::map<std::string, unsigned> all = Search("A:\\*.*", dos::_A_SUBDIR | dos::_A_HIDDEN | dos::_A_SYSTEM);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(hidden.count(name), 0u);
+        ASSERT_EQ(all.count(name), 1u);
+        EXPECT_EQ(all.at(name), unsigned{dos::_A_SUBDIR | dos::_A_HIDDEN | dos::_A_SYSTEM});
+    }
+}
+
 TEST_F(DirectorySearch, MatchesPatternsWithoutCaseAndListsDotEntriesInSubdirectories)
 {
     const std::map<std::string, unsigned> sub = {{".", dos::_A_SUBDIR}, {"..", dos::_A_SUBDIR}, {"FILE2.TXT", 0}};

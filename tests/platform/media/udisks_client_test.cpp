@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <unistd.h>
 
@@ -112,10 +113,61 @@ TEST_F(UDisksTest, ADriveThatCannotBePoweredOffIsOnlyUnmounted)
     EXPECT_EQ(media[0].hostRoot, "");
 }
 
+// Each drive kind as UDisks2 reports it: what the media service makes of it, and what releasing
+// its medium does. A card reader or floppy drive powered off could give no further card or floppy.
+TEST_F(UDisksTest, EachDriveKindIsNamedAndReleasedAsItsMediaNeed)
+{
+    using Kind = dos::RemovableDriveKind;
+    struct Case {
+        const char* name;
+        test::MediumSpec spec;
+        Kind kind;
+        bool hasFileSystem;
+        const char* afterUnmount; // the journal's line after the unmount; empty: none
+    };
+    const Case cases[] = {
+        {"sdb1", {.label = "STICK"}, Kind::Stick, true, "PowerOff sdb1"},
+        {"sdc1", {.label = "CARD", .kind = test::DriveKind::CardReader}, Kind::MediaReader, true, "Eject sdc1"},
+        {"sdd", {.label = "FLOPPY", .kind = test::DriveKind::FloppyDrive}, Kind::MediaReader, true, "Eject sdd"},
+        {"sde1", {.label = "BACKUP", .kind = test::DriveKind::HardDisk}, Kind::Disk, true, "PowerOff sde1"},
+        {"sdf1", {.label = "BIG", .driveBytes = 2'000'000'000'000}, Kind::Disk, true, "PowerOff sdf1"},
+        {"sdg1", {.label = "", .fileSystem = ""}, Kind::Stick, false, ""},
+    };
+    media::UDisksMediaService service;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string block = desktop.AddMedium(c.name, c.spec);
+        const std::vector<dos::RemovableMedium> media = service.Media().value();
+        const auto medium = std::find_if(media.begin(), media.end(), [&](const auto& m) { return m.id == block; });
+        ASSERT_NE(medium, media.end()) << "the volume is listed, not its whole disk";
+        EXPECT_EQ(medium->kind, c.kind);
+        EXPECT_EQ(medium->hasFileSystem, c.hasFileSystem);
+        if (!c.hasFileSystem) {
+            EXPECT_EQ(client.Mount(block), std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(client.Mount(block).has_value());
+        const std::size_t before = desktop.Journal().size();
+        EXPECT_EQ(service.Release(block), dos::ReleaseResult::Released);
+        const std::vector<std::string> journal = desktop.Journal();
+        ASSERT_EQ(journal.size(), before + 2);
+        EXPECT_EQ(journal.back(), c.afterUnmount);
+    }
+    // Only the volumes are media: no whole disk that holds a partition table is listed.
+    const std::vector<dos::RemovableMedium> left = service.Media().value();
+    for (const dos::RemovableMedium& medium : left) {
+        EXPECT_THAT(medium.id, testing::Not(testing::EndsWith("/sdg"))) << medium.id;
+    }
+}
+
 TEST_F(UDisksTest, SendsADesktopNotice)
 {
     EXPECT_TRUE(media::SendDesktopNotice("Parvolin", "3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"));
-    EXPECT_THAT(desktop.Notices(), ElementsAre("3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"));
+    // A server that reads markup shows the text as it is.
+    EXPECT_TRUE(media::SendDesktopNotice("Parvolin", "ﾌｧｲﾙ[A:\\<a&b>.BIN]を復元しました。"));
+    EXPECT_THAT(desktop.Notices(),
+                ElementsAre("3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。", "ﾌｧｲﾙ[A:\\&lt;a&amp;b&gt;.BIN]を復元しました。"));
+    EXPECT_THAT(desktop.NoticeSenders(), testing::Each(testing::Eq("parvolin io.github.parvolin.Parvolin")));
 }
 
 // Without a bus, or with a bus where no such service runs, nothing is found, every action fails,
