@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/support/host_file.h"
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tests/support/host_file.h"
 
 // parvolin copy and parvolin restore as a user runs them: through a pseudo-terminal, answering the
 // prompts with keys, and with standard error in a file where no terminal is. The program runs from
