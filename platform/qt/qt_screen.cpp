@@ -268,6 +268,16 @@ void QtScreen::CreateFrameWindow(ui::HWND hwnd, const ui::FrameDescription& fram
             entry.accelerators.push_back(action);
         }
     }
+    if (frame.menu != nullptr && !window->menuBar()->actions().isEmpty()) {
+        // F10 opens the menu bar's first menu, as Alt and its access keys reach the others.
+        auto* menuKey = new QAction(window);
+        menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+        menuKey->setShortcutContext(Qt::WindowShortcut);
+        QMenuBar* bar = window->menuBar();
+        QObject::connect(menuKey, &QAction::triggered, bar, [bar] { bar->setActiveAction(bar->actions().front()); });
+        window->addAction(menuKey);
+        entry.accelerators.push_back(menuKey);
+    }
     // The native window exists from here on, so the frame the window system adds is known.
     window->winId();
     window->FitOuterSize();
