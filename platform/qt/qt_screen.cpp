@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 
@@ -28,6 +29,9 @@ namespace {
 
 // The size of the application-wide font, which menus, message boxes and Qt's own dialogs use.
 constexpr int kApplicationFontSize = 10;
+
+// How long the screen waits before it asks again for a modal window's activation.
+constexpr int kActivationRetryMs = 100;
 
 // Virtual-key codes of the function keys.
 constexpr std::uint16_t kVirtualKeyF1 = 0x70;
@@ -564,8 +568,12 @@ void QtScreen::PassActivationToModal(QWindow* activated)
     QWidget* modal = QApplication::activeModalWidget();
     if (activated == nullptr || modal == nullptr || !modal->isVisible() || modal->windowHandle() == nullptr)
         return;
-    if (BlockedByModal(activated, modal->windowHandle()))
-        modal->windowHandle()->requestActivate();
+    if (!BlockedByModal(activated, modal->windowHandle()))
+        return;
+    modal->windowHandle()->requestActivate();
+    // The window manager can pass over one request (it ranks them by the time of the user's last
+    // input); while Qt still holds the blocked window active, ask again.
+    QTimer::singleShot(kActivationRetryMs, modal, [this] { PassActivationToModal(QGuiApplication::focusWindow()); });
 }
 
 } // namespace qtscreen
