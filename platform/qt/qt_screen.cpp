@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 
@@ -30,6 +31,9 @@ namespace {
 
 // The size of the application-wide font, which menus, message boxes and Qt's own dialogs use.
 constexpr int kApplicationFontSize = 10;
+
+// How long the screen waits before it asks again for a modal window's activation.
+constexpr int kActivationRetryMs = 100;
 
 // Virtual-key codes of the function keys.
 constexpr std::uint16_t kVirtualKeyF1 = 0x70;
@@ -270,6 +274,16 @@ void QtScreen::CreateFrameWindow(ui::HWND hwnd, const ui::FrameDescription& fram
             window->addAction(action);
             entry.accelerators.push_back(action);
         }
+    }
+    if (frame.menu != nullptr && !window->menuBar()->actions().isEmpty()) {
+        // F10 opens the menu bar's first menu, as Alt and its access keys reach the others.
+        auto* menuKey = new QAction(window);
+        menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+        menuKey->setShortcutContext(Qt::WindowShortcut);
+        QMenuBar* bar = window->menuBar();
+        QObject::connect(menuKey, &QAction::triggered, bar, [bar] { bar->setActiveAction(bar->actions().front()); });
+        window->addAction(menuKey);
+        entry.accelerators.push_back(menuKey);
     }
     // The native window exists from here on, so the frame the window system adds is known.
     window->winId();
@@ -557,8 +571,12 @@ void QtScreen::PassActivationToModal(QWindow* activated)
     QWidget* modal = QApplication::activeModalWidget();
     if (activated == nullptr || modal == nullptr || !modal->isVisible() || modal->windowHandle() == nullptr)
         return;
-    if (BlockedByModal(activated, modal->windowHandle()))
-        modal->windowHandle()->requestActivate();
+    if (!BlockedByModal(activated, modal->windowHandle()))
+        return;
+    modal->windowHandle()->requestActivate();
+    // The window manager can pass over one request (it ranks them by the time of the user's last
+    // input); while Qt still holds the blocked window active, ask again.
+    QTimer::singleShot(kActivationRetryMs, modal, [this] { PassActivationToModal(QGuiApplication::focusWindow()); });
 }
 
 } // namespace qtscreen

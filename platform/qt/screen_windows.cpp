@@ -1,5 +1,6 @@
 #include "platform/qt/screen_windows.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMoveEvent>
 #include <QPalette>
@@ -35,6 +36,18 @@ Qt::WindowFlags DialogFlags(std::uint32_t style)
     return flags;
 }
 
+// The top-level widget whose window owns this one (its transient parent), or null.
+QWidget* OwnerOf(QWidget* widget)
+{
+    const QWindow* owner = widget->windowHandle() != nullptr ? widget->windowHandle()->transientParent() : nullptr;
+    if (owner == nullptr)
+        return nullptr;
+    for (QWidget* topLevel : QApplication::topLevelWidgets())
+        if (topLevel->windowHandle() == owner)
+            return topLevel;
+    return nullptr;
+}
+
 } // namespace
 
 DialogWindow::DialogWindow(const ui::DialogTemplate& dialog, std::function<void()> onEscape,
@@ -62,6 +75,27 @@ void DialogWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     DrawFocus(this);
+}
+
+void DialogWindow::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    // A minimized dialog would hide the question the program waits on; with its owner minimized
+    // too, nothing of the program would be left on the screen. Not from inside the state change.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isMinimized()) {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                if (QWidget* owner = OwnerOf(this))
+                    owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
+                show();
+                activateWindow();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 FrameWindow::FrameWindow(QSize outerSize, std::function<void()> onClose)

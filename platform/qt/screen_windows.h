@@ -31,7 +31,8 @@ void DrawFocus(QWidget* window);
 
 // A top-level dialog window from a template, fixed to the template's size. Escape reports the
 // cancel command, a close request reports a close; neither ends the dialog, and a disabled dialog
-// reports neither.
+// reports neither. A dialog is never minimized: a window manager that minimizes it anyway (and the
+// main window that owns it, with it) finds it shown again at once.
 class DialogWindow : public QDialog {
 public:
     DialogWindow(const ui::DialogTemplate& dialog, std::function<void()> onEscape, std::function<void()> onClose);
@@ -40,6 +41,7 @@ protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     std::function<void()> onEscape_;

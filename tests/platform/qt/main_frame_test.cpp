@@ -125,6 +125,20 @@ TEST_F(MainFrame, AcceleratorsPostTheirCommandsOnlyWhileTheFrameIsEnabled)
     EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kForm, ui::WM_COMMAND, 101, ui::BN_CLICKED}}));
 }
 
+TEST_F(MainFrame, F10OpensTheFirstMenuOnlyWhileTheFrameIsEnabled)
+{
+    ASSERT_TRUE(ShowAndActivate(frame_));
+    QMenuBar* bar = frame_->menuBar();
+    screen_.EnableWindow(kFrame, false);
+    PressKey(frame_, Qt::Key_F10);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    screen_.EnableWindow(kFrame, true);
+    PressKey(frame_, Qt::Key_F10);
+    ASSERT_NE(bar->activeAction(), nullptr);
+    EXPECT_EQ(bar->activeAction()->text(), QString::fromUtf16(u"ﾌｧｲﾙ(&F)"));
+    EXPECT_TRUE(sink_.messages.empty());
+}
+
 TEST_F(MainFrame, ClosingItIsAskedOfTheFrameworkNotDone)
 {
     ASSERT_TRUE(ShowAndActivate(frame_));
