@@ -130,9 +130,11 @@ std::optional<int> NumberAfter(std::string_view text, std::string_view label)
     return number ? std::optional(number->first) : std::nullopt;
 }
 
-// The run's end as the copy and the restore announce it when they have done their whole work.
+// The run's end as the copy and the restore announce it when they have done their whole work, on
+// the notice's first line (a copy onto a stack or images drive adds the set's folder below it).
 bool TellsSuccess(std::string_view notice)
 {
+    notice = notice.substr(0, notice.find('\n'));
     if (const auto media = LeadingNumber(notice); media && media->second == "枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。") {
         return true;
     }

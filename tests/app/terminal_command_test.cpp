@@ -366,7 +366,8 @@ TEST_F(TerminalCommand, WithoutATerminalProgressIsOnePlainLinePerMedium)
     EXPECT_EQ(RunInPipe("copy --yes data.bin A:"), 0) << Err();
     const std::string errors = Err();
     EXPECT_EQ(errors.find('\r'), std::string::npos) << errors;
-    EXPECT_EQ(Out(), "3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\n");
+    // A set on a stack drive is told with the folder it is in.
+    EXPECT_EQ(Out(), "3枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\nﾌｫﾙﾀﾞ: " + (dir_ / "a").string() + "\n");
     std::vector<std::string> lines;
     for (std::size_t start = 0, end; (end = errors.find('\n', start)) != std::string::npos; start = end + 1) {
         lines.push_back(errors.substr(start, end - start));
