@@ -20,6 +20,7 @@
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "program/program_values.h"
+#include "restore/set_places.h"
 #include "run/asked_medium.h"
 #include "run/copy_info.h"
 #include "run/medium_guard.h"
@@ -43,6 +44,10 @@
 //   medium of another identity is refused as one out of order is, a piece whose CRC differs from
 //   its record's and a whole that is not the record's 48-bit length end the run as a failed read
 //   does, the output then kept without the set's date. Records without identity are read as ever.
+// - The output is never one of the set's own files: before it is created or replaced, and at every
+//   prompt, a destination that is a piece or a record of a medium seen so far (by device and inode,
+//   through any letter), lies inside a stack's or images drive's directory the set is read from,
+//   or lies beside a record that names it is refused; at a prompt the medium is refused instead.
 // - The output is never deleted, whatever ended the run.
 
 namespace {
@@ -50,6 +55,8 @@ namespace {
 constexpr int kBlockSize = 2048;
 // Every failure to get the output onto its medium, a full medium among them.
 constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞがいっぱいです。";
+constexpr char kOutputOnSet[] = "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]は復元するｾｯﾄのﾃﾞｨｽｸにあります。別の場所を指定してください。";
+constexpr char kMediumHoldsOutput[] = "このﾃﾞｨｽｸには復元先のﾌｧｲﾙ[%s]があります。別のﾃﾞｨｽｸを入れてください。";
 
 char Upper(int letter)
 {
@@ -81,6 +88,7 @@ private:
 
     bool ChooseSourceAndDestination();
     Step HandleMedium(int n);
+    Step FindMedium(int n);
     Step PromptForMedium();
     Step CheckRecord(int n);
     Step CreateOutput();
@@ -125,6 +133,7 @@ private:
     DisabledMainWindow mainWindow_;
     // The destination's medium, held for the whole run.
     dos::MediumLock destination_;
+    SetPlaces setPlaces_;
     std::uint8_t buffer_[kBlockSize];
 };
 
@@ -174,19 +183,9 @@ bool RestoreRun::ChooseSourceAndDestination()
 RestoreRun::Step RestoreRun::HandleMedium(int n)
 {
     mediumBlocks_ = 0;
-    piecePath_[0] = '\0';
-    if (Step ending = PromptForMedium()) {
+    if (Step ending = FindMedium(n)) {
         return ending;
     }
-    if (Step ending = CheckRecord(n)) {
-        return ending;
-    }
-    const std::string_view name = RecordFileName();
-    if (!varno::IsBareFileName(name.data(), static_cast<int>(name.size()))) {
-        return Refuse("ｺﾋﾟｰ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。");
-    }
-    std::snprintf(piecePath_, sizeof piecePath_, "%c:%.*s", Upper(CurrentDrive), static_cast<int>(name.size()),
-                  name.data());
     if (n == 1) {
         if (Step ending = CreateOutput()) {
             return ending;
@@ -212,6 +211,35 @@ RestoreRun::Step RestoreRun::HandleMedium(int n)
     return CopyPiece();
 }
 
+// Prompts until the drive holds medium n of the set, its record checked and its piece path made, and
+// the medium does not hold the output.
+RestoreRun::Step RestoreRun::FindMedium(int n)
+{
+    for (;;) {
+        piecePath_[0] = '\0';
+        if (Step ending = PromptForMedium()) {
+            return ending;
+        }
+        if (Step ending = CheckRecord(n)) {
+            return ending;
+        }
+        const std::string_view name = RecordFileName();
+        if (!varno::IsBareFileName(name.data(), static_cast<int>(name.size()))) {
+            return Refuse("ｺﾋﾟｰ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。");
+        }
+        std::snprintf(piecePath_, sizeof piecePath_, "%c:%.*s", Upper(CurrentDrive), static_cast<int>(name.size()),
+                      name.data());
+        setPlaces_.AddMedium(static_cast<char>(CurrentDrive), piecePath_);
+        if (n == 1 || !setPlaces_.Hold(outputPath_)) {
+            return std::nullopt;
+        }
+        ui::MessageBeep(kRunAlert);
+        char text[dos::kMaxPath + 128];
+        std::snprintf(text, sizeof text, kMediumHoldsOutput, outputPath_);
+        ui::AfxMessageBox(text, ui::MB_OK);
+    }
+}
+
 RestoreRun::Step RestoreRun::PromptForMedium()
 {
     for (;;) {
@@ -222,7 +250,8 @@ RestoreRun::Step RestoreRun::PromptForMedium()
         // The drive picked here is the one the medium is read from, as in the copy's prompt; only
         // the source dialog's choice is saved for the next restore.
         const char picked = sourceDialog_.m_strDrive[2];
-        if (RefuseSameDrive(picked, directory_) || InsertAskedMedium(picked, DiskNumber) == 0) {
+        // The checks look at the medium the drive holds once the asked one is in.
+        if (InsertAskedMedium(picked, DiskNumber) == 0 || RefuseSameDrive(picked, directory_)) {
             continue;
         }
         CurrentDrive = static_cast<unsigned char>(picked);
@@ -265,6 +294,9 @@ RestoreRun::Step RestoreRun::CreateOutput()
         // A path the platform would refuse is never cut down to one that names another file.
         outputPath_[0] = '\0';
         return Refuse("ｺﾋﾟｰ先ﾌｧｲﾙのﾊﾟｽが長すぎます。");
+    }
+    if (setPlaces_.Hold(outputPath_)) {
+        return Refuse(kOutputOnSet, outputPath_);
     }
     if (!AskToReplace(outputPath_)) {
         return Stopped();

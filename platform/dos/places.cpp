@@ -33,9 +33,14 @@ std::string ParentOf(const std::string& path)
 bool DriveRootHolds(char letter, const char* dosPath)
 {
     const std::optional<Drive> drive = FindDrive(letter);
+    return drive && HostDirectoryHolds(drive->hostRoot, dosPath);
+}
+
+bool HostDirectoryHolds(const std::string& hostDirectory, const char* dosPath)
+{
     const std::optional<HostLocation> location = ResolvePath(dosPath);
     struct stat root {};
-    if (!drive || !location || stat(drive->hostRoot.c_str(), &root) != 0) {
+    if (!location || stat(hostDirectory.c_str(), &root) != 0) {
         return false;
     }
     std::optional<std::string> place =
