@@ -288,18 +288,20 @@ CopyRun::Next CopyRun::PrepareMedium()
     ui::MessageBeep(kRunAlert);
     const int answer = prompt_.DoModal();
     const char letter = prompt_.m_strDrive[2];
-    if (RefuseSameDrive(letter, sourcePath_)) {
-        return Step::AskAgain;
-    }
     if (answer == ui::IDCANCEL && ui::AfxMessageBox("ｺﾋﾟｰは中断されます。いいですか？", ui::MB_YESNO) == ui::IDYES) {
         return Stopped();
+    }
+    // Every check looks at the medium the drive holds once the asked one is in: a stack's next
+    // medium may be the very folder that holds the source. A refused drive is not taken as the
+    // run's drive.
+    if (InsertAskedMedium(letter, DiskNumber) == 0 || RefuseSameDrive(letter, sourcePath_)) {
+        return Step::AskAgain;
     }
     options_ = prompt_.m_bChosenOptionsStored ? ReadCopyOptions() : prompt_.m_chosenOptions;
     CurrentDrive = letter;
     piecePath_[0] = letter;
     const char root[] = {letter, ':', '\\', '\0'};
-    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, root) ||
-        RefuseOwnMedium(letter, CopyInfo.dwSetIdentity, DiskNumber)) {
+    if (!TakeMedium(medium_, root) || RefuseOwnMedium(letter, CopyInfo.dwSetIdentity, DiskNumber)) {
         return Step::AskAgain;
     }
 

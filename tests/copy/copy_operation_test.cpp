@@ -919,6 +919,33 @@ TEST(CopyOperation, ADestinationWhoseMediumHoldsTheFileIsRefusedWhateverLetterRe
     }
 }
 
+TEST(CopyOperation, AStacksNextMediumThatHoldsTheSourceIsRefusedOnceItIsIn)
+{
+    // The source lies in the folder of the stack's medium 2, beside a file of the user's; medium 1
+    // is the stack's medium when the copy starts.
+    CopySession run{{.letter = 'C', .type = "fixed", .root = ""},
+                    {.letter = 'S', .type = "removable stack", .capacity = Holding(12 * 1024)}};
+    const std::string source = Content(20000);
+    std::filesystem::create_directories(run.drives.Root('S') / "DISK02");
+    std::ofstream(run.drives.Root('S') / "DISK02" / "BIG.BIN", std::ios::binary) << source;
+    std::ofstream(run.drives.Root('S') / "DISK02" / "KEEP.TXT") << "the user's";
+    run.Start();
+    run.User().OpenFile("C:\\DRIVE-S\\DISK02\\BIG.BIN");
+    run.User().Select(CCopyDestDlg::IDC_DRIVE, Entry('S')).In(kDest);
+    run.User().Click(ui::IDOK).In(kDest);
+    run.User().AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    run.Prompt('S');
+    run.Prompt('S');
+    run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("同じﾄﾞﾗｲﾌﾞ");
+    run.User().Click(ui::IDCANCEL).In(kPrompt);
+    run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰは中断されます。いいですか？");
+    run.Run();
+    EXPECT_EQ(run.Count(kSameDriveBox), 1);
+    EXPECT_TRUE(test::ReadHostFile(run.drives.Root('S') / "DISK02" / "BIG.BIN") == source);
+    EXPECT_EQ(test::ReadHostFile(run.drives.Root('S') / "DISK02" / "KEEP.TXT"), "the user's");
+    EXPECT_FALSE(std::filesystem::exists(run.drives.Root('S') / "DISK02" / "VARNO.$$$"));
+}
+
 TEST(CopyOperation, AFixedDriveIsNeverCleared)
 {
     const std::string fixedBox =
