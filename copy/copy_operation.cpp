@@ -100,6 +100,9 @@ private:
     Next FinishMedium();
     Next FinishLastMedium();
     Next CheckPiece(bool last);
+    // What the read-back of the medium in hand found.
+    enum class ReadBack { AsWritten, Differs, Unreadable };
+    ReadBack ReadBackMedium() const;
     void StartPiece();
     void NoteWritten(const char* bytes, std::int64_t count);
     void RewindToPieceStart();
@@ -462,9 +465,8 @@ CopyRun::Next CopyRun::CheckPiece(bool last)
     if (processing_ != nullptr) {
         processing_->SetDlgItemText(CProcessingDlg::IDC_PROGRESS, "書き込んだ内容を確認しています。");
     }
-    std::uint32_t crc = 0;
-    std::int64_t length = 0;
-    if (ReadBackPiece(piecePath_, crc, length) && crc == pieceCrc_ && length == pieceBytes_) {
+    const ReadBack readBack = ReadBackMedium();
+    if (readBack == ReadBack::AsWritten) {
         if (!last) {
             return Step::NextMedium;
         }
@@ -473,14 +475,39 @@ CopyRun::Next CopyRun::CheckPiece(bool last)
         return RunEnding::Done(completed);
     }
     // The medium is left as an unfinished one: no CRC, not the last, never taken for finished.
-    CopyInfo.nLastDisk = 0;
-    RewriteCopyInfoFile(letter, 0, false);
+    RewriteUnfinishedCopyInfoFile(letter);
     char message[dos::kMaxPath + 160];
-    std::snprintf(message, sizeof message,
-                  "ﾄﾞﾗｲﾌﾞ[%c:]の %d 枚目のﾒﾃﾞｨｱは読み戻した内容が書き込んだ内容と違います。別のﾒﾃﾞｨｱを入れてください。",
-                  dos::ToUpperAscii(letter), static_cast<int>(DiskNumber));
+    std::snprintf(
+        message, sizeof message,
+        readBack == ReadBack::Unreadable
+            ? "ﾄﾞﾗｲﾌﾞ[%c:]の %d 枚目のﾒﾃﾞｨｱを読み戻せません。別のﾒﾃﾞｨｱを入れてください。"
+            : "ﾄﾞﾗｲﾌﾞ[%c:]の %d 枚目のﾒﾃﾞｨｱは読み戻した内容が書き込んだ内容と違います。別のﾒﾃﾞｨｱを入れてください。",
+        dos::ToUpperAscii(letter), static_cast<int>(DiskNumber));
     AlertAndTell(message);
     return Step::Rewrite;
+}
+
+// Reads the piece and the record back from the medium: both must be as written, every byte of the
+// record and the piece's CRC and length.
+CopyRun::ReadBack CopyRun::ReadBackMedium() const
+{
+    std::uint32_t crc = 0;
+    std::int64_t length = 0;
+    if (!ReadBackPiece(piecePath_, crc, length)) {
+        return ReadBack::Unreadable;
+    }
+    char recordPath[4 + sizeof varno::kInfoFileName] = {piecePath_[0], ':', '\\'};
+    std::strcat(recordPath, varno::kInfoFileName);
+    // One byte more than a record, so that a longer file shows.
+    std::uint8_t record[kCopyInfoBytes + 1];
+    int count = 0;
+    if (!ReadBackStart(recordPath, record, sizeof record, count)) {
+        return ReadBack::Unreadable;
+    }
+    std::uint8_t written[kCopyInfoBytes];
+    EncodeCopyInfo(CopyInfo, written);
+    const bool recordAsWritten = count == kCopyInfoBytes && std::memcmp(record, written, kCopyInfoBytes) == 0;
+    return recordAsWritten && crc == pieceCrc_ && length == pieceBytes_ ? ReadBack::AsWritten : ReadBack::Differs;
 }
 
 void CopyRun::StartPiece()

@@ -9,7 +9,7 @@ bool RefuseOwnMedium(char drive, std::uint32_t identity, int diskNumber)
 {
     CopyInfoRecord record;
     if (!PeekCopyInfoFile(drive, record) || record.dwSetIdentity != identity || record.nDiskNo >= diskNumber ||
-        record.dwPieceCrc == 0) {
+        !CopyInfoCrcRecorded(record)) {
         return false;
     }
     char message[160];

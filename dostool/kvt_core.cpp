@@ -323,11 +323,16 @@ int16_t RecordWord(varno::Field field)
     return static_cast<int16_t>(varno::ReadWord(state.record, field));
 }
 
+uint16_t RecordFileSizeHigh()
+{
+    return varno::ReadWord(state.record, varno::kFileSizeHigh);
+}
+
 // The file's length from the record; a file of 4 GiB or more counts as the largest 32-bit length,
 // as no DOS file is longer.
 uint32_t RecordFileLength()
 {
-    if (RecordWord(varno::kFileSizeHigh) != 0) {
+    if ((RecordFileSizeHigh() & varno::kFileSizeHighBits) != 0) {
         return 0xFFFFFFFFu;
     }
     return varno::ReadLong(state.record, varno::kFileSize);
@@ -519,10 +524,14 @@ Next CheckDisk()
         ShowMessage(kMessage16WrongOrder);
         return CloseInfoFile() ? Next::AskAgain : Next::Fail;
     }
+    if (varno::IsUnfinishedMedium(identity, RecordLong(varno::kPieceCrc), RecordFileSizeHigh())) {
+        ShowMessage(varno::kTextUnfinished);
+        return CloseInfoFile() ? Next::AskAgain : Next::Fail;
+    }
     if (state.diskCounter == 1) {
         state.setIdentity = identity;
-        state.wholeLength = static_cast<uint64_t>(varno::ReadWord(state.record, varno::kFileSizeHigh)) << 32 |
-                            RecordLong(varno::kFileSize);
+        state.wholeLength =
+            static_cast<uint64_t>(RecordFileSizeHigh() & varno::kFileSizeHighBits) << 32 | RecordLong(varno::kFileSize);
     }
     if (!CloseInfoFile()) {
         return Next::Fail;
@@ -631,7 +640,7 @@ bool CopyPiece()
     PrintFormatted(kRestoring, state.sourcePath);
     state.pieceCrc = 0;
     for (;;) {
-        const int32_t count = system.readFile(state.pieceFile, copyBuffer, kBlockSize);
+        int32_t count = system.readFile(state.pieceFile, copyBuffer, kBlockSize);
         if (count == 0) {
             break;
         }
@@ -640,6 +649,11 @@ bool CopyPiece()
             system.closeFile(state.pieceFile);
             CloseOutputAfterFailure();
             return false;
+        }
+        const uint64_t left = varno::BytesLeftToJoin(state.wholeLength, state.bytesRestored);
+        const bool beyondLength = static_cast<uint64_t>(count) > left;
+        if (beyondLength) {
+            count = static_cast<int32_t>(left);
         }
         if (system.writeFile(state.outputFile, copyBuffer, count) != count) {
             ShowMessage(kMessage18DiskFull);
@@ -650,9 +664,15 @@ bool CopyPiece()
         state.bytesLeft = written < state.bytesLeft ? state.bytesLeft - written : 0;
         state.pieceCrc = UpdateCrc(state.pieceCrc, copyBuffer, count);
         state.bytesRestored += written;
+        if (beyondLength) {
+            ShowMessage(varno::kTextWrongLength);
+            system.closeFile(state.pieceFile);
+            CloseOutputAfterFailure();
+            return false;
+        }
     }
     const uint32_t recordedCrc = RecordLong(varno::kPieceCrc);
-    if (varno::IsPieceDamaged(recordedCrc, state.pieceCrc)) {
+    if (varno::IsPieceDamaged(recordedCrc, RecordFileSizeHigh(), state.pieceCrc)) {
         ShowMessageWithNumber(varno::kTextPieceDamaged, state.diskCounter);
         system.closeFile(state.pieceFile);
         CloseOutputAfterFailure();

@@ -8,6 +8,8 @@ namespace varno {
 
 // A medium whose identity is not that of disk 1's set.
 inline constexpr char kTextForeignSet[] = "このﾃﾞｨｽｸは別のｾｯﾄのものです。";
+// A medium of the set that the copy never finished.
+inline constexpr char kTextUnfinished[] = "このﾃﾞｨｽｸはｺﾋﾟｰが完了していません。";
 // A piece whose bytes do not give the CRC its record holds; %d is the disk's number.
 inline constexpr char kTextPieceDamaged[] = "%d 枚目のﾃﾞｨｽｸのﾃﾞｰﾀが壊れています。";
 // The joined pieces are not as long as the set's record says.

@@ -43,10 +43,18 @@ inline constexpr Field kFileSize{66, 4};
 
 // A random number, never 0, the same on every medium of one set: 0 = a set without the facts.
 inline constexpr Field kSetIdentity{70, 4};
-// CRC-32 (zlib's crc32) of this medium's piece: 0 = not recorded (an unfinished medium).
+// CRC-32 (zlib's crc32) of this medium's piece: 0 = not recorded (an unfinished medium), unless
+// kZeroCrcMark says the piece's CRC is 0 indeed.
 inline constexpr Field kPieceCrc{74, 4};
-// Bits 32 to 47 of the whole file's length; kFileSize keeps bits 0 to 31.
+// Bits 32 to 46 of the whole file's length (kFileSize keeps bits 0 to 31) and kZeroCrcMark.
 inline constexpr Field kFileSizeHigh{78, 2};
+// The top bit of kFileSizeHigh: set on a finished medium, in a set with identity, whose piece's
+// CRC-32 is 0 indeed (one piece in 2^32), so that it is told from a medium the copy never
+// finished, whose CRC field is 0 too. It is set on that medium's record only, and no file of 2^47
+// bytes or more is split. Readers that know no more than the Parts' fields ignore these bytes, so
+// the mark changes nothing for them; a reader of the length masks it off.
+inline constexpr uint16_t kZeroCrcMark = 0x8000;
+inline constexpr uint16_t kFileSizeHighBits = 0x7FFF;
 
 static_assert(kDiskNumber.offset == kFileName.offset + kFileName.size);
 static_assert(kLastDisk.offset == kDiskNumber.offset + kDiskNumber.size);

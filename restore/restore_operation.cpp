@@ -41,9 +41,12 @@
 // - Block counts are 32 bits wide, wider than any piece or set, and a percentage above 100 shows
 //   as 100.
 // - A set that knows itself (its records carry an identity) is checked as it is joined: a later
-//   medium of another identity is refused as one out of order is, a piece whose CRC differs from
-//   its record's and a whole that is not the record's 48-bit length end the run as a failed read
-//   does, the output then kept without the set's date. Records without identity are read as ever.
+//   medium of another identity, or of none, is refused as one out of order is, a piece whose CRC
+//   differs from its record's and a whole that is not the record's 48-bit length end the run as a
+//   failed read does, the output then kept without the set's date. A set whose disk 1 has no
+//   identity is read as ever, and a later medium with one is another set's.
+// - No piece adds more bytes than disk 1's record length leaves: a longer one is cut there and ends
+//   the run with the length message.
 // - The output is never one of the set's own files: before it is created or replaced, and at every
 //   prompt, a destination that is a piece or a record of a medium seen so far (by device and inode,
 //   through any letter), lies inside a stack's or images drive's directory the set is read from,
@@ -94,7 +97,7 @@ private:
     Step CreateOutput();
     Step CopyPiece();
     Step FinishOutput();
-    bool IsForeignMedium(int n) const;
+    const char* RecordRefusal(int n) const;
     const char* PieceFault(int n, bool last, char (&message)[128]) const;
     void UpdateProgress();
     void ShowProgress();
@@ -271,13 +274,12 @@ RestoreRun::Step RestoreRun::CheckRecord(int n)
                               ui::MB_YESNO) == ui::IDNO) {
             return Stopped();
         }
-        const bool foreign = IsForeignMedium(n);
-        if (CopyInfo.nDiskNo == n && !foreign) {
+        const char* refusal = RecordRefusal(n);
+        if (refusal == nullptr) {
             return std::nullopt;
         }
         ui::MessageBeep(kRunAlert);
-        if (ui::AfxMessageBox(foreign ? varno::kTextForeignSet : "ﾃﾞｨｽｸの順番が違います。", ui::MB_RETRYCANCEL) ==
-            ui::IDCANCEL) {
+        if (ui::AfxMessageBox(refusal, ui::MB_RETRYCANCEL) == ui::IDCANCEL) {
             return Stopped();
         }
     }
@@ -317,9 +319,15 @@ RestoreRun::Step RestoreRun::CopyPiece()
             DiskNumber = 0;
             return Stopped();
         }
-        const std::int64_t read = dos::_lread(piece_, buffer_, kBlockSize);
+        std::int64_t read = dos::_lread(piece_, buffer_, kBlockSize);
         if (read < 0) {
             return RunEnding::Failed("ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。");
+        }
+        const auto left = static_cast<std::int64_t>(
+            varno::BytesLeftToJoin(static_cast<std::uint64_t>(totalLength_), static_cast<std::uint64_t>(outputBytes_)));
+        const bool beyondLength = read > left;
+        if (beyondLength) {
+            read = left;
         }
         const std::int64_t written = dos::_lwrite(output_, buffer_, read);
         if (written < 0) {
@@ -332,6 +340,9 @@ RestoreRun::Step RestoreRun::CopyPiece()
         UpdateProgress();
         if (written < read) {
             return RunEnding::Failed(kWriteFailed);
+        }
+        if (beyondLength) {
+            return RunEnding::Failed(varno::kTextWrongLength);
         }
         if (read == kBlockSize) {
             PumpOneMessage();
@@ -373,9 +384,21 @@ RestoreRun::Step RestoreRun::FinishOutput()
     return RunEnding::Done(notice);
 }
 
-bool RestoreRun::IsForeignMedium(int n) const
+// Why the medium's record is not the one expected for disk n (another set's, out of order, never
+// finished), each refusal answered with Retry or Cancel; null when it is.
+const char* RestoreRun::RecordRefusal(int n) const
 {
-    return n > 1 && varno::IsForeignMedium(setIdentity_, CopyInfo.dwSetIdentity);
+    if (n > 1 && varno::IsForeignMedium(setIdentity_, CopyInfo.dwSetIdentity)) {
+        return varno::kTextForeignSet;
+    }
+    if (CopyInfo.nDiskNo != n) {
+        return "ﾃﾞｨｽｸの順番が違います。";
+    }
+    if (varno::IsUnfinishedMedium(CopyInfo.dwSetIdentity, CopyInfo.dwPieceCrc,
+                                  CopyInfo.bZeroCrcMarked ? varno::kZeroCrcMark : 0)) {
+        return varno::kTextUnfinished;
+    }
+    return nullptr;
 }
 
 // After the piece's last block: the failure's text (formatted into message where it needs the
@@ -383,7 +406,7 @@ bool RestoreRun::IsForeignMedium(int n) const
 // leaves the output shorter or longer than the set; null when the piece is whole.
 const char* RestoreRun::PieceFault(int n, bool last, char (&message)[128]) const
 {
-    if (varno::IsPieceDamaged(CopyInfo.dwPieceCrc, pieceCrc_)) {
+    if (varno::IsPieceDamaged(CopyInfo.dwPieceCrc, CopyInfo.bZeroCrcMarked ? varno::kZeroCrcMark : 0, pieceCrc_)) {
         std::snprintf(message, sizeof message, varno::kTextPieceDamaged, n);
         return message;
     }

@@ -48,6 +48,13 @@ int WriteRecordAndClose(dos::HFILE file, const char* openMessage, const char* sh
     return 1;
 }
 
+// Writes CopyInfo over the record at path, flushed to its medium: 1, or 0 after the message.
+int WriteRecordOver(const char* path)
+{
+    return WriteRecordAndClose(dos::_lopen(path, dos::OF_READWRITE), "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄｵｰﾌﾟﾝできません。",
+                               "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄできません。", true);
+}
+
 } // namespace
 
 void EncodeCopyInfo(const CopyInfoRecord& record, std::uint8_t (&bytes)[kCopyInfoBytes])
@@ -59,7 +66,8 @@ void EncodeCopyInfo(const CopyInfoRecord& record, std::uint8_t (&bytes)[kCopyInf
     varno::WriteLong(bytes, varno::kFileSize, record.dwFileSize);
     varno::WriteLong(bytes, varno::kSetIdentity, record.dwSetIdentity);
     varno::WriteLong(bytes, varno::kPieceCrc, record.dwPieceCrc);
-    varno::WriteWord(bytes, varno::kFileSizeHigh, record.wFileSizeHigh);
+    const std::uint16_t mark = record.bZeroCrcMarked ? varno::kZeroCrcMark : 0;
+    varno::WriteWord(bytes, varno::kFileSizeHigh, (record.wFileSizeHigh & varno::kFileSizeHighBits) | mark);
 }
 
 CopyInfoRecord DecodeCopyInfo(const std::uint8_t (&bytes)[kCopyInfoBytes])
@@ -72,7 +80,9 @@ CopyInfoRecord DecodeCopyInfo(const std::uint8_t (&bytes)[kCopyInfoBytes])
     record.dwFileSize = varno::ReadLong(bytes, varno::kFileSize);
     record.dwSetIdentity = varno::ReadLong(bytes, varno::kSetIdentity);
     record.dwPieceCrc = varno::ReadLong(bytes, varno::kPieceCrc);
-    record.wFileSizeHigh = varno::ReadWord(bytes, varno::kFileSizeHigh);
+    const std::uint16_t high = varno::ReadWord(bytes, varno::kFileSizeHigh);
+    record.wFileSizeHigh = high & varno::kFileSizeHighBits;
+    record.bZeroCrcMarked = (high & varno::kZeroCrcMark) != 0;
     return record;
 }
 
@@ -95,6 +105,7 @@ int CreateCopyInfoFile(char drive, int diskNumber)
     CopyInfo.nLastDisk = 0;
     // Recorded only once the medium's piece is finished.
     CopyInfo.dwPieceCrc = 0;
+    CopyInfo.bZeroCrcMarked = false;
 
     const dos::HFILE probe = dos::_lopen(path, dos::OF_READ);
     if (probe != dos::HFILE_ERROR) {
@@ -114,11 +125,27 @@ int RewriteCopyInfoFile(char drive, std::uint32_t pieceCrc, bool last)
     char path[256];
     BuildCopyInfoPath(drive, path);
     CopyInfo.dwPieceCrc = pieceCrc;
+    // A set without identity keeps its ten zero bytes; only a set with one tells a 0 apart.
+    CopyInfo.bZeroCrcMarked = pieceCrc == 0 && CopyInfo.dwSetIdentity != 0;
     if (last) {
         CopyInfo.nLastDisk = 1;
     }
-    return WriteRecordAndClose(dos::_lopen(path, dos::OF_READWRITE), "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄｵｰﾌﾟﾝできません。",
-                               "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄできません。", true);
+    return WriteRecordOver(path);
+}
+
+int RewriteUnfinishedCopyInfoFile(char drive)
+{
+    char path[256];
+    BuildCopyInfoPath(drive, path);
+    CopyInfo.dwPieceCrc = 0;
+    CopyInfo.bZeroCrcMarked = false;
+    CopyInfo.nLastDisk = 0;
+    return WriteRecordOver(path);
+}
+
+bool CopyInfoCrcRecorded(const CopyInfoRecord& record)
+{
+    return record.dwPieceCrc != 0 || record.bZeroCrcMarked;
 }
 
 bool PeekCopyInfoFile(char drive, CopyInfoRecord& record)

@@ -24,15 +24,17 @@ struct CopyInfoRecord {
     std::int16_t nDiskNo;
     std::uint16_t nLastDisk;
     std::int16_t nVersion;
-    // The whole file's length: its low 32 bits here, bits 32 to 47 in wFileSizeHigh.
+    // The whole file's length: its low 32 bits here, bits 32 to 46 in wFileSizeHigh.
     std::uint32_t dwFileSize;
     // 0 in a set without these facts (see format/varno_record.h).
     std::uint32_t dwSetIdentity;
     std::uint32_t dwPieceCrc;
     std::uint16_t wFileSizeHigh;
+    // A recorded dwPieceCrc of 0 is the piece's CRC indeed (varno::kZeroCrcMark on the medium).
+    bool bZeroCrcMarked;
 };
 
-// The whole file's length the record gives, all 48 bits.
+// The whole file's length the record gives, all 47 bits.
 std::int64_t CopyInfoFileLength(const CopyInfoRecord& record);
 
 // The program-wide record buffer: the copy fills it, the restore reads into it.
@@ -50,9 +52,16 @@ std::string_view CopyInfoFileName(const CopyInfoRecord& record);
 int CreateCopyInfoFile(char drive, int diskNumber);
 
 // Writes CopyInfo over VARNO.$$$ on the drive once the medium's piece is finished: with the piece's
-// CRC and, when last, marked as the last medium; flushed to the medium before it returns. 1 or 0,
-// as above.
+// CRC (a CRC of 0 marked as such in a set with identity) and, when last, marked as the last medium;
+// flushed to the medium before it returns. 1 or 0, as above.
 int RewriteCopyInfoFile(char drive, std::uint32_t pieceCrc, bool last);
+
+// Writes CopyInfo over VARNO.$$$ on the drive as a medium left unfinished: no CRC, not the last.
+// 1 or 0, as above.
+int RewriteUnfinishedCopyInfoFile(char drive);
+
+// True when the record's piece CRC was recorded (the medium was finished).
+bool CopyInfoCrcRecorded(const CopyInfoRecord& record);
 
 // The record of VARNO.$$$ on the drive into record, saying nothing: false when there is none to read.
 // For a look at a medium before anything is written to it; CopyInfo is left alone.

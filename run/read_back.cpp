@@ -40,3 +40,16 @@ bool ReadBackPiece(const char* path, std::uint32_t& crc, std::int64_t& length)
     dos::_lclose(file);
     return true;
 }
+
+bool ReadBackStart(const char* path, void* buffer, int size, int& count)
+{
+    dos::DropCachedPages(path);
+    const dos::HFILE file = dos::_lopen(path, dos::OF_READ);
+    if (file == dos::HFILE_ERROR) {
+        return false;
+    }
+    const std::int64_t read = dos::_lread(file, buffer, size);
+    dos::_lclose(file);
+    count = static_cast<int>(read);
+    return read >= 0;
+}

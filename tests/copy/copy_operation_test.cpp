@@ -26,6 +26,7 @@
 #include "tests/support/locking_process.h"
 #include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/zero_crc.h"
 
 namespace {
 
@@ -518,6 +519,38 @@ TEST(CopyOperation, APieceThatDoesNotReadBackAsWrittenIsWrittenAgain)
         run.Prompt('D');
         run.Run();
         run.ExpectSet(c.media, c.pieces);
+    }
+}
+
+// The read-back covers the record as well as the piece, and says what went wrong: bytes that differ,
+// or a medium that cannot be read back at all. Either way medium 1 is left unfinished and written
+// again onto the medium given next.
+TEST(CopyOperation, AMediumThatDoesNotReadBackSaysWhyAndIsWrittenAgain)
+{
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::string fault;
+        std::string message;
+    };
+    const Case cases[] = {
+        // A piece of 50 bytes reads back whole; the record's CRC field (byte 74) does not.
+        {"a record whose CRC field reads back changed", 50, "corrupt-read-at=74",
+         "ﾄﾞﾗｲﾌﾞ[A:]の 1 枚目のﾒﾃﾞｨｱは読み戻した内容が書き込んだ内容と違います。別のﾒﾃﾞｨｱを入れてください。"},
+        {"a piece whose read-back fails", 20000, "fail-read-after=1000",
+         "ﾄﾞﾗｲﾌﾞ[A:]の 1 枚目のﾒﾃﾞｨｱを読み戻せません。別のﾒﾃﾞｨｱを入れてください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(kAmple, kAmple, {}, c.size, "[Copy]\nDelete_File=0\n", false, kPieceName, {}, {c.fault});
+        run.Choose();
+        run.Prompt('A', false);
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
+        run.Prompt('B');
+        run.Run();
+        run.ExpectSet("B", {c.size});
+        EXPECT_EQ(run.Record('A').dwPieceCrc, 0u);
+        EXPECT_FALSE(run.Record('A').bZeroCrcMarked);
     }
 }
 
@@ -1156,6 +1189,25 @@ TEST(CopyOperation, AFailedWriteOfTheCarriedRestEndsAsAFailedBlockDoes)
     run.ExpectUnmarked('B', 2, first.size(), 100);
     EXPECT_EQ(run.Record('B').dwPieceCrc, 0u);
     EXPECT_EQ(run.Setting(kKeyDestDrive), "none");
+}
+
+// A piece whose CRC-32 is 0 indeed is recorded as such, marked so that no reader takes its medium
+// for one the copy never finished.
+TEST(CopyOperation, APieceWhoseCrcIsZeroIsMarkedAsRecorded)
+{
+    CopyRun run(kAmple, kAmple, {}, 19996, "[Copy]\nDelete_File=0\n");
+    run.source = test::WithZeroCrc(run.source);
+    run.drives.Write('C', "DATA/" + run.pieceName, run.source);
+    const std::time_t sourceTime = dos::UnixFromDosDateTime(kSourceDate, kSourceTime);
+    const utimbuf times{sourceTime, sourceTime};
+    utime((run.drives.Root('C') / "DATA" / run.pieceName).c_str(), &times);
+    run.Choose();
+    run.Prompt('A', false);
+    run.Run();
+    run.ExpectSet("A", {20000});
+    EXPECT_EQ(run.Record('A').dwPieceCrc, 0u);
+    EXPECT_TRUE(run.Record('A').bZeroCrcMarked);
+    EXPECT_EQ(static_cast<unsigned char>(run.drives.Read('A', "VARNO.$$$")[79]) & 0x80, 0x80);
 }
 
 TEST(CopyOperation, AMediumWhoseFilesCannotBeClosedIsNeverTakenForWritten)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <utime.h>
@@ -16,6 +17,7 @@
 #include "tests/dostool/kvt_test_support.h"
 #include "tests/support/app_harness.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/zero_crc.h"
 
 // What a set that knows itself lets every restorer catch, the same in the desktop restore, the
 // native KVT and the DOS KVT.EXE (in DOSBox): a medium of another set, a damaged or short piece, a
@@ -50,6 +52,14 @@ std::string KnownRecord(std::int16_t diskNo, bool last, std::uint32_t identity, 
     return bytes;
 }
 
+// The record with the mark of a piece whose CRC is 0 indeed.
+std::string ZeroCrcMarked(std::string bytes)
+{
+    auto* record = reinterpret_cast<unsigned char*>(bytes.data());
+    varno::WriteWord(record, varno::kFileSizeHigh, varno::ReadWord(record, varno::kFileSizeHigh) | varno::kZeroCrcMark);
+    return bytes;
+}
+
 struct Disk {
     std::string record;
     std::string piece;
@@ -63,6 +73,8 @@ struct Case {
     std::string message;
     // Every medium's record carries version 112: each restorer asks, and the user goes on.
     bool newerVersion = false;
+    // The output the restorer leaves, where it is not every piece it was given.
+    std::optional<std::string> output = std::nullopt;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -91,11 +103,17 @@ std::vector<Case> Cases()
 {
     const Disk first{KnownRecord(1, false, kIdentity, CrcOf(kFirst), kWhole), kFirst};
     const std::string shortSecond = kSecond.substr(0, kSecond.size() - 2048);
+    const std::string zeroSecond = test::WithZeroCrc(kSecond.substr(0, kSecond.size() - 4));
     return {
         {"a set that knows itself", first, {KnownRecord(2, true, kIdentity, CrcOf(kSecond), kWhole), kSecond}, ""},
         {"disk 2 of another set",
          first,
          {KnownRecord(2, true, 0x0BAD0002, CrcOf(kSecond), kWhole), kSecond},
+         varno::kTextForeignSet},
+        // Ten zero bytes where disk 1 has its set's facts: a medium of a set written without them.
+        {"disk 2 without identity in a set with one",
+         first,
+         {kvt_test::Record("DATA.BIN", 2, true), kSecond},
          varno::kTextForeignSet},
         {"a piece with one byte changed",
          first,
@@ -105,11 +123,29 @@ std::vector<Case> Cases()
          first,
          {KnownRecord(2, true, kIdentity, CrcOf(kSecond), kWhole), shortSecond},
          Damaged(2)},
-        // Without a CRC to tell, the whole length does.
+        // A medium in a set with identity but without a CRC was never finished by the copy: it is
+        // not joined, whatever its piece holds.
         {"a piece one block short without its CRC",
          first,
          {KnownRecord(2, true, kIdentity, 0, kWhole), shortSecond},
-         varno::kTextWrongLength},
+         varno::kTextUnfinished},
+        {"disk 2 never finished, its piece as long as the set's",
+         first,
+         {KnownRecord(2, true, kIdentity, 0, kWhole), Changed(kSecond, 4000)},
+         varno::kTextUnfinished},
+        // A finished medium whose piece's CRC is 0 indeed carries the mark that says so.
+        {"a piece whose CRC is 0", first, {ZeroCrcMarked(KnownRecord(2, true, kIdentity, 0, kWhole)), zeroSecond}, ""},
+        {"a piece whose CRC of 0 its bytes do not give",
+         first,
+         {ZeroCrcMarked(KnownRecord(2, true, kIdentity, 0, kWhole)), Changed(zeroSecond, 4000)},
+         Damaged(2)},
+        // Its CRC is right, but the record's length leaves room for 9000 of its bytes only.
+        {"a piece longer than the set leaves",
+         first,
+         {KnownRecord(2, true, kIdentity, CrcOf(kSecond + kFirst), kWhole), kSecond + kFirst},
+         varno::kTextWrongLength,
+         false,
+         kFirst + kSecond},
         // A reader of 32 bits would take this set for whole.
         {"a whole of 4 GiB and more",
          {KnownRecord(1, false, kIdentity, CrcOf(kFirst), kWhole + (1ull << 32)), kFirst},
@@ -164,8 +200,9 @@ protected:
         if (c.newerVersion) {
             h.user.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("新しいものです。");
         }
-        if (c.message == varno::kTextForeignSet) {
-            // Another set's medium is one out of order: exchange it and retry, or cancel.
+        if (c.message == varno::kTextForeignSet || c.message == varno::kTextUnfinished) {
+            // Another set's medium, or one never finished, is one out of order: exchange it and
+            // retry, or cancel.
             h.user.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDCANCEL).Expecting(c.message);
         } else if (!c.message.empty()) {
             h.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(c.message);
@@ -214,8 +251,9 @@ protected:
     {
         const Case& c = GetParam();
         EXPECT_EQ(result.succeeded, c.message.empty()) << result.said;
-        const bool foreign = c.message == varno::kTextForeignSet;
-        EXPECT_TRUE(result.output == c.first.piece + (foreign ? "" : c.second.piece)) << "output differs";
+        const bool foreign = c.message == varno::kTextForeignSet || c.message == varno::kTextUnfinished;
+        const std::string expected = c.output.value_or(c.first.piece + (foreign ? "" : c.second.piece));
+        EXPECT_TRUE(result.output == expected) << "output differs: " << result.output.size() << " bytes";
         if (!result.said.empty() && !c.message.empty()) {
             const std::string message = kvt_test::Message(c.message);
             EXPECT_NE(result.said.find(result.saysUtf8 ? test::Utf8(message) : message), std::string::npos)

@@ -13,6 +13,7 @@
 #include "app/pvl_view.h"
 #include "dialogs/progress_messages.h"
 #include "dialogs/restore_src_dlg.h"
+#include "format/piece_crc.h"
 #include "platform/dos/dos_time.h"
 #include "platform/dos/medium_lock.h"
 #include "platform/ui/services.h"
@@ -145,6 +146,12 @@ struct RestoreHarness {
             record.dwFileSize = static_cast<std::uint32_t>(medium.total);
             record.wFileSizeHigh = static_cast<std::uint16_t>(medium.total >> 32);
             record.dwSetIdentity = medium.identity;
+            // The copy records every piece's CRC in a set with identity.
+            if (medium.identity != 0) {
+                record.dwPieceCrc =
+                    UpdatePieceCrc(0, medium.piece.data(), static_cast<std::int64_t>(medium.piece.size()));
+                record.bZeroCrcMarked = record.dwPieceCrc == 0;
+            }
             std::uint8_t bytes[kCopyInfoBytes];
             EncodeCopyInfo(record, bytes);
             drives_.Write(drive, prefix + "VARNO.$$$",
