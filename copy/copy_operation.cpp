@@ -1,7 +1,9 @@
 #include "copy/copy_operation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <variant>
 
 #include "copy/destination_clearing.h"
@@ -50,6 +52,11 @@
 //   back from the device. A piece that does not read back as written is written again, from its
 //   first byte, onto the medium given at the prompt for the same number. A finished medium of this
 //   set is refused at a prompt before anything touches it.
+// - The source's length is taken once, when it is opened, and exactly that many bytes are copied: a
+//   file that ends before it was shortened meanwhile, which is a failed read; bytes added beyond it
+//   are not copied. Before the last medium is marked, the source must still be the same file under
+//   its path, of that length and modification time; a source another program changed ends the copy
+//   as a failed read, its last medium unmarked.
 // - Nothing written is deleted on any way out.
 
 namespace {
@@ -103,6 +110,7 @@ private:
     // What the read-back of the medium in hand found.
     enum class ReadBack { AsWritten, Differs, Unreadable };
     ReadBack ReadBackMedium() const;
+    bool SourceUnchanged() const;
     void StartPiece();
     void NoteWritten(const char* bytes, std::int64_t count);
     void RewindToPieceStart();
@@ -126,6 +134,10 @@ private:
     std::uint16_t sourceTime_ = 0;
     // The whole length, for the progress; the record's 32-bit field holds its low 32 bits.
     std::int64_t sourceLength_ = 0;
+    // Where the next read of the source starts, and what the host said of the source when it was
+    // opened.
+    std::int64_t sourcePosition_ = 0;
+    std::optional<dos::FileIdentity> sourceIdentity_;
     char buffer_[kBlockSize];
     int restOffset_ = 0;
     int restLength_ = 0;
@@ -232,6 +244,7 @@ bool CopyRun::ChooseFileAndDestination()
     }
     dos::_dos_getftime(source_, &sourceDate_, &sourceTime_);
     sourceLength_ = dos::_filelength(source_);
+    sourceIdentity_ = dos::OpenFileIdentity(source_);
     CopyInfo.dwFileSize = static_cast<std::uint32_t>(sourceLength_);
     CopyInfo.wFileSizeHigh = static_cast<std::uint16_t>(sourceLength_ >> 32);
     CopyInfo.dwSetIdentity = NewSetIdentity();
@@ -372,10 +385,13 @@ CopyRun::Next CopyRun::WriteMedium(bool withCarriedRest)
         if (ProcessingCancelled(processing_)) {
             return Stopped();
         }
-        const std::int64_t read = dos::_lread(source_, buffer_, kBlockSize);
-        if (read < 0) {
+        // Never beyond the length taken at the start; an end before it is a file shortened meanwhile.
+        const std::int64_t wanted = std::min<std::int64_t>(kBlockSize, sourceLength_ - sourcePosition_);
+        const std::int64_t read = dos::_lread(source_, buffer_, wanted);
+        if (read < 0 || read < wanted) {
             return RunEnding::Failed(kReadFailed);
         }
+        sourcePosition_ += read;
         anythingRead_ = true;
         ++mediumBlocks_;
         ++runBlocks_;
@@ -450,6 +466,9 @@ CopyRun::Next CopyRun::FinishLastMedium()
         AlertAndTell(kWriteFailed);
         return Stopped();
     }
+    if (!SourceUnchanged()) {
+        return RunEnding::Failed(kReadFailed);
+    }
     return CheckPiece(true);
 }
 
@@ -510,6 +529,24 @@ CopyRun::ReadBack CopyRun::ReadBackMedium() const
     return recordAsWritten && crc == pieceCrc_ && length == pieceBytes_ ? ReadBack::AsWritten : ReadBack::Differs;
 }
 
+// The source is the file it was when its length was taken: the same file under its path, of that
+// length and modification time.
+bool CopyRun::SourceUnchanged() const
+{
+    const std::optional<dos::FileIdentity> held = dos::OpenFileIdentity(source_);
+    const dos::HFILE named = dos::_lopen(sourcePath_, dos::OF_READ);
+    const std::optional<dos::FileIdentity> underPath = dos::OpenFileIdentity(named);
+    if (named != dos::HFILE_ERROR) {
+        dos::_lclose(named);
+    }
+    const auto same = [this](const std::optional<dos::FileIdentity>& now) {
+        return sourceIdentity_ && now && now->device == sourceIdentity_->device &&
+               now->inode == sourceIdentity_->inode && now->size == sourceIdentity_->size &&
+               now->modifiedNs == sourceIdentity_->modifiedNs;
+    };
+    return same(held) && same(underPath);
+}
+
 void CopyRun::StartPiece()
 {
     pieceCrc_ = 0;
@@ -529,6 +566,7 @@ void CopyRun::NoteWritten(const char* bytes, std::int64_t count)
 void CopyRun::RewindToPieceStart()
 {
     dos::_llseek(source_, pieceStart_, dos::FILE_BEGIN);
+    sourcePosition_ = pieceStart_;
     restLength_ = 0;
     fileEndRead_ = false;
     anythingRead_ = DiskNumber > 1;

@@ -979,6 +979,47 @@ TEST(CopyOperation, AStacksNextMediumThatHoldsTheSourceIsRefusedOnceItIsIn)
     EXPECT_FALSE(std::filesystem::exists(run.drives.Root('S') / "DISK02" / "VARNO.$$$"));
 }
 
+TEST(CopyOperation, ASourceChangedDuringTheCopyEndsAsAFailedReadWithNoMediumMarkedLast)
+{
+    // When disk 2 is asked for, 16384 of the 20000 bytes have been read (10240 on disk 1, the rest
+    // carried); another program then changes the file.
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> change;
+    };
+    const Case cases[] = {
+        {"shortened below what was read", [](const auto& file) { std::filesystem::resize_file(file, 12000); }},
+        {"shortened after what was read", [](const auto& file) { std::filesystem::resize_file(file, 18000); }},
+        {"lengthened",
+         [](const auto& file) { std::ofstream(file, std::ios::binary | std::ios::app) << Content(5000); }},
+        {"rewritten in place at its length",
+         [](const auto& file) {
+             std::fstream stream(file, std::ios::binary | std::ios::in | std::ios::out);
+             stream.seekp(19000);
+             stream << std::string(1000, 'x');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(Holding(10240), kAmple, {}, 20000);
+        const std::filesystem::path file = run.drives.Root('C') / "DATA" / kPieceName;
+        run.onLine = [&](const std::string& line) {
+            if (line.find("2枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。") != std::string::npos) {
+                c.change(file);
+            }
+        };
+        run.Choose();
+        run.Prompt('A', false);
+        run.Prompt('B');
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。");
+        run.Run();
+        EXPECT_EQ(run.Count("message 0x00 \"Parvolin\" \"ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。\" -> 1"), 1);
+        EXPECT_EQ(run.Record('A').nLastDisk, 0);
+        EXPECT_EQ(run.Record('B').nLastDisk, 0);
+        EXPECT_LE(run.drives.Read('B', kPieceName).size(), 9760u);
+    }
+}
+
 TEST(CopyOperation, AFixedDriveIsNeverCleared)
 {
     const std::string fixedBox =
