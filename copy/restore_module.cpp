@@ -66,7 +66,9 @@ int InstallRestoreModule()
     const dos::HFILE destination = dos::_lcreat(destinationPath, 0);
     if (destination == dos::HFILE_ERROR) {
         dos::_lclose(program);
-        Report("[%s]がｵｰﾌﾟﾝできません。", destinationPath, false);
+        Report(dos::RootDirectoryFull(destinationPath) ? "ﾒﾃﾞｨｱのﾙｰﾄﾃﾞｨﾚｸﾄﾘがいっぱいで[%s]を作成できません。"
+                                                       : "[%s]がｵｰﾌﾟﾝできません。",
+               destinationPath, false);
         return 0;
     }
 

@@ -495,4 +495,10 @@ unsigned _dos_setftime(HFILE handle, std::uint16_t date, std::uint16_t time)
     return futimens(file->host.Descriptor(), times) == 0 ? 0 : 1;
 }
 
+bool RootDirectoryFull(const char* path)
+{
+    const std::optional<HostLocation> location = ResolvePath(path);
+    return location && !RootHasRoomFor(*location);
+}
+
 } // namespace dos

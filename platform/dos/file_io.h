@@ -39,6 +39,10 @@ HFILE _lopen(const char* path, int mode);
 // not emptied: the name gets a new file and the other name keeps the bytes.
 HFILE _lcreat(const char* path, int attribute);
 
+// True when path names a file not yet there, in the root of a medium whose root directory has no
+// room left for its name (a floppy's root holds a fixed number of entries): why _lcreat fails.
+bool RootDirectoryFull(const char* path);
+
 // The bytes read, fewer than count only at the end of the file, 0 there; -1 when a host read failed,
 // whatever was read before it in this call (those bytes are consumed).
 std::int64_t _lread(HFILE file, void* buffer, std::int64_t count);

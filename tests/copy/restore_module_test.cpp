@@ -77,7 +77,11 @@ protected:
 
     static std::string OkBox(const std::string& text) { return "message 0x00 \"Parvolin\" \"" + text + "\" -> 1"; }
 
-    test::TempDrives drives_{{'A'}, {'P', "fixed"}, {'F', "removable", 6000}, {'R', "removable", std::nullopt, true}};
+    test::TempDrives drives_{{'A'},
+                             {'P', "fixed"},
+                             {'F', "removable", 6000},
+                             {'R', "removable", std::nullopt, true},
+                             {'G', "removable", 1457664}};
     test::ScriptSession session_;
 };
 
@@ -144,6 +148,13 @@ TEST_F(RestoreModule, EachFailureIsExplainedAndGivesZero)
          kProgramBytes,
          {OkBox("[r:\\KVT.EXE]がｵｰﾌﾟﾝできません。")},
          false},
+        // A floppy's root holds 224 entries, all taken here.
+        {"the medium's root directory is full",
+         "P:\\TOOLS\\",
+         'g',
+         kProgramBytes,
+         {OkBox("ﾒﾃﾞｨｱのﾙｰﾄﾃﾞｨﾚｸﾄﾘがいっぱいで[g:\\KVT.EXE]を作成できません。")},
+         false},
         {"the medium has less room than the tool",
          "P:\\TOOLS\\",
          'f',
@@ -160,6 +171,9 @@ TEST_F(RestoreModule, EachFailureIsExplainedAndGivesZero)
     };
     const std::string tool = Tool(toolLength);
     PutProgram("TOOLS", tool);
+    for (int i = 0; i < 224; ++i) {
+        drives_.Write('G', "F" + std::to_string(i) + ".TXT", "x");
+    }
     // Every way out closes both files.
     const long descriptorsBefore = OpenDescriptors();
     for (const Case& c : cases) {
