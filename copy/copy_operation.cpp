@@ -46,7 +46,8 @@
 //   a failed free-space query shows the disk as full (100).
 // - A piece whose close fails is not taken for finished, and the last medium is marked only once
 //   its piece is closed: the user would otherwise exchange a medium that lacks bytes.
-// - Options that cannot be stored stay in force for the run as the user chose them.
+// - A run keeps the options chosen at its start or in a prompt's copy-parameter dialog, stored or
+//   not; another instance's settings saved meanwhile do not change it.
 // - Every record carries the set's identity and the high bits of the file's length from its first
 //   write; once a piece is closed, its medium's record gets the piece's CRC and the piece is read
 //   back from the device. A piece that does not read back as written is written again, from its
@@ -158,7 +159,6 @@ private:
     int shownOverallPercentage_ = 0;
     CopyOptions options_;
     CopyOptions chosenOptions_;
-    bool chosenOptionsStored_ = true;
     DisabledMainWindow mainWindow_;
     // The medium in hand, from its prompt's OK until it is finished, refused or the run has ended
     // (the last one is marked in the ending).
@@ -178,7 +178,6 @@ void CopyRun::Run()
     // OK; before the first one that is the drive chosen for the copy.
     prompt_.m_strDrive = {'[', '-', static_cast<char>(CurrentDrive), '-', ']'};
     prompt_.m_chosenOptions = chosenOptions_;
-    prompt_.m_bChosenOptionsStored = chosenOptionsStored_;
     DiskNumber = 1;
     // The main window must not start a second operation.
     mainWindow_.Disable();
@@ -200,7 +199,7 @@ bool CopyRun::ChooseFileAndDestination()
         return false;
     }
     chosenOptions_ = DialogOptions(destination);
-    chosenOptionsStored_ = StoreCopyOptions(chosenOptions_);
+    StoreCopyOptions(chosenOptions_);
 
     // The dialog's OK always carries a drive entry such as [-a-].
     CurrentDrive = destination.m_strDrive[2];
@@ -313,7 +312,9 @@ CopyRun::Next CopyRun::PrepareMedium()
     if (InsertAskedMedium(letter, DiskNumber) == 0 || RefuseSameDrive(letter, sourcePath_)) {
         return Step::AskAgain;
     }
-    options_ = prompt_.m_bChosenOptionsStored ? ReadCopyOptions() : prompt_.m_chosenOptions;
+    // The options the run took at its start or in the prompt's copy-parameter dialog: what another
+    // instance saves in the settings file meanwhile does not reach this run.
+    options_ = prompt_.m_chosenOptions;
     CurrentDrive = letter;
     piecePath_[0] = letter;
     const char root[] = {letter, ':', '\\', '\0'};

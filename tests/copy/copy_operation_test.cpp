@@ -1020,6 +1020,27 @@ TEST(CopyOperation, ASourceChangedDuringTheCopyEndsAsAFailedReadWithNoMediumMark
     }
 }
 
+// Another instance saves "clear, do not ask" while this copy, started with clearing off, waits for
+// disk 2: the copy keeps its own options, and disk 2's file of the user's stays.
+TEST(CopyOperation, SettingsAnotherInstanceSavesMidRunDoNotReachTheRun)
+{
+    CopyRun run(Holding(10240), kAmple, {}, 20000, "[Copy]\nDelete_File=0\n");
+    run.drives.Write('B', "OLD.TXT", "the user's");
+    run.onLine = [&run](const std::string& line) {
+        if (line.find("2枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。") != std::string::npos) {
+            const std::filesystem::path settings = run.drives.Root('C') / "PARVOLIN.INI";
+            std::ofstream(settings.string() + ".new") << "[Copy]\nDelete_File=1\nDelete_SubDir=1\nDelete_Check=0\n";
+            std::filesystem::rename(settings.string() + ".new", settings);
+        }
+    };
+    run.Choose();
+    run.Prompt('A', false);
+    run.Prompt('B');
+    run.Run();
+    EXPECT_EQ(run.drives.Read('B', "OLD.TXT"), "the user's");
+    run.ExpectSet("AB", {10240, 9760});
+}
+
 TEST(CopyOperation, AFixedDriveIsNeverCleared)
 {
     const std::string fixedBox =
