@@ -58,6 +58,8 @@ namespace {
 constexpr int kBlockSize = 2048;
 // Every failure to get the output onto its medium, a full medium among them.
 constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞがいっぱいです。";
+// The output's directory was removed or moved while the restore wrote into it.
+constexpr char kDirectoryGone[] = "ｺﾋﾟｰ先ﾃﾞｨﾚｸﾄﾘ[%s]がなくなりました。ﾃﾞｨﾚｸﾄﾘを確かめて復元をやり直してください。";
 constexpr char kOutputOnSet[] = "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]は復元するｾｯﾄのﾃﾞｨｽｸにあります。別の場所を指定してください。";
 constexpr char kMediumHoldsOutput[] = "このﾃﾞｨｽｸには復元先のﾌｧｲﾙ[%s]があります。別のﾃﾞｨｽｸを入れてください。";
 
@@ -102,6 +104,9 @@ private:
     void UpdateProgress();
     void ShowProgress();
 
+    // The output did not get onto its medium: the medium is full or failed, or the output's
+    // directory is gone.
+    RunEnding WriteFailed() const;
     // The user's stop, or a refusal told already.
     static RunEnding Stopped();
     // Alert sound, then the message (with one path in it); the run stops.
@@ -331,7 +336,7 @@ RestoreRun::Step RestoreRun::CopyPiece()
         }
         const std::int64_t written = dos::_lwrite(output_, buffer_, read);
         if (written < 0) {
-            return RunEnding::Failed(kWriteFailed);
+            return WriteFailed();
         }
         pieceCrc_ = UpdatePieceCrc(pieceCrc_, buffer_, read);
         outputBytes_ += written;
@@ -339,7 +344,7 @@ RestoreRun::Step RestoreRun::CopyPiece()
         ++runBlocks_;
         UpdateProgress();
         if (written < read) {
-            return RunEnding::Failed(kWriteFailed);
+            return WriteFailed();
         }
         if (beyondLength) {
             return RunEnding::Failed(varno::kTextWrongLength);
@@ -368,14 +373,14 @@ RestoreRun::Step RestoreRun::CopyPiece()
 RestoreRun::Step RestoreRun::FinishOutput()
 {
     if (dos::_commit(output_) != 0) {
-        return RunEnding::Failed(kWriteFailed);
+        return WriteFailed();
     }
     std::uint16_t date = 0;
     std::uint16_t time = 0;
     dos::_dos_getftime(piece_, &date, &time);
     dos::_dos_setftime(output_, date, time);
     if (!CloseRunFile(output_)) {
-        return RunEnding::Failed(kWriteFailed);
+        return WriteFailed();
     }
     CloseRunFile(piece_);
     dos::ReleaseMedium(static_cast<char>(CurrentDrive));
@@ -444,6 +449,23 @@ void RestoreRun::ShowProgress()
     if (!ProcessingCancelled(processingDialog_)) {
         processingDialog_->SetDlgItemText(CProcessingDlg::IDC_PROGRESS, progressText_);
     }
+}
+
+RunEnding RestoreRun::WriteFailed() const
+{
+    char directory[dos::kMaxPath + 2];
+    const int length = std::snprintf(directory, sizeof directory, "%s", directory_);
+    // The directory itself, without the separator a root keeps.
+    if (length > 3 && dos::EndsWithCharacter(directory, length, '\\')) {
+        directory[length - 1] = '\0';
+    }
+    const std::optional<dos::HostLocation> place = dos::ResolvePath(directory);
+    if (place && place->exists) {
+        return RunEnding::Failed(kWriteFailed);
+    }
+    char message[dos::kMaxPath + 128];
+    std::snprintf(message, sizeof message, kDirectoryGone, directory_);
+    return RunEnding::Failed(message);
 }
 
 RunEnding RestoreRun::Stopped()

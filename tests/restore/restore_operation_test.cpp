@@ -959,6 +959,29 @@ TEST(Restore, AnOutputInTheSetsOwnPlacesIsRefusedBeforeItIsWrittenAndAtEveryProm
     }
 }
 
+// The destination directory is removed while disk 3 is asked for: the run says the directory is
+// gone, not that the drive is full, and dates nothing.
+TEST(Restore, ADestinationDirectoryRemovedMidRunIsSaidToBeGone)
+{
+    RestoreHarness h;
+    h.ThenInsertSet(NineThousand());
+    h.onLine_ = [&h](const std::string& line) {
+        if (line == "create dialog 104 \"復元もとの指定\"" && h.prompts_ == 3) {
+            fs::remove_all(h.drives_.Root('C') / "OUT");
+        }
+    };
+    const std::string gone = "ｺﾋﾟｰ先ﾃﾞｨﾚｸﾄﾘ[C:\\OUT]がなくなりました。ﾃﾞｨﾚｸﾄﾘを確かめて復元をやり直してください。";
+    h.Start();
+    h.SetMedium();
+    h.SetMedium();
+    h.SetMedium();
+    h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(gone);
+    EXPECT_NO_THROW(h.View().OnRestore());
+    EXPECT_EQ(std::ranges::count(h.Signals(), Box(0, gone, 1)), 1);
+    EXPECT_EQ(h.Notices(), std::vector<std::string>{gone});
+    h.ExpectIdle();
+}
+
 TEST(Restore, ADestinationAnotherRunHoldsEndsTheRunBeforeItsOutput)
 {
     struct Case {
