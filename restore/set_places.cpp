@@ -90,7 +90,8 @@ bool SetPlaces::IsBesideItsRecord(const char* dosPath) const
     if (!read) {
         return false;
     }
-    std::string_view name = CopyInfoFileName(DecodeCopyInfo(bytes));
+    const CopyInfoRecord record = DecodeCopyInfo(bytes);
+    std::string_view name = CopyInfoFileName(record);
     if (name.size() >= 2 && name[1] == ':') {
         name.remove_prefix(2);
     }
