@@ -1,7 +1,9 @@
 #include "copy/copy_operation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <variant>
 
 #include "copy/clearing_question.h"
@@ -48,12 +50,18 @@
 //   a failed free-space query shows the disk as full (100).
 // - A piece whose close fails is not taken for finished, and the last medium is marked only once
 //   its piece is closed: the user would otherwise exchange a medium that lacks bytes.
-// - Options that cannot be stored stay in force for the run as the user chose them.
+// - A run keeps the options chosen at its start or in a prompt's copy-parameter dialog, stored or
+//   not; another instance's settings saved meanwhile do not change it.
 // - Every record carries the set's identity and the high bits of the file's length from its first
 //   write; once a piece is closed, its medium's record gets the piece's CRC and the piece is read
 //   back from the device. A piece that does not read back as written is written again, from its
 //   first byte, onto the medium given at the prompt for the same number. A finished medium of this
 //   set is refused at a prompt before anything touches it.
+// - The source's length is taken once, when it is opened, and exactly that many bytes are copied: a
+//   file that ends before it was shortened meanwhile, which is a failed read; bytes added beyond it
+//   are not copied. Before the last medium is marked, the source must still be the same file under
+//   its path, of that length and modification time; a source another program changed ends the copy
+//   as a failed read, its last medium unmarked.
 // - Nothing written is deleted on any way out.
 
 namespace {
@@ -107,6 +115,7 @@ private:
     // What the read-back of the medium in hand found.
     enum class ReadBack { AsWritten, Differs, Unreadable };
     ReadBack ReadBackMedium() const;
+    bool SourceUnchanged() const;
     void StartPiece();
     void NoteWritten(const char* bytes, std::int64_t count);
     void RewindToPieceStart();
@@ -130,6 +139,10 @@ private:
     std::uint16_t sourceTime_ = 0;
     // The whole length, for the progress; the record's 32-bit field holds its low 32 bits.
     std::int64_t sourceLength_ = 0;
+    // Where the next read of the source starts, and what the host said of the source when it was
+    // opened.
+    std::int64_t sourcePosition_ = 0;
+    std::optional<dos::FileIdentity> sourceIdentity_;
     char buffer_[kBlockSize];
     int restOffset_ = 0;
     int restLength_ = 0;
@@ -150,7 +163,6 @@ private:
     int shownOverallPercentage_ = 0;
     CopyOptions options_;
     CopyOptions chosenOptions_;
-    bool chosenOptionsStored_ = true;
     DisabledMainWindow mainWindow_;
     // The medium in hand, from its prompt's OK until it is finished, refused or the run has ended
     // (the last one is marked in the ending).
@@ -171,7 +183,6 @@ void CopyRun::Run()
     // OK; before the first one that is the drive chosen for the copy.
     prompt_.m_strDrive = {'[', '-', static_cast<char>(CurrentDrive), '-', ']'};
     prompt_.m_chosenOptions = chosenOptions_;
-    prompt_.m_bChosenOptionsStored = chosenOptionsStored_;
     DiskNumber = 1;
     // The main window must not start a second operation.
     mainWindow_.Disable();
@@ -195,7 +206,7 @@ bool CopyRun::ChooseFileAndDestination()
         return false;
     }
     chosenOptions_ = DialogOptions(destination);
-    chosenOptionsStored_ = StoreCopyOptions(chosenOptions_);
+    StoreCopyOptions(chosenOptions_);
 
     // The dialog's OK always carries a drive entry such as [-a-].
     CurrentDrive = destination.m_strDrive[2];
@@ -239,6 +250,7 @@ bool CopyRun::ChooseFileAndDestination()
     }
     dos::_dos_getftime(source_, &sourceDate_, &sourceTime_);
     sourceLength_ = dos::_filelength(source_);
+    sourceIdentity_ = dos::OpenFileIdentity(source_);
     CopyInfo.dwFileSize = static_cast<std::uint32_t>(sourceLength_);
     CopyInfo.wFileSizeHigh = static_cast<std::uint16_t>(sourceLength_ >> 32);
     CopyInfo.dwSetIdentity = NewSetIdentity();
@@ -300,17 +312,22 @@ CopyRun::Next CopyRun::PrepareMedium()
     const int answer = prompt_.DoModal();
     dos::NoteAskedMedium(0);
     const char letter = prompt_.m_strDrive[2];
-    if (RefuseSameDrive(letter, sourcePath_)) {
-        return Step::AskAgain;
-    }
     if (answer == ui::IDCANCEL && ui::AfxMessageBox("ｺﾋﾟｰは中断されます。いいですか？", ui::MB_YESNO) == ui::IDYES) {
         return Stopped();
     }
-    options_ = prompt_.m_bChosenOptionsStored ? ReadCopyOptions() : prompt_.m_chosenOptions;
+    // Every check looks at the medium the drive holds once the asked one is in: a stack's next
+    // medium may be the very folder that holds the source. A refused drive is not taken as the
+    // run's drive.
+    if (InsertAskedMedium(letter, DiskNumber) == 0 || RefuseSameDrive(letter, sourcePath_)) {
+        return Step::AskAgain;
+    }
+    // The options the run took at its start or in the prompt's copy-parameter dialog: what another
+    // instance saves in the settings file meanwhile does not reach this run.
+    options_ = prompt_.m_chosenOptions;
     CurrentDrive = letter;
     piecePath_[0] = letter;
     const char root[] = {letter, ':', '\\', '\0'};
-    if (InsertAskedMedium(letter, DiskNumber) == 0 || !TakeMedium(medium_, root)) {
+    if (!TakeMedium(medium_, root)) {
         return Step::AskAgain;
     }
     if (RefuseOwnMedium(letter, CopyInfo.dwSetIdentity, DiskNumber)) {
@@ -389,10 +406,13 @@ CopyRun::Next CopyRun::WriteMedium(bool withCarriedRest)
         if (ProcessingCancelled(processing_)) {
             return Stopped();
         }
-        const std::int64_t read = dos::_lread(source_, buffer_, kBlockSize);
-        if (read < 0) {
+        // Never beyond the length taken at the start; an end before it is a file shortened meanwhile.
+        const std::int64_t wanted = std::min<std::int64_t>(kBlockSize, sourceLength_ - sourcePosition_);
+        const std::int64_t read = dos::_lread(source_, buffer_, wanted);
+        if (read < 0 || read < wanted) {
             return RunEnding::Failed(kReadFailed);
         }
+        sourcePosition_ += read;
         anythingRead_ = true;
         ++mediumBlocks_;
         ++runBlocks_;
@@ -467,6 +487,9 @@ CopyRun::Next CopyRun::FinishLastMedium()
         AlertAndTell(kWriteFailed);
         return Stopped();
     }
+    if (!SourceUnchanged()) {
+        return RunEnding::Failed(kReadFailed);
+    }
     return CheckPiece(true);
 }
 
@@ -530,6 +553,24 @@ CopyRun::ReadBack CopyRun::ReadBackMedium() const
     return recordAsWritten && crc == pieceCrc_ && length == pieceBytes_ ? ReadBack::AsWritten : ReadBack::Differs;
 }
 
+// The source is the file it was when its length was taken: the same file under its path, of that
+// length and modification time.
+bool CopyRun::SourceUnchanged() const
+{
+    const std::optional<dos::FileIdentity> held = dos::OpenFileIdentity(source_);
+    const dos::HFILE named = dos::_lopen(sourcePath_, dos::OF_READ);
+    const std::optional<dos::FileIdentity> underPath = dos::OpenFileIdentity(named);
+    if (named != dos::HFILE_ERROR) {
+        dos::_lclose(named);
+    }
+    const auto same = [this](const std::optional<dos::FileIdentity>& now) {
+        return sourceIdentity_ && now && now->device == sourceIdentity_->device &&
+               now->inode == sourceIdentity_->inode && now->size == sourceIdentity_->size &&
+               now->modifiedNs == sourceIdentity_->modifiedNs;
+    };
+    return same(held) && same(underPath);
+}
+
 void CopyRun::StartPiece()
 {
     pieceCrc_ = 0;
@@ -549,6 +590,7 @@ void CopyRun::NoteWritten(const char* bytes, std::int64_t count)
 void CopyRun::RewindToPieceStart()
 {
     dos::_llseek(source_, pieceStart_, dos::FILE_BEGIN);
+    sourcePosition_ = pieceStart_;
     restLength_ = 0;
     fileEndRead_ = false;
     anythingRead_ = DiskNumber > 1;

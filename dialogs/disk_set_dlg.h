@@ -25,8 +25,9 @@ public:
     // The selected drive entry, such as [-a-], taken over on OK; its third character is the drive.
     std::string m_strDrive;
 
-    // The options the user chose last, and whether the settings file holds them. The copy takes
-    // its options from the file after every prompt; when writing them failed, these stay in force.
+    // The options of the run: those it started with until the user chooses others in the
+    // copy-parameter dialog (which opens on the stored ones), and whether the settings file could
+    // store the last chosen. The copy keeps these whatever the settings file holds meanwhile.
     CopyOptions m_chosenOptions;
     bool m_bChosenOptionsStored = true;
 

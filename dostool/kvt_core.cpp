@@ -110,6 +110,7 @@ constexpr const char* kMessageNoCurrentDirectory = "カレントディレクト�
 constexpr const char* kMessageBadFileName = "ﾌｧｲﾙ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。";
 constexpr const char* kMessagePieceReadError = "読み込みﾌｧｲﾙﾘｰﾄﾞｴﾗｰ";
 constexpr const char* kMessageOutputIsPiece = "復元先が復元もとのファイルと同じです。";
+constexpr const char* kMessageOutputOnSet = "復元先は復元するセットのディスクの上にあります。";
 constexpr const char* kMessageNoMedium = "%c:ドライブに %d 枚目のディスクを用意できません。";
 constexpr const char* kMessageEndOfInput = "入力が終わったため復元を中止します。";
 constexpr const char* kMessageSeveralAliases = "ファイル [%s] にあたるファイルが複数あります。";
@@ -403,6 +404,40 @@ bool OutputIsSourcePiece()
     return SameFile(output, state.sourcePath);
 }
 
+// True when the output lies beside an information file whose record names it (by its own name or,
+// where names are 8.3, by the short name made from it): that directory is a disk of a set, maybe
+// a later disk of this very one, whose piece the output would replace.
+bool OutputBesideARecord()
+{
+    const KvtSystem& system = *state.system;
+    char path[kPathArea];
+    CopyPath(path, state.outputPath);
+    path[state.outputNameStart] = 0;
+    if (!JoinPath(path, varno::kInfoFileName, TextLength(varno::kInfoFileName))) {
+        return false;
+    }
+    const int info = system.openForReading(path);
+    if (info == kNoHandle) {
+        return false;
+    }
+    unsigned char record[varno::kRecordBytes];
+    const bool read = system.readFile(info, record, varno::kRecordBytes) == varno::kRecordBytes;
+    system.closeFile(info);
+    if (!read) {
+        return false;
+    }
+    const char* name = reinterpret_cast<const char*>(record + varno::kFileName.offset);
+    int nameLength = varno::NameLength(name);
+    char shortName[dos::kShortNameArea];
+    if (system.findFirstFile != nullptr && !dos::IsShortName(name, nameLength)) {
+        dos::MakeShortName(name, nameLength, shortName);
+        name = shortName;
+        nameLength = TextLength(shortName);
+    }
+    path[state.outputNameStart] = 0;
+    return JoinPath(path, name, nameLength) && SameFile(path, state.outputPath);
+}
+
 // After the user agreed to overwrite the output: deletes it, unless it turns out to be disk 1's piece
 // under another drive's letter (false). The output is renamed in its directory first; when the
 // piece still opens, the two are different files and the renamed output is deleted. When the
@@ -596,6 +631,12 @@ Next CheckDisk()
     if (state.diskCounter == 1 && OutputIsSourcePiece()) {
         ShowMessage(kMessageOutputIsPiece);
         return Next::Fail;
+    }
+    // Before the output is created or replaced, and again for every later disk: the output must not
+    // be a piece of the set. A later disk that holds it is refused and asked for again.
+    if (OutputBesideARecord() || (state.diskCounter > 1 && SameFile(state.outputPath, state.sourcePath))) {
+        ShowMessage(kMessageOutputOnSet);
+        return state.diskCounter == 1 ? Next::Fail : Next::AskAgain;
     }
     return Next::Proceed;
 }

@@ -21,6 +21,7 @@
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "program/program_values.h"
+#include "restore/set_places.h"
 #include "run/asked_medium.h"
 #include "run/copy_info.h"
 #include "run/medium_guard.h"
@@ -47,6 +48,10 @@
 //   identity is read as ever, and a later medium with one is another set's.
 // - No piece adds more bytes than disk 1's record length leaves: a longer one is cut there and ends
 //   the run with the length message.
+// - The output is never one of the set's own files: before it is created or replaced, and at every
+//   prompt, a destination that is a piece or a record of a medium seen so far (by device and inode,
+//   through any letter), lies inside a stack's or images drive's directory the set is read from,
+//   or lies beside a record that names it is refused; at a prompt the medium is refused instead.
 // - The output is never deleted, whatever ended the run.
 
 namespace {
@@ -54,6 +59,10 @@ namespace {
 constexpr int kBlockSize = 2048;
 // Every failure to get the output onto its medium, a full medium among them.
 constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞがいっぱいです。";
+// The output's directory was removed or moved while the restore wrote into it.
+constexpr char kDirectoryGone[] = "ｺﾋﾟｰ先ﾃﾞｨﾚｸﾄﾘ[%s]がなくなりました。ﾃﾞｨﾚｸﾄﾘを確かめて復元をやり直してください。";
+constexpr char kOutputOnSet[] = "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]は復元するｾｯﾄのﾃﾞｨｽｸにあります。別の場所を指定してください。";
+constexpr char kMediumHoldsOutput[] = "このﾃﾞｨｽｸには復元先のﾌｧｲﾙ[%s]があります。別のﾃﾞｨｽｸを入れてください。";
 
 char Upper(int letter)
 {
@@ -88,6 +97,7 @@ private:
 
     bool ChooseSourceAndDestination();
     Step HandleMedium(int n);
+    Step FindMedium(int n);
     Step PromptForMedium();
     Step CheckRecord(int n);
     Step CreateOutput();
@@ -105,6 +115,9 @@ private:
     void UpdateProgress();
     void ShowProgress();
 
+    // The output did not get onto its medium: the medium is full or failed, or the output's
+    // directory is gone.
+    RunEnding WriteFailed() const;
     // The user's stop, or a refusal told already; verify says how far the set was read.
     RunEnding Stopped() const;
     // Alert sound, then the message (with one path in it); the run stops.
@@ -144,6 +157,7 @@ private:
     DisabledMainWindow mainWindow_;
     // The destination's medium, held for the whole run.
     dos::MediumLock destination_;
+    SetPlaces setPlaces_;
     std::uint8_t buffer_[kBlockSize];
 };
 
@@ -196,19 +210,9 @@ bool RestoreRun::ChooseSourceAndDestination()
 RestoreRun::Step RestoreRun::HandleMedium(int n)
 {
     mediumBlocks_ = 0;
-    piecePath_[0] = '\0';
-    if (Step ending = PromptForMedium()) {
+    if (Step ending = FindMedium(n)) {
         return ending;
     }
-    if (Step ending = CheckRecord(n)) {
-        return ending;
-    }
-    const std::string_view name = RecordFileName();
-    if (!varno::IsBareFileName(name.data(), static_cast<int>(name.size()))) {
-        return Refuse("ｺﾋﾟｰ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。");
-    }
-    std::snprintf(piecePath_, sizeof piecePath_, "%c:%.*s", Upper(CurrentDrive), static_cast<int>(name.size()),
-                  name.data());
     if (n == 1) {
         totalLength_ = CopyInfoFileLength(CopyInfo);
         setIdentity_ = CopyInfo.dwSetIdentity;
@@ -236,6 +240,35 @@ RestoreRun::Step RestoreRun::HandleMedium(int n)
     return CopyPiece();
 }
 
+// Prompts until the drive holds medium n of the set, its record checked and its piece path made, and
+// the medium does not hold the output.
+RestoreRun::Step RestoreRun::FindMedium(int n)
+{
+    for (;;) {
+        piecePath_[0] = '\0';
+        if (Step ending = PromptForMedium()) {
+            return ending;
+        }
+        if (Step ending = CheckRecord(n)) {
+            return ending;
+        }
+        const std::string_view name = RecordFileName();
+        if (!varno::IsBareFileName(name.data(), static_cast<int>(name.size()))) {
+            return Refuse("ｺﾋﾟｰ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。");
+        }
+        std::snprintf(piecePath_, sizeof piecePath_, "%c:%.*s", Upper(CurrentDrive), static_cast<int>(name.size()),
+                      name.data());
+        setPlaces_.AddMedium(static_cast<char>(CurrentDrive), piecePath_);
+        if (n == 1 || !setPlaces_.Hold(outputPath_)) {
+            return std::nullopt;
+        }
+        ui::MessageBeep(kRunAlert);
+        char text[dos::kMaxPath + 128];
+        std::snprintf(text, sizeof text, kMediumHoldsOutput, outputPath_);
+        ui::AfxMessageBox(text, ui::MB_OK);
+    }
+}
+
 RestoreRun::Step RestoreRun::PromptForMedium()
 {
     for (;;) {
@@ -249,7 +282,8 @@ RestoreRun::Step RestoreRun::PromptForMedium()
         // The drive picked here is the one the medium is read from, as in the copy's prompt; only
         // the source dialog's choice is saved for the next restore.
         const char picked = sourceDialog_.m_strDrive[2];
-        if (RefuseSameDrive(picked, directory_) || InsertAskedMedium(picked, DiskNumber) == 0) {
+        // The checks look at the medium the drive holds once the asked one is in.
+        if (InsertAskedMedium(picked, DiskNumber) == 0 || RefuseSameDrive(picked, directory_)) {
             continue;
         }
         CurrentDrive = static_cast<unsigned char>(picked);
@@ -299,6 +333,9 @@ RestoreRun::Step RestoreRun::CreateOutput()
         outputPath_[0] = '\0';
         return Refuse("ｺﾋﾟｰ先ﾌｧｲﾙのﾊﾟｽが長すぎます。");
     }
+    if (setPlaces_.Hold(outputPath_)) {
+        return Refuse(kOutputOnSet, outputPath_);
+    }
     if (!AskToReplace(outputPath_)) {
         return Stopped();
     }
@@ -329,7 +366,7 @@ RestoreRun::Step RestoreRun::CopyPiece()
         // Verify reads the set alone: what a join would write counts as written.
         const std::int64_t written = verify_ ? read : dos::_lwrite(output_, buffer_, read);
         if (written < 0) {
-            return RunEnding::Failed(kWriteFailed);
+            return WriteFailed();
         }
         pieceCrc_ = UpdatePieceCrc(pieceCrc_, buffer_, read);
         outputBytes_ += written;
@@ -337,7 +374,7 @@ RestoreRun::Step RestoreRun::CopyPiece()
         ++runBlocks_;
         UpdateProgress();
         if (written < read) {
-            return RunEnding::Failed(kWriteFailed);
+            return WriteFailed();
         }
         if (beyondLength) {
             return RunEnding::Failed(varno::kTextWrongLength);
@@ -369,14 +406,14 @@ RestoreRun::Step RestoreRun::CopyPiece()
 RestoreRun::Step RestoreRun::FinishOutput()
 {
     if (dos::_commit(output_) != 0) {
-        return RunEnding::Failed(kWriteFailed);
+        return WriteFailed();
     }
     std::uint16_t date = 0;
     std::uint16_t time = 0;
     dos::_dos_getftime(piece_, &date, &time);
     dos::_dos_setftime(output_, date, time);
     if (!CloseRunFile(output_)) {
-        return RunEnding::Failed(kWriteFailed);
+        return WriteFailed();
     }
     CloseRunFile(piece_);
     dos::ReleaseMedium(static_cast<char>(CurrentDrive));
@@ -469,6 +506,23 @@ void RestoreRun::ShowProgress()
     if (!ProcessingCancelled(processingDialog_)) {
         processingDialog_->SetDlgItemText(CProcessingDlg::IDC_PROGRESS, progressText_);
     }
+}
+
+RunEnding RestoreRun::WriteFailed() const
+{
+    char directory[dos::kMaxPath + 2];
+    const int length = std::snprintf(directory, sizeof directory, "%s", directory_);
+    // The directory itself, without the separator a root keeps.
+    if (length > 3 && dos::EndsWithCharacter(directory, length, '\\')) {
+        directory[length - 1] = '\0';
+    }
+    const std::optional<dos::HostLocation> place = dos::ResolvePath(directory);
+    if (place && place->exists) {
+        return RunEnding::Failed(kWriteFailed);
+    }
+    char message[dos::kMaxPath + 128];
+    std::snprintf(message, sizeof message, kDirectoryGone, directory_);
+    return RunEnding::Failed(message);
 }
 
 RunEnding RestoreRun::Stopped() const

@@ -1,6 +1,7 @@
 #include "run/copy_info.h"
 
 #include <cstring>
+#include <optional>
 
 #include "platform/dos/file_io.h"
 #include "platform/ui/services.h"
@@ -18,6 +19,10 @@ void BuildCopyInfoPath(char drive, char (&path)[256])
     path[2] = '\\';
     std::strcat(path, varno::kInfoFileName);
 }
+
+// The host file of the record created last, so that its finishing rewrite goes to that file and to
+// no other medium's record found under the same path.
+std::optional<dos::FileIdentity> createdRecord;
 
 void Report(const char* text)
 {
@@ -48,11 +53,20 @@ int WriteRecordAndClose(dos::HFILE file, const char* openMessage, const char* sh
     return 1;
 }
 
-// Writes CopyInfo over the record at path, flushed to its medium: 1, or 0 after the message.
+// Writes CopyInfo over the record at path, flushed to its medium, when it is still the record
+// created last: 1, or 0 after the message. A drive that holds another medium now (exchanged, its
+// directory replaced) keeps that medium's record untouched.
 int WriteRecordOver(const char* path)
 {
-    return WriteRecordAndClose(dos::_lopen(path, dos::OF_READWRITE), "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄｵｰﾌﾟﾝできません。",
-                               "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄできません。", true);
+    const dos::HFILE file = dos::_lopen(path, dos::OF_READWRITE);
+    const std::optional<dos::FileIdentity> found = dos::OpenFileIdentity(file);
+    if (file != dos::HFILE_ERROR &&
+        (!createdRecord || !found || found->device != createdRecord->device || found->inode != createdRecord->inode)) {
+        dos::_lclose(file);
+        Report("ﾄﾞﾗｲﾌﾞのﾒﾃﾞｨｱが入れ替えられたため、ｺﾋﾟｰ情報ﾌｧｲﾙを書き換えられません。ｺﾋﾟｰをやり直してください。");
+        return 0;
+    }
+    return WriteRecordAndClose(file, "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄｵｰﾌﾟﾝできません。", "ｺﾋﾟｰ情報ﾌｧｲﾙがﾘﾗｲﾄできません。", true);
 }
 
 } // namespace
@@ -116,8 +130,9 @@ int CreateCopyInfoFile(char drive, int diskNumber)
             return 0;
         }
     }
-    return WriteRecordAndClose(dos::_lcreat(path, 0), "ｺﾋﾟｰ情報ﾌｧｲﾙが作成できません。",
-                               "ｺﾋﾟｰ情報ﾌｧｲﾙにﾃﾞｰﾀが書き込めません。");
+    const dos::HFILE file = dos::_lcreat(path, 0);
+    createdRecord = dos::OpenFileIdentity(file);
+    return WriteRecordAndClose(file, "ｺﾋﾟｰ情報ﾌｧｲﾙが作成できません。", "ｺﾋﾟｰ情報ﾌｧｲﾙにﾃﾞｰﾀが書き込めません。");
 }
 
 int RewriteCopyInfoFile(char drive, std::uint32_t pieceCrc, bool last)

@@ -53,11 +53,13 @@ int CreateCopyInfoFile(char drive, int diskNumber);
 
 // Writes CopyInfo over VARNO.$$$ on the drive once the medium's piece is finished: with the piece's
 // CRC (a CRC of 0 marked as such in a set with identity) and, when last, marked as the last medium;
-// flushed to the medium before it returns. 1 or 0, as above.
+// flushed to the medium before it returns. Only the file CreateCopyInfoFile made last is written: a
+// record that is another file now (the drive holds another medium) is left as it is, after a
+// message. 1 or 0, as above.
 int RewriteCopyInfoFile(char drive, std::uint32_t pieceCrc, bool last);
 
 // Writes CopyInfo over VARNO.$$$ on the drive as a medium left unfinished: no CRC, not the last.
-// 1 or 0, as above.
+// The same file only, as RewriteCopyInfoFile. 1 or 0, as above.
 int RewriteUnfinishedCopyInfoFile(char drive);
 
 // True when the record's piece CRC was recorded (the medium was finished).

@@ -462,6 +462,15 @@ std::int64_t _filelength(HFILE handle)
     return status.st_size;
 }
 
+std::optional<FileIdentity> OpenFileIdentity(HFILE handle)
+{
+    OpenFile* file = Lookup(handle);
+    if (file == nullptr || !HandOver(*file)) {
+        return std::nullopt;
+    }
+    return DescriptorIdentity(file->host.Descriptor());
+}
+
 unsigned _dos_getftime(HFILE handle, std::uint16_t* date, std::uint16_t* time)
 {
     OpenFile* file = Lookup(handle);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <sys/types.h>
+
+#include "platform/dos/regular_file.h"
 
 // File handles with the results the program relies on: a handle or -1, byte counts or -1, 0 for a
 // successful close. A short count means the end of the file (read) or a full medium (write), nothing
@@ -69,6 +72,10 @@ void FlushGatheredWrites();
 
 // Length of an open file in bytes, or -1.
 std::int64_t _filelength(HFILE file);
+
+// What the host says of an open file now (its device, inode, size and times), so that a reader can
+// tell whether another program changed the file while it was read; nothing for a bad handle.
+std::optional<FileIdentity> OpenFileIdentity(HFILE file);
 
 // DOS packed date and time of an open file's last write; 0 on success.
 unsigned _dos_getftime(HFILE file, std::uint16_t* date, std::uint16_t* time);

@@ -58,11 +58,16 @@ std::vector<std::pair<dev_t, ino_t>> PlacesOfDrive(const std::string& hostRoot)
 bool DriveRootHolds(char letter, const char* dosPath)
 {
     const std::optional<Drive> drive = FindDrive(letter);
+    return drive && HostDirectoryHolds(drive->hostRoot, dosPath);
+}
+
+bool HostDirectoryHolds(const std::string& hostDirectory, const char* dosPath)
+{
     const std::optional<HostLocation> location = ResolvePath(dosPath);
-    if (!drive || !location) {
+    if (!location) {
         return false;
     }
-    const std::vector<std::pair<dev_t, ino_t>> places = PlacesOfDrive(drive->hostRoot);
+    const std::vector<std::pair<dev_t, ino_t>> places = PlacesOfDrive(hostDirectory);
     std::optional<std::string> place =
         PhysicalPath(location->exists ? location->hostPath : ParentOf(location->hostPath));
     if (!place || places.empty()) {

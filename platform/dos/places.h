@@ -4,6 +4,8 @@
 // this host (C: is the host root and holds every medium's directory, and two letters may name one
 // directory), so a rule that keeps two places apart asks here, never by comparing drive letters.
 
+#include <string>
+
 namespace dos {
 
 // True when the file or directory that dosPath names lies at or below the root directory of the
@@ -12,5 +14,8 @@ namespace dos {
 // by any path. A path whose last name does not exist yet counts by the directory it would be
 // created in. False when the drive does not exist or the path does not resolve.
 bool DriveRootHolds(char letter, const char* dosPath);
+
+// The same for a host directory (an absolute host path) instead of a drive's root.
+bool HostDirectoryHolds(const std::string& hostDirectory, const char* dosPath);
 
 } // namespace dos

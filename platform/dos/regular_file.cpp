@@ -31,6 +31,15 @@ std::optional<FileIdentity> RegularFileIdentity(const std::string& hostPath)
     return IdentityOf(status);
 }
 
+std::optional<FileIdentity> DescriptorIdentity(int descriptor)
+{
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+        return std::nullopt;
+    }
+    return IdentityOf(status);
+}
+
 std::optional<std::string> ReadRegularFile(const std::string& hostPath, FileIdentity& identity)
 {
     // Only a regular file is opened at all: opening a FIFO waits for a writer, and opening a device

@@ -28,6 +28,9 @@ struct FileIdentity {
 // regular file there.
 std::optional<FileIdentity> RegularFileIdentity(const std::string& hostPath);
 
+// The identity of the file an open descriptor holds, or nothing when fstat fails.
+std::optional<FileIdentity> DescriptorIdentity(int descriptor);
+
 // The whole contents of the regular file at hostPath, or nothing when there is none or a read fails.
 // identity receives the file's identity as it was before the read.
 std::optional<std::string> ReadRegularFile(const std::string& hostPath, FileIdentity& identity);

@@ -952,6 +952,95 @@ TEST(CopyOperation, ADestinationWhoseMediumHoldsTheFileIsRefusedWhateverLetterRe
     }
 }
 
+TEST(CopyOperation, AStacksNextMediumThatHoldsTheSourceIsRefusedOnceItIsIn)
+{
+    // The source lies in the folder of the stack's medium 2, beside a file of the user's; medium 1
+    // is the stack's medium when the copy starts.
+    CopySession run{{.letter = 'C', .type = "fixed", .root = ""},
+                    {.letter = 'S', .type = "removable stack", .capacity = Holding(12 * 1024)}};
+    const std::string source = Content(20000);
+    std::filesystem::create_directories(run.drives.Root('S') / "DISK02");
+    std::ofstream(run.drives.Root('S') / "DISK02" / "BIG.BIN", std::ios::binary) << source;
+    std::ofstream(run.drives.Root('S') / "DISK02" / "KEEP.TXT") << "the user's";
+    run.Start();
+    run.User().OpenFile("C:\\DRIVE-S\\DISK02\\BIG.BIN");
+    run.User().Select(CCopyDestDlg::IDC_DRIVE, Entry('S')).In(kDest);
+    run.User().Click(ui::IDOK).In(kDest);
+    run.User().AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    run.Prompt('S');
+    run.Prompt('S');
+    run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("同じﾄﾞﾗｲﾌﾞ");
+    run.User().Click(ui::IDCANCEL).In(kPrompt);
+    run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰは中断されます。いいですか？");
+    run.Run();
+    EXPECT_EQ(run.Count(kSameDriveBox), 1);
+    EXPECT_TRUE(test::ReadHostFile(run.drives.Root('S') / "DISK02" / "BIG.BIN") == source);
+    EXPECT_EQ(test::ReadHostFile(run.drives.Root('S') / "DISK02" / "KEEP.TXT"), "the user's");
+    EXPECT_FALSE(std::filesystem::exists(run.drives.Root('S') / "DISK02" / "VARNO.$$$"));
+}
+
+TEST(CopyOperation, ASourceChangedDuringTheCopyEndsAsAFailedReadWithNoMediumMarkedLast)
+{
+    // When disk 2 is asked for, 16384 of the 20000 bytes have been read (10240 on disk 1, the rest
+    // carried); another program then changes the file.
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> change;
+    };
+    const Case cases[] = {
+        {"shortened below what was read", [](const auto& file) { std::filesystem::resize_file(file, 12000); }},
+        {"shortened after what was read", [](const auto& file) { std::filesystem::resize_file(file, 18000); }},
+        {"lengthened",
+         [](const auto& file) { std::ofstream(file, std::ios::binary | std::ios::app) << Content(5000); }},
+        {"rewritten in place at its length",
+         [](const auto& file) {
+             std::fstream stream(file, std::ios::binary | std::ios::in | std::ios::out);
+             stream.seekp(19000);
+             stream << std::string(1000, 'x');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(Holding(10240), kAmple, {}, 20000);
+        const std::filesystem::path file = run.drives.Root('C') / "DATA" / kPieceName;
+        run.onLine = [&](const std::string& line) {
+            if (line.find("2枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。") != std::string::npos) {
+                c.change(file);
+            }
+        };
+        run.Choose();
+        run.Prompt('A', false);
+        run.Prompt('B');
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。");
+        run.Run();
+        EXPECT_EQ(run.Count("message 0x00 \"Parvolin\" \"ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。\" -> 1"), 1);
+        EXPECT_EQ(run.Record('A').nLastDisk, 0);
+        EXPECT_EQ(run.Record('B').nLastDisk, 0);
+        EXPECT_LE(run.drives.Read('B', kPieceName).size(), 9760u);
+    }
+}
+
+// Another instance saves "clear, do not ask" while this copy, started with clearing off, waits for
+// disk 2: the copy keeps its own options, and disk 2's file of the user's stays.
+TEST(CopyOperation, SettingsAnotherInstanceSavesMidRunDoNotReachTheRun)
+{
+    CopyRun run(Holding(10240), kAmple, {}, 20000, "[Copy]\nDelete_File=0\n");
+    run.drives.Write('B', "OLD.TXT", "the user's");
+    run.onLine = [&run](const std::string& line) {
+        if (line.find("2枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。") != std::string::npos) {
+            const std::filesystem::path settings = run.drives.Root('C') / "PARVOLIN.INI";
+            std::ofstream(settings.string() + ".new") << "[Copy]\nDelete_File=1\nDelete_SubDir=1\nDelete_Check=0\n";
+            std::filesystem::rename(settings.string() + ".new", settings);
+        }
+    };
+    run.Choose();
+    run.Prompt('A', false);
+    run.Prompt('B');
+    run.Run();
+    EXPECT_EQ(run.drives.Read('B', "OLD.TXT"), "the user's");
+    run.ExpectSet("AB", {10240, 9760});
+}
+
 TEST(CopyOperation, AFixedDriveIsNeverCleared)
 {
     const std::string fixedBox =

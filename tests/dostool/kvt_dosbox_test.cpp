@@ -112,8 +112,8 @@ TEST_F(KvtDosboxTest, EndsWhenTheRedirectedInputEnds)
 }
 
 // D: names the directory that A: names, so "D:\" is disk 1's own directory under another letter,
-// which neither DOS's canonical names nor the texts show: the test after the overwrite question
-// does, and leaves the piece whole under its name.
+// which neither DOS's canonical names nor the texts show: the record beside the output, which
+// names it, does, before the overwrite question, and leaves the piece whole under its name.
 TEST_F(KvtDosboxTest, RefusesTheOwnPieceReachedThroughAnotherDrive)
 {
     const std::string piece = TestBytes(20000, 1);
@@ -123,10 +123,24 @@ TEST_F(KvtDosboxTest, RefusesTheOwnPieceReachedThroughAnotherDrive)
     const DosboxResult result = Run({"mount a " + disk1, "mount -u d", "mount d " + disk1}, "d:\\", " y");
 
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + OverwriteQuestion("d:\\DATA.BIN") +
-                                  Message(kOutputIsPiece) + std::string(kFailureEnd));
+    EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + Message(kOutputOnSet) + std::string(kFailureEnd));
     EXPECT_EQ(ReadWholeFile(media("disk1") / "DATA.BIN"), piece);
     EXPECT_EQ(std::distance(fs::directory_iterator(media("disk1")), fs::directory_iterator()), 2);
+}
+
+// Disk 2 waits in B:, the destination, and the user agrees to overwrite: its piece is kept.
+TEST_F(KvtDosboxTest, RefusesALaterDiskOfTheSetAsTheDestination)
+{
+    const TwoDiskSet set;
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, false), "DATA.BIN", set.first);
+    WriteDisk(media("disk2"), Record("DATA.BIN", 2, true), "DATA.BIN", set.second);
+
+    const DosboxResult result = Run(
+        {"mount a \"" + media("disk1").string() + "\"", "mount b \"" + media("disk2").string() + "\""}, "b:\\", " y");
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + Message(kOutputOnSet) + std::string(kFailureEnd));
+    EXPECT_EQ(ReadWholeFile(media("disk2") / "DATA.BIN"), set.second);
 }
 
 // An existing output that is another file is overwritten, and nothing is left beside it.

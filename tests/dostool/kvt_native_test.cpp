@@ -402,6 +402,24 @@ const Case kCases[] = {
          Message(kEndOfInput) + std::string(kFailureEnd),
      1,
      ExpectNoOutput},
+    // Disk 2 waits in B:, the destination: its piece would be replaced before it is asked for.
+    {"OutputOnALaterDiskOfTheSet",
+     TwoDiskSet,
+     {"B:\\"},
+     " y",
+     DiskPrompt('A', 1) + "\n" + Message(kOutputOnSet) + std::string(kFailureEnd),
+     1,
+     [](const Media& media) {
+         EXPECT_EQ(ReadWholeFile(media.b / "DATA.BIN"), kSecond);
+         ExpectNoOutput(media);
+     }},
+    {"OutputOnALaterDiskThroughAnotherName",
+     TwoDiskSet,
+     {"b:\\.\\"},
+     " y",
+     DiskPrompt('A', 1) + "\n" + Message(kOutputOnSet) + std::string(kFailureEnd),
+     1,
+     [](const Media& media) { EXPECT_EQ(ReadWholeFile(media.b / "DATA.BIN"), kSecond); }},
     {"JoinedPathLongerThanAPath",
      [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kFirst); },
      {"D:\\" + std::string(245, 'X')},

@@ -38,6 +38,7 @@ inline constexpr std::string_view kMessage18 = "ディスクがいっぱいで�
 inline constexpr std::string_view kBadFileName = "ﾌｧｲﾙ情報ﾌｧｲﾙのﾌｧｲﾙ名が正しくありません。";
 inline constexpr std::string_view kPathTooLong = "パス名が長すぎます。";
 inline constexpr std::string_view kOutputIsPiece = "復元先が復元もとのファイルと同じです。";
+inline constexpr std::string_view kOutputOnSet = "復元先は復元するセットのディスクの上にあります。";
 inline constexpr std::string_view kPieceReadError = "読み込みﾌｧｲﾙﾘｰﾄﾞｴﾗｰ";
 inline constexpr std::string_view kEndOfInput = "入力が終わったため復元を中止します。";
 inline constexpr std::string_view kSeveralAliases = "ファイル [%s] にあたるファイルが複数あります。";

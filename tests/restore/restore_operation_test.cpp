@@ -96,15 +96,25 @@ const std::string kBeep = "beep 0x20";
 // a medium and each time the user answers Retry.
 struct RestoreHarness {
     explicit RestoreHarness(const std::vector<std::string>& mediumFaults = {},
-                            const std::vector<std::string>& destinationFaults = {})
-        : drives_{{.letter = 'A', .faults = mediumFaults},
-                  {'B'},
-                  {'C', "fixed"},
-                  {'F', "fixed", 5000},
-                  {.letter = 'G', .root = "drive-A"},
-                  {.letter = 'E', .type = "fixed", .faults = destinationFaults}}
+                            const std::vector<std::string>& destinationFaults = {},
+                            const std::vector<test::DriveSpec>& moreDrives = {})
+        : drives_(Drives(mediumFaults, destinationFaults, moreDrives))
     {
         fs::create_directories(drives_.Root('C') / "OUT");
+    }
+
+    static std::vector<test::DriveSpec> Drives(const std::vector<std::string>& mediumFaults,
+                                               const std::vector<std::string>& destinationFaults,
+                                               const std::vector<test::DriveSpec>& moreDrives)
+    {
+        std::vector<test::DriveSpec> drives{{.letter = 'A', .faults = mediumFaults},
+                                            {'B'},
+                                            {'C', "fixed"},
+                                            {'F', "fixed", 5000},
+                                            {.letter = 'G', .root = "drive-A"},
+                                            {.letter = 'E', .type = "fixed", .faults = destinationFaults}};
+        drives.insert(drives.end(), moreDrives.begin(), moreDrives.end());
+        return drives;
     }
 
     CPvlView& View() const { return program_.View(); }
@@ -119,9 +129,12 @@ struct RestoreHarness {
         }
     }
 
-    void Insert(char drive, const Medium& medium)
+    // The medium into the drive's root, or into a folder below it (a stack's medium).
+    void Insert(char drive, const Medium& medium, const std::string& folder = "")
     {
-        for (const auto& entry : fs::directory_iterator(drives_.Root(drive))) {
+        const std::string prefix = folder.empty() ? "" : folder + "/";
+        fs::create_directories(drives_.Root(drive) / folder);
+        for (const auto& entry : fs::directory_iterator(drives_.Root(drive) / folder)) {
             fs::remove_all(entry.path());
         }
         if (medium.hasRecord) {
@@ -141,15 +154,16 @@ struct RestoreHarness {
             }
             std::uint8_t bytes[kCopyInfoBytes];
             EncodeCopyInfo(record, bytes);
-            drives_.Write(drive, "VARNO.$$$", std::string(reinterpret_cast<const char*>(bytes), kCopyInfoBytes));
+            drives_.Write(drive, prefix + "VARNO.$$$",
+                          std::string(reinterpret_cast<const char*>(bytes), kCopyInfoBytes));
         }
         std::string file = medium.pieceFile;
         if (file.empty()) {
             file = medium.name.size() > 1 && medium.name[1] == ':' ? medium.name.substr(2) : medium.name;
         }
         if (!file.empty() && file != "-") {
-            drives_.Write(drive, file, medium.piece);
-            const fs::path host = drives_.Root(drive) / test::Utf8(file);
+            drives_.Write(drive, prefix + file, medium.piece);
+            const fs::path host = drives_.Root(drive) / folder / test::Utf8(file);
             const timespec times[2] = {{medium.stamp, 0}, {medium.stamp, 0}};
             utimensat(AT_FDCWD, host.c_str(), times, 0);
         }
@@ -880,6 +894,94 @@ TEST(Restore, ADestinationOnTheSourceMediumIsRefusedWhateverLetterReachesIt)
     }
 }
 
+TEST(Restore, AnOutputInTheSetsOwnPlacesIsRefusedBeforeItIsWrittenAndAtEveryPrompt)
+{
+    // S is a stack drive; D reaches every drive's directory, the stack's among them.
+    const std::vector<test::DriveSpec> stack{{'S', "removable stack"}, {.letter = 'D', .type = "fixed", .root = ""}};
+    const std::vector<Medium> set = MakeSet(kContent, {4000, 5000});
+    const auto outputOnSet = [](const std::string& path) {
+        return "ｺﾋﾟｰ先ﾌｧｲﾙ[" + path + "]は復元するｾｯﾄのﾃﾞｨｽｸにあります。別の場所を指定してください。";
+    };
+    struct Case {
+        const char* name;
+        std::function<void(RestoreHarness&)> play;
+        // Where disk 2's piece lies, relative to the drive's root.
+        char secondDrive;
+        std::string secondPiece;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"disk 2 in the destination's drive",
+         [&](RestoreHarness& h) {
+             h.Insert('A', set[0]);
+             h.Insert('B', set[1]);
+             h.Start("B:\\");
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(outputOnSet("B:\\NAME.EXT"));
+         },
+         'B', "NAME.EXT", outputOnSet("B:\\NAME.EXT")},
+        {"the stack's next medium through another letter",
+         [&](RestoreHarness& h) {
+             h.Insert('S', set[0], "DISK01");
+             h.Insert('S', set[1], "DISK02");
+             h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-s-]").In("復元もとの指定");
+             h.Start("D:\\DRIVE-S\\DISK02");
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(outputOnSet("D:\\DRIVE-S\\DISK02\\NAME.EXT"));
+         },
+         'S', "DISK02/NAME.EXT", outputOnSet("D:\\DRIVE-S\\DISK02\\NAME.EXT")},
+        // Disk 1 comes from A:; the stack holding the destination is first seen at disk 2's prompt.
+        {"the directory of a stack first read at a later prompt",
+         [&](RestoreHarness& h) {
+             h.Insert('A', set[0]);
+             h.Insert('S', set[1], "DISK02");
+             h.Start("D:\\DRIVE-S");
+             h.SetMedium();
+             h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-s-]").In("復元メディアのセット");
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK)
+                 .Expecting("このﾃﾞｨｽｸには復元先のﾌｧｲﾙ[D:\\DRIVE-S\\NAME.EXT]があります。別のﾃﾞｨｽｸを入れてください。");
+             h.CancelMedium();
+         },
+         'S', "DISK02/NAME.EXT",
+         "このﾃﾞｨｽｸには復元先のﾌｧｲﾙ[D:\\DRIVE-S\\NAME.EXT]があります。別のﾃﾞｨｽｸを入れてください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreHarness h({}, {}, stack);
+        c.play(h);
+        EXPECT_NO_THROW(h.View().OnRestore());
+        EXPECT_EQ(std::ranges::count(h.Signals(), Box(0, c.message, 1)), 1);
+        // Disk 2's piece is untouched and no file of the set was dated or replaced.
+        EXPECT_EQ(h.drives_.Read(c.secondDrive, c.secondPiece), set[1].piece);
+        EXPECT_EQ(h.Notices(), std::vector<std::string>{"復元を中断しました。"});
+        h.ExpectIdle();
+    }
+}
+
+// The destination directory is removed while disk 3 is asked for: the run says the directory is
+// gone, not that the drive is full, and dates nothing.
+TEST(Restore, ADestinationDirectoryRemovedMidRunIsSaidToBeGone)
+{
+    RestoreHarness h;
+    h.ThenInsertSet(NineThousand());
+    h.onLine_ = [&h](const std::string& line) {
+        if (line == "create dialog 104 \"復元もとの指定\"" && h.prompts_ == 3) {
+            fs::remove_all(h.drives_.Root('C') / "OUT");
+        }
+    };
+    const std::string gone = "ｺﾋﾟｰ先ﾃﾞｨﾚｸﾄﾘ[C:\\OUT]がなくなりました。ﾃﾞｨﾚｸﾄﾘを確かめて復元をやり直してください。";
+    h.Start();
+    h.SetMedium();
+    h.SetMedium();
+    h.SetMedium();
+    h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(gone);
+    EXPECT_NO_THROW(h.View().OnRestore());
+    EXPECT_EQ(std::ranges::count(h.Signals(), Box(0, gone, 1)), 1);
+    EXPECT_EQ(h.Notices(), std::vector<std::string>{gone});
+    h.ExpectIdle();
+}
+
 TEST(Restore, ADestinationAnotherRunHoldsEndsTheRunBeforeItsOutput)
 {
     struct Case {
@@ -989,7 +1091,7 @@ TEST(Restore, AFailingDeviceEndsTheRunWithItsMessageAndTheOutputUndated)
     }
 }
 
-TEST(Restore, AnOutputThatSharesItsFileWithMediumOnesPieceIsReplacedNotWrittenInto)
+TEST(Restore, AnOutputThatSharesItsFileWithMediumOnesPieceIsRefusedBeforeTheOverwriteQuestion)
 {
     RestoreHarness h;
     const std::vector<Medium> set = MakeSet(kContent, {9000});
@@ -997,11 +1099,11 @@ TEST(Restore, AnOutputThatSharesItsFileWithMediumOnesPieceIsReplacedNotWrittenIn
     fs::create_hard_link(h.drives_.Root('A') / "NAME.EXT", h.drives_.Root('C') / "OUT" / "NAME.EXT");
     h.Start();
     h.SetMedium();
-    h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[C:\\OUT\\NAME.EXT]はすでに存在します。");
+    h.user_.AnswerMessage(ui::MB_OK, ui::IDOK)
+        .Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[C:\\OUT\\NAME.EXT]は復元するｾｯﾄのﾃﾞｨｽｸにあります。別の場所を指定してください。");
     EXPECT_NO_THROW(h.View().OnRestore());
     EXPECT_EQ(h.drives_.Read('A', "NAME.EXT"), kContent);
-    EXPECT_EQ(h.Output(), kContent);
-    EXPECT_EQ(h.OutputTime(), set.back().stamp);
+    EXPECT_EQ(fs::hard_link_count(h.drives_.Root('A') / "NAME.EXT"), 2u);
     h.ExpectIdle();
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "run/copy_info.h"
+#include "tests/support/host_file.h"
 #include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
 
@@ -108,6 +109,30 @@ TEST_F(CopyInfoFile, AnExistingFileIsReplacedOnlyAfterYes)
     EXPECT_TRUE(session_.user.Finished());
     ASSERT_EQ(session_.Messages().size(), 2u);
     EXPECT_EQ(session_.Messages()[0].substr(0, 26), "message 0x04 \"Parvolin\" \"ｺ");
+}
+
+// The drive's directory is replaced between the record's creation and its finishing rewrite: the
+// medium now in the drive keeps its own record, and the record created is not touched either.
+TEST_F(CopyInfoFile, TheFinishingRewritesGoOnlyToTheRecordCreated)
+{
+    const std::string other =
+        "OTHER.SET" + std::string(51, '\0') + Bytes({1, 0, 0, 0, 0x6F, 0}) + std::string(14, '\x5a');
+    for (const bool unfinished : {false, true}) {
+        SCOPED_TRACE(unfinished ? "left unfinished" : "finished");
+        ASSERT_EQ(CreateCopyInfoFile('A', 1), 1);
+        const std::string created = drives_.Read('A', "VARNO.$$$");
+        fs::rename(drives_.Root('A'), drives_.Outside() / "taken-out");
+        fs::create_directory(drives_.Root('A'));
+        drives_.Write('A', "VARNO.$$$", other);
+        ExpectMessage(
+            "ﾄﾞﾗｲﾌﾞのﾒﾃﾞｨｱが入れ替えられたため、ｺﾋﾟｰ情報ﾌｧｲﾙを書き換えられません。ｺﾋﾟｰをやり直してください。");
+        EXPECT_EQ(unfinished ? RewriteUnfinishedCopyInfoFile('A') : RewriteCopyInfoFile('A', 0x12345678, true), 0);
+        EXPECT_EQ(drives_.Read('A', "VARNO.$$$"), other);
+        EXPECT_EQ(test::ReadHostFile(drives_.Outside() / "taken-out" / "VARNO.$$$"), created);
+        fs::remove_all(drives_.Outside() / "taken-out");
+        fs::remove(drives_.Root('A') / "VARNO.$$$");
+    }
+    EXPECT_TRUE(session_.user.Finished());
 }
 
 TEST_F(CopyInfoFile, WritesThatFailAreReportedAndTheFileIsKeptClosed)
