@@ -379,7 +379,7 @@ RestoreRun::Step RestoreRun::FinishVerifiedPiece(bool last)
 {
     CloseRunFile(piece_);
     dos::ReleaseMedium(static_cast<char>(CurrentDrive));
-    if (varno::IsPieceDamaged(CopyInfo.dwPieceCrc, pieceCrc_)) {
+    if (varno::IsPieceDamaged(CopyInfo.dwPieceCrc, CopyInfo.bZeroCrcMarked ? varno::kZeroCrcMark : 0, pieceCrc_)) {
         const std::size_t used = std::strlen(damaged_);
         std::snprintf(damaged_ + used, sizeof damaged_ - used, used == 0 ? "%d" : ", %d", DiskNumber);
     }

@@ -127,7 +127,7 @@ TEST(MediaStack, ImagesAreWholeFloppyImagesAfterEveryClose)
     // What a read-back of the medium reads: the file as the image holds it.
     ASSERT_EQ(dos::ImageOfMedium('A'), first.string());
     EXPECT_TRUE(dos::ReadImageFile(dos::ImageOfMedium('A'), "ONE.DAT", (drives.Base() / "back.dat").string()));
-    EXPECT_EQ(ReadHostFile(drives.Base() / "back.dat"), "disk one");
+    EXPECT_EQ(test::ReadHostFile(drives.Base() / "back.dat"), "disk one");
     EXPECT_EQ(dos::ImageOfMedium('B'), "");
 
     ASSERT_TRUE(dos::InsertMedium('A', 2));
@@ -173,17 +173,17 @@ TEST(MediaStack, AnImageOfAnotherKindIsRefusedAndLeftAsItIs)
         ASSERT_EQ(Shell(command + " && echo mine > " + (drives.Base() / "MINE.TXT").string() + " && mcopy -i " +
                         image.string() + " " + (drives.Base() / "MINE.TXT").string() + " ::MINE.TXT"),
                   0);
-        const std::string before = ReadHostFile(image);
+        const std::string before = test::ReadHostFile(image);
 
         EXPECT_FALSE(dos::InsertMedium('A', 1));
         EXPECT_EQ(dos::_lcreat("A:\\VARNO.$$$", 0), dos::HFILE_ERROR);
         EXPECT_FALSE(dos::InsertMedium('A', 1));
-        EXPECT_TRUE(ReadHostFile(image) == before);
+        EXPECT_TRUE(test::ReadHostFile(image) == before);
         EXPECT_EQ(std::distance(fs::directory_iterator(drives.Root('A')), fs::directory_iterator()), 1);
         // The next medium is the drive's own, and the user's image stays out of it.
         ASSERT_TRUE(dos::InsertMedium('A', 2));
         WriteDosFile("A:\\TWO.DAT", "disk two");
-        EXPECT_TRUE(ReadHostFile(image) == before);
+        EXPECT_TRUE(test::ReadHostFile(image) == before);
     }
 }
 
