@@ -16,8 +16,10 @@
 
 namespace {
 
-// Reads back in large blocks: the check is one pass over the medium.
+// Reads back in large blocks: the check is one pass over the medium. One thread runs the copy: the
+// buffer is the check's own, allocated once.
 constexpr std::int64_t kReadBackBytes = 256 * 1024;
+char readBackBuffer[kReadBackBytes];
 
 // A root file of a medium in an images drive: the image that holds it and its name there.
 struct ImageFile {
@@ -81,19 +83,17 @@ private:
 // Reads through read to the end: the bytes' CRC and count, false on a read error.
 template <typename Read> bool ReadToEnd(const Read& read, std::uint32_t& crc, std::int64_t& length)
 {
-    // One thread runs the copy: the buffer is the check's own, allocated once.
-    static char buffer[kReadBackBytes];
     crc = 0;
     length = 0;
     for (;;) {
-        const std::int64_t count = read(buffer, kReadBackBytes);
+        const std::int64_t count = read(readBackBuffer, kReadBackBytes);
         if (count < 0) {
             return false;
         }
         if (count == 0) {
             return true;
         }
-        crc = UpdatePieceCrc(crc, buffer, count);
+        crc = UpdatePieceCrc(crc, readBackBuffer, count);
         length += count;
         // A large medium takes a while: the interface stays alive (and its Cancel seen) meanwhile.
         PumpOneMessage();
