@@ -85,10 +85,16 @@ struct Case {
     std::string toolMessage = "";
     // The output the restorer leaves, where it is not every piece it was given.
     std::optional<std::string> output = std::nullopt;
-    // Disk 1's last-disk flag is neither 0 nor 1: it ends the set for the tools, which end with
-    // toolMessage and disk 1's piece, and not for the desktop restore, which ends at 1 only.
-    bool toolsEndAtDiskOne = false;
 };
+
+// Whether disk 1's record ends the set: for the tools any last-disk flag but 0 does, for the
+// desktop restore 1 only.
+bool EndsAtDiskOne(const Case& c, bool tool)
+{
+    const std::uint16_t flag =
+        varno::ReadWord(reinterpret_cast<const unsigned char*>(c.first.record.data()), varno::kLastDisk);
+    return tool ? flag != 0 : flag == 1;
+}
 
 void PrintTo(const Case& c, std::ostream* out)
 {
@@ -182,17 +188,20 @@ std::vector<Case> Cases()
          {kvt_test::Record("DATA.BIN", 2, true, shortWhole, 112), shortSecond},
          "",
          true},
-        // Without identity the length is still checked, on its low 32 bits: the tools end the set
-        // at disk 1 and must not take its 20000 of 29000 bytes for the whole file.
+        // Without identity the length is still checked, on its low 32 bits: a restorer that ends the
+        // set at disk 1 (the tools at a flag of 2, every restorer at 1) must not take its 20000 of
+        // 29000 bytes for the whole file.
         {"an early medium of an old-format set with a last-disk flag of 2",
          {WithLastDiskFlag(kvt_test::Record("DATA.BIN", 1, false, kWhole), 2), kFirst},
          {kvt_test::Record("DATA.BIN", 2, true, kWhole), kSecond},
          "",
          false,
          "DATA.BIN",
-         varno::kTextWrongLength,
-         std::nullopt,
-         true},
+         varno::kTextWrongLength},
+        {"an early medium of an old-format set marked the last",
+         {kvt_test::Record("DATA.BIN", 1, true, kWhole), kFirst},
+         {kvt_test::Record("DATA.BIN", 2, true, kWhole), kSecond},
+         varno::kTextWrongLength},
     };
 }
 
@@ -231,10 +240,12 @@ protected:
         if (c.newerVersion) {
             h.user.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("新しいものです。");
         }
-        h.user.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-b-]").In("復元メディアのセット");
-        h.user.Click(ui::IDOK).In("復元メディアのセット");
-        if (c.newerVersion) {
-            h.user.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("新しいものです。");
+        if (!EndsAtDiskOne(c, false)) {
+            h.user.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-b-]").In("復元メディアのセット");
+            h.user.Click(ui::IDOK).In("復元メディアのセット");
+            if (c.newerVersion) {
+                h.user.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("新しいものです。");
+            }
         }
         if (c.message == varno::kTextForeignSet || c.message == varno::kTextUnfinished) {
             // Another set's medium, or one never finished, is one out of order: exchange it and
@@ -286,15 +297,14 @@ protected:
     void ExpectOutcome(const Result& result, bool dated, bool tool) const
     {
         const Case& c = GetParam();
-        const bool endsAtDiskOne = tool && c.toolsEndAtDiskOne;
-        const std::string& ending = endsAtDiskOne ? c.toolMessage : c.message;
+        const std::string& ending = tool && !c.toolMessage.empty() ? c.toolMessage : c.message;
         EXPECT_EQ(result.succeeded, ending.empty()) << result.said;
         const bool secondRefused = c.message == varno::kTextForeignSet || c.message == varno::kTextUnfinished ||
-                                   c.secondPieceName != "DATA.BIN" || endsAtDiskOne;
+                                   c.secondPieceName != "DATA.BIN" || EndsAtDiskOne(c, tool);
         const std::string expected = c.output.value_or(c.first.piece + (secondRefused ? "" : c.second.piece));
         EXPECT_TRUE(result.output == expected) << "output differs: " << result.output.size() << " bytes";
         if (!result.said.empty() && !ending.empty()) {
-            const std::string message = kvt_test::Message(c.toolMessage.empty() ? c.message : c.toolMessage);
+            const std::string message = kvt_test::Message(ending);
             EXPECT_NE(result.said.find(result.saysUtf8 ? test::Utf8(message) : message), std::string::npos)
                 << result.said;
         }
