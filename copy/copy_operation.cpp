@@ -113,7 +113,7 @@ private:
     Next FinishLastMedium();
     Next CheckPiece(bool last);
     // What the read-back of the medium in hand found.
-    enum class ReadBack { AsWritten, Differs, Unreadable };
+    enum class ReadBack { AsWritten, Differs, Unreadable, NameChanged };
     ReadBack ReadBackMedium() const;
     bool SourceUnchanged() const;
     void StartPiece();
@@ -520,6 +520,13 @@ CopyRun::Next CopyRun::CheckPiece(bool last)
     // The medium is left as an unfinished one: no CRC, not the last, never taken for finished.
     RewriteUnfinishedCopyInfoFile(letter);
     char message[dos::kMaxPath + 160];
+    if (readBack == ReadBack::NameChanged) {
+        // Every medium of the drive would store the name so: another one does not help.
+        std::snprintf(message, sizeof message,
+                      "ﾄﾞﾗｲﾌﾞ[%c:]のｲﾒｰｼﾞはﾌｧｲﾙ名[%s]をそのまま記録できません。別の名前にしてｺﾋﾟｰしてください。",
+                      dos::ToUpperAscii(letter), piecePath_ + 2);
+        return RunEnding::Failed(message);
+    }
     std::snprintf(
         message, sizeof message,
         readBack == ReadBack::Unreadable
@@ -530,10 +537,13 @@ CopyRun::Next CopyRun::CheckPiece(bool last)
     return Step::Rewrite;
 }
 
-// Reads the piece and the record back from the medium: both must be as written, every byte of the
-// record and the piece's CRC and length.
+// Reads the piece and the record back from the medium: the piece under its own name, and both as
+// written, every byte of the record and the piece's CRC and length.
 CopyRun::ReadBack CopyRun::ReadBackMedium() const
 {
+    if (!NameKeptOnMedium(piecePath_)) {
+        return ReadBack::NameChanged;
+    }
     std::uint32_t crc = 0;
     std::int64_t length = 0;
     if (!ReadBackPiece(piecePath_, crc, length)) {

@@ -36,10 +36,15 @@ constexpr bool IsPieceDamaged(uint32_t recordedCrc, uint16_t fileSizeHigh, uint3
     return recorded && recordedCrc != joinedCrc;
 }
 
-// The joined file is not the length disk 1's record gives (all 48 bits), in a set with identity.
+// The joined file is not the length disk 1's record gives: all 48 bits in a set with identity;
+// in a set written without the high bits, whose record holds a length of 4 GiB and more cut to 32
+// bits, its low 32 bits.
 constexpr bool IsWrongLength(uint32_t setIdentity, uint64_t recordLength, uint64_t joinedLength)
 {
-    return setIdentity != 0 && joinedLength != recordLength;
+    if (setIdentity != 0) {
+        return joinedLength != recordLength;
+    }
+    return static_cast<uint32_t>(joinedLength) != static_cast<uint32_t>(recordLength);
 }
 
 // How many more bytes the pieces may add to the output: what disk 1's record length leaves after

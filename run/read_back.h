@@ -3,7 +3,14 @@
 #include <cstdint>
 
 // The copy's read-back of a medium's files, a piece and its record, from the device: what lets the
-// copy call a medium finished. It only reads; what a difference means is the caller's.
+// copy call a medium finished. On an images drive the device is the medium's image file: the files
+// are taken out of it through mtools by their names, so what mtools wrote is what is checked, not
+// the drive's working folder. It only reads; what a difference means is the caller's.
+
+// Whether the medium holds the file at path (at its root) under that very name: false on an images
+// drive whose image stores it under another (mtools keeps some names only in a changed form), where
+// no restorer would find it; true on every other drive.
+bool NameKeptOnMedium(const char* path);
 
 // Reads the file at path back from its medium, its cached pages dropped first so that the bytes
 // come from the device, handling one waiting window message after each block: true with their CRC

@@ -164,6 +164,20 @@ bool ReadImageFile(const std::string& image, const std::string& path, const std:
     return RunMtools({"mcopy", "-n", "-i", image, InImage(path), hostFile});
 }
 
+bool ImageHoldsName(const std::string& image, const std::string& path)
+{
+    const std::optional<std::vector<ImageEntry>> entries = ListImage(image);
+    if (!entries) {
+        return false;
+    }
+    for (const ImageEntry& entry : *entries) {
+        if (entry.path == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool PutImageFile(const std::string& image, const std::string& hostFile, const std::string& path)
 {
     return RunMtools({"mcopy", "-o", "-m", "-i", image, hostFile, InImage(path)});

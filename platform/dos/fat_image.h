@@ -40,6 +40,12 @@ bool ExtractImage(const std::string& image, const std::string& folder);
 // onto an image reads.
 bool ReadImageFile(const std::string& image, const std::string& path, const std::string& hostFile);
 
+// True when the image holds a file at path under that very name, as its directory shows it (its
+// long name, or its short name where it has none). mtools stores some names differently from what
+// it was given, and finds a file by a name it would have changed in the same way, so only the
+// listing tells whether a name came back.
+bool ImageHoldsName(const std::string& image, const std::string& path);
+
 // Writes hostFile, with its date, as the image's file at path (replacing one that is there); the
 // directory it goes into exists in the image.
 bool PutImageFile(const std::string& image, const std::string& hostFile, const std::string& path);

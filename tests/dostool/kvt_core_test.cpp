@@ -170,6 +170,7 @@ kvt::KvtSystem ShortNameSystem()
 }
 
 const std::string kPiece = TestBytes(20000, 7);
+const auto kPieceLength = static_cast<std::uint32_t>(kPiece.size());
 
 struct CoreCase {
     const char* name;
@@ -229,7 +230,7 @@ const CoreCase kCoreCases[] = {
     {"InputEndsAtTheOverwriteQuestion", [](Fake& f) { f.files["D:\\DATA.BIN"].bytes = "old"; }, "D:\\",
      kDiskOne + OverwriteQuestion("D:\\DATA.BIN") + Message(kEndOfInput) + std::string(kFailureEnd), 1, "old"},
     {"InputEndsAtTheVersionQuestion",
-     [](Fake& f) { f.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, true, 112); }, "D:\\",
+     [](Fake& f) { f.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, true, kPieceLength, 112); }, "D:\\",
      kDiskOne + VersionQuestion() + Message(kEndOfInput) + std::string(kFailureEnd), 1, std::nullopt},
     {"CurrentDirectoryWithoutDosForm", [](Fake& f) { f.currentDirectory = std::string(80, 'W'); }, "D:\\",
      Message("カレントディレクトリを復元元にできません。") + std::string(kFailureEnd), 1, std::nullopt},
@@ -244,7 +245,7 @@ TEST_P(KvtCoreTest, ShowsTheDialogueAndKeepsWhatWasWritten)
     fake.keys = " ";
     fake.date = 0x4EB1;
     fake.time = 0x528F;
-    fake.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, true);
+    fake.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, true, kPieceLength);
     fake.files["A:\\DATA.BIN"].bytes = kPiece;
     testCase.prepare(fake);
 
@@ -278,7 +279,7 @@ TEST(KvtCoreDate, TheOutputGetsDiskOnesDateOrZeroWhenItCouldNotBeRead)
         fake.date = 0x4EB1;
         fake.time = 0x528F;
         fake.getTimeFails = getTimeFails;
-        fake.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, true);
+        fake.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, true, kPieceLength);
         fake.files["A:\\DATA.BIN"].bytes = kPiece;
         const char* argv[] = {"KVT", "D:\\"};
         EXPECT_EQ(kvt::RunKvt(kFakeSystem, 2, argv), 0);
@@ -317,7 +318,7 @@ TEST(KvtCoreDosNames, RestoresFromTheAliasUnderTheAnnouncedName)
     for (const DosNameCase& testCase : kDosNameCases) {
         fake = Fake{};
         fake.keys = " ";
-        fake.files["A:\\VARNO.$$$"].bytes = Record(testCase.recordName, 1, true);
+        fake.files["A:\\VARNO.$$$"].bytes = Record(testCase.recordName, 1, true, kPieceLength);
         fake.files["A:\\KVT.EXE"].bytes = "MZ";
         const std::string piecePath = std::string("A:\\") + testCase.alias;
         fake.files[piecePath].bytes = kPiece;
@@ -342,7 +343,7 @@ TEST(KvtCoreDosNames, FindsADosNameByItsAliasOnlyWhereAWriterMadeOne)
     const char* argv[] = {"KVT", "D:\\"};
     fake = Fake{};
     fake.keys = " ";
-    fake.files["A:\\VARNO.$$$"].bytes = Record("データ.TXT", 1, true);
+    fake.files["A:\\VARNO.$$$"].bytes = Record("データ.TXT", 1, true, kPieceLength);
     fake.files["A:\\OTHER.TXT"].bytes = "x";
     fake.files["A:\\___.TXT"].bytes = kPiece;
     EXPECT_EQ(kvt::RunKvt(system, 2, argv), 0);
@@ -357,7 +358,7 @@ TEST(KvtCoreDosNames, FindsADosNameByItsAliasOnlyWhereAWriterMadeOne)
                                   Missing{"DATA.BIN", "A:\\DATA~1.BIN"}}) {
         fake = Fake{};
         fake.keys = " ";
-        fake.files["A:\\VARNO.$$$"].bytes = Record(missing.recordName, 1, true);
+        fake.files["A:\\VARNO.$$$"].bytes = Record(missing.recordName, 1, true, kPieceLength);
         fake.files[missing.otherFile].bytes = kPiece;
         EXPECT_EQ(kvt::RunKvt(system, 2, argv), 1) << missing.otherFile;
         EXPECT_EQ(fake.console, Banner() + kDiskOne +
@@ -374,10 +375,7 @@ TEST(KvtCoreDosNames, TakesTheOneFileThatCanBeThePiece)
 {
     const kvt::KvtSystem system = ShortNameSystem();
     const std::string name = "long name.dat";
-    std::string record = Record(name, 1, true);
-    record[66] = static_cast<char>(kPiece.size() & 0xFF);
-    record[67] = static_cast<char>(kPiece.size() >> 8);
-    record[68] = record[69] = 0;
+    const std::string record = Record(name, 1, true, kPieceLength);
 
     fake = Fake{};
     fake.keys = " ";
@@ -424,9 +422,9 @@ TEST(KvtCoreMedia, EveryPromptAsksTheDriveForItsDisk)
     fake = Fake{};
     insertions.clear();
     fake.keys = " b ";
-    fake.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, false);
+    fake.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, false, kPieceLength + 3);
     fake.files["A:\\DATA.BIN"].bytes = kPiece;
-    fake.files["b:\\VARNO.$$$"].bytes = Record("DATA.BIN", 2, true);
+    fake.files["b:\\VARNO.$$$"].bytes = Record("DATA.BIN", 2, true, kPieceLength + 3);
     fake.files["b:\\DATA.BIN"].bytes = "end";
     const char* argv[] = {"KVT", "D:\\"};
 

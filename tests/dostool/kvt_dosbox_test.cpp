@@ -48,6 +48,7 @@ protected:
 struct TwoDiskSet {
     std::string first = TestBytes(20000, 1);
     std::string second = TestBytes(9000, 2);
+    std::uint32_t length() const { return static_cast<std::uint32_t>(first.size() + second.size()); }
 };
 
 std::string TwoDiskTranscript()
@@ -59,8 +60,8 @@ std::string TwoDiskTranscript()
 TEST_F(KvtDosboxTest, RestoresTwoDisksFromMountedDirectories)
 {
     const TwoDiskSet set;
-    WriteDisk(media("disk1"), Record("DATA.BIN", 1, false), "DATA.BIN", set.first);
-    WriteDisk(media("disk2"), Record("DATA.BIN", 2, true), "DATA.BIN", set.second);
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, false, set.length()), "DATA.BIN", set.first);
+    WriteDisk(media("disk2"), Record("DATA.BIN", 2, true, set.length()), "DATA.BIN", set.second);
 
     const DosboxResult result =
         Run({"mount a \"" + media("disk1").string() + "\"", "mount b \"" + media("disk2").string() + "\""}, "d:\\",
@@ -74,8 +75,8 @@ TEST_F(KvtDosboxTest, RestoresTwoDisksFromMountedDirectories)
 TEST_F(KvtDosboxTest, RestoresTwoDisksFromFloppyImages)
 {
     const TwoDiskSet set;
-    WriteDisk(media("disk1"), Record("DATA.BIN", 1, false), "DATA.BIN", set.first);
-    WriteDisk(media("disk2"), Record("DATA.BIN", 2, true), "DATA.BIN", set.second);
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, false, set.length()), "DATA.BIN", set.first);
+    WriteDisk(media("disk2"), Record("DATA.BIN", 2, true, set.length()), "DATA.BIN", set.second);
     const fs::path first = MakeFloppyImage("disk1", media("disk1"));
     const fs::path second = MakeFloppyImage("disk2", media("disk2"));
 
@@ -91,7 +92,8 @@ TEST_F(KvtDosboxTest, RestoresTwoDisksFromFloppyImages)
 TEST_F(KvtDosboxTest, TakesTheSourceFromTheCurrentDirectory)
 {
     const std::string piece = TestBytes(20000, 1);
-    WriteDisk(media("disk1") / "WORK", Record("DATA.BIN", 1, true), "DATA.BIN", piece);
+    WriteDisk(media("disk1") / "WORK", Record("DATA.BIN", 1, true, static_cast<std::uint32_t>(piece.size())),
+              "DATA.BIN", piece);
 
     const DosboxResult result = Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", "    ", "\\WORK");
 
@@ -117,7 +119,7 @@ TEST_F(KvtDosboxTest, EndsWhenTheRedirectedInputEnds)
 TEST_F(KvtDosboxTest, RefusesTheOwnPieceReachedThroughAnotherDrive)
 {
     const std::string piece = TestBytes(20000, 1);
-    WriteDisk(media("disk1"), Record("DATA.BIN", 1, true), "DATA.BIN", piece);
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, true, static_cast<std::uint32_t>(piece.size())), "DATA.BIN", piece);
     const std::string disk1 = "\"" + media("disk1").string() + "\"";
 
     const DosboxResult result = Run({"mount a " + disk1, "mount -u d", "mount d " + disk1}, "d:\\", " y");
@@ -147,7 +149,7 @@ TEST_F(KvtDosboxTest, RefusesALaterDiskOfTheSetAsTheDestination)
 TEST_F(KvtDosboxTest, OverwritesAnExistingOutputThatIsAnotherFile)
 {
     const std::string piece = TestBytes(20000, 1);
-    WriteDisk(media("disk1"), Record("DATA.BIN", 1, true), "DATA.BIN", piece);
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, true, static_cast<std::uint32_t>(piece.size())), "DATA.BIN", piece);
     WriteWholeFile(destination() / "DATA.BIN", "old");
 
     const DosboxResult result = Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", " y");
@@ -163,7 +165,8 @@ TEST_F(KvtDosboxTest, OverwritesAnExistingOutputThatIsAnotherFile)
 TEST_F(KvtDosboxTest, RefusesTheOwnPieceThroughDotsAndRelativePaths)
 {
     const std::string piece = TestBytes(20000, 1);
-    WriteDisk(media("disk1") / "WORK", Record("DATA.BIN", 1, true), "DATA.BIN", piece);
+    WriteDisk(media("disk1") / "WORK", Record("DATA.BIN", 1, true, static_cast<std::uint32_t>(piece.size())),
+              "DATA.BIN", piece);
 
     for (const std::string tail : {"a:\\WORK\\..\\WORK\\.", "a:", "A:.\\"}) {
         const DosboxResult result = Run({"mount a \"" + media("disk1").string() + "\""}, tail, "  y ", "\\WORK");
@@ -180,8 +183,8 @@ TEST_F(KvtDosboxTest, RestoresALongNameFromItsShortAliases)
 {
     const TwoDiskSet set;
     const std::string name = "my long file.name.dat";
-    WriteDisk(media("disk1"), Record(name, 1, false), name, set.first);
-    WriteDisk(media("disk2"), Record(name, 2, true), name, set.second);
+    WriteDisk(media("disk1"), Record(name, 1, false, set.length()), name, set.first);
+    WriteDisk(media("disk2"), Record(name, 2, true, set.length()), name, set.second);
     const fs::path first = MakeFloppyImage("disk1", media("disk1"));
 
     const DosboxResult result =
@@ -200,7 +203,7 @@ TEST_F(KvtDosboxTest, RestoresALongNameFromItsShortAliases)
 TEST_F(KvtDosboxTest, RefusesALongNameWithTwoFilesThatMayBeItsPiece)
 {
     const std::string name = "long name.dat";
-    WriteDisk(media("disk1"), Record(name, 1, true), name, TestBytes(2000, 1));
+    WriteDisk(media("disk1"), Record(name, 1, true, 2000), name, TestBytes(2000, 1));
     WriteWholeFile(media("disk1") / "long name2.dat", "another long name's piece");
     WriteWholeFile(media("disk1") / "OTHER.TXT", "another file");
 
@@ -217,8 +220,8 @@ TEST_F(KvtDosboxTest, RefusesALongNameWithTwoFilesThatMayBeItsPiece)
 TEST_F(KvtDosboxTest, NeverTakesAnotherFileForTheMissingPieceOfADosName)
 {
     const TwoDiskSet set;
-    WriteDisk(media("disk1"), Record("DATA.BIN", 1, false), "DATA.BIN", set.first);
-    WriteDisk(media("disk2"), Record("DATA.BIN", 2, true), "OTHER.BIN", set.second);
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, false, set.length()), "DATA.BIN", set.first);
+    WriteDisk(media("disk2"), Record("DATA.BIN", 2, true, set.length()), "OTHER.BIN", set.second);
     const fs::path second = MakeFloppyImage("disk2", media("disk2"));
 
     const DosboxResult result =
@@ -242,9 +245,7 @@ TEST_F(KvtDosboxTest, NeverReadsADeviceAsAPiece)
         fs::remove_all(media("disk1"));
         fs::remove_all(destination());
         fs::create_directories(destination());
-        std::string record = Record(name, 1, true);
-        varno::WriteLong(reinterpret_cast<unsigned char*>(record.data()), varno::kFileSize, 5000);
-        WriteDisk(media("disk1"), record, name, TestBytes(5000, 1));
+        WriteDisk(media("disk1"), Record(name, 1, true, 5000), name, TestBytes(5000, 1));
 
         const DosboxResult result = Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", "  ");
 
@@ -261,7 +262,7 @@ TEST_F(KvtDosboxTest, NeverReadsADeviceAsAPiece)
 TEST_F(KvtDosboxTest, TakesADoubleByteKeyAsOneKey)
 {
     const std::string piece = TestBytes(20000, 1);
-    WriteDisk(media("disk1"), Record("DATA.BIN", 1, true), "DATA.BIN", piece);
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, true, static_cast<std::uint32_t>(piece.size())), "DATA.BIN", piece);
     WriteWholeFile(destination() / "DATA.BIN", "old");
 
     const DosboxResult result = Run({"mount a \"" + media("disk1").string() + "\""}, "d:\\", "あy");
@@ -278,7 +279,7 @@ TEST_F(KvtDosboxTest, TakesADoubleByteKeyAsOneKey)
 TEST_F(KvtDosboxTest, TheBreakKeysStopTheRunAtAPrompt)
 {
     const std::string piece = TestBytes(20000, 1);
-    WriteDisk(media("disk1"), Record("DATA.BIN", 1, true), "DATA.BIN", piece);
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, true, static_cast<std::uint32_t>(piece.size())), "DATA.BIN", piece);
     for (const std::uint16_t key : {std::uint16_t{0x2E03}, kBreak}) {
         SCOPED_TRACE(key);
         const ConsoleKeys typed{KEY_TYPIST_COM, {key, 0x3920, 0x3920}};

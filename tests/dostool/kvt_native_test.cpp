@@ -61,6 +61,9 @@ std::string Help()
 const std::string kFirst = TestBytes(20000, 1);
 const std::string kSecond = TestBytes(9000, 2);
 const std::string kBlocks = TestBytes(2 * 8192, 3);
+const auto kTwoDiskLength = static_cast<std::uint32_t>(kFirst.size() + kSecond.size());
+const auto kFirstLength = static_cast<std::uint32_t>(kFirst.size());
+const auto kSecondLength = static_cast<std::uint32_t>(kSecond.size());
 const std::time_t kFirstTime = [] {
     std::tm local{};
     local.tm_year = 2019 - 1900;
@@ -110,8 +113,8 @@ const std::string kEscapeName = "\x1B[2J\x1B]2;x\x07\x7F.BIN";
 // Disk 1 of DATA.BIN in A:, disk 2 in B:.
 void TwoDiskSet(const Media& media)
 {
-    media.Put(media.a, Record("DATA.BIN", 1, false), kFirst);
-    media.Put(media.b, Record("DATA.BIN", 2, true), kSecond);
+    media.Put(media.a, Record("DATA.BIN", 1, false, kTwoDiskLength), kFirst);
+    media.Put(media.b, Record("DATA.BIN", 2, true, kTwoDiskLength), kSecond);
     SetModified(media.a / "DATA.BIN", kFirstTime);
 }
 
@@ -201,8 +204,8 @@ const Case kCases[] = {
      [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
     {"StartedInASubdirectory",
      [](const Media& media) {
-         media.Put(media.a / "WORK", Record("DATA.BIN", 1, false), kFirst);
-         media.Put(media.b / "WORK", Record("DATA.BIN", 2, true), kSecond);
+         media.Put(media.a / "WORK", Record("DATA.BIN", 1, false, kTwoDiskLength), kFirst);
+         media.Put(media.b / "WORK", Record("DATA.BIN", 2, true, kTwoDiskLength), kSecond);
      },
      {"D:\\"},
      " b ",
@@ -215,8 +218,8 @@ const Case kCases[] = {
      "WORK"},
     {"DiskTwoWhenDiskOneIsAskedFor",
      [](const Media& media) {
-         media.Put(media.a, Record("DATA.BIN", 2, true), kSecond);
-         media.Put(media.b, Record("DATA.BIN", 1, false), kFirst);
+         media.Put(media.a, Record("DATA.BIN", 2, true, kTwoDiskLength), kSecond);
+         media.Put(media.b, Record("DATA.BIN", 1, false, kTwoDiskLength), kFirst);
      },
      {"D:\\"},
      " b a ",
@@ -240,7 +243,7 @@ const Case kCases[] = {
      1,
      ExpectNoOutput},
     {"InformationFileMissingAfterDiskOne",
-     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, false), kFirst); },
+     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, false, kTwoDiskLength), kFirst); },
      {"D:\\"},
      " b ",
      DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + DiskPrompt('A', 2) + DiskPrompt('b', 2) + "\n" +
@@ -249,8 +252,8 @@ const Case kCases[] = {
      [](const Media& media) { ExpectOutput(media, kFirst); }},
     {"ShortInformationFileAsksForTheSameDisk",
      [](const Media& media) {
-         WriteDisk(media.a, Record("DATA.BIN", 1, true).substr(0, 79), "", "");
-         media.Put(media.b, Record("DATA.BIN", 1, true), kFirst);
+         WriteDisk(media.a, Record("DATA.BIN", 1, true, kFirstLength).substr(0, 79), "", "");
+         media.Put(media.b, Record("DATA.BIN", 1, true, kFirstLength), kFirst);
      },
      {"D:\\"},
      " b ",
@@ -260,8 +263,8 @@ const Case kCases[] = {
      [](const Media& media) { ExpectOutput(media, kFirst); }},
     {"PieceMissingAsksForTheSameDisk",
      [](const Media& media) {
-         WriteDisk(media.a, Record("DATA.BIN", 1, true), "", "");
-         media.Put(media.b, Record("DATA.BIN", 1, true), kFirst);
+         WriteDisk(media.a, Record("DATA.BIN", 1, true, kFirstLength), "", "");
+         media.Put(media.b, Record("DATA.BIN", 1, true, kFirstLength), kFirst);
      },
      {"D:\\"},
      " b ",
@@ -271,8 +274,8 @@ const Case kCases[] = {
      [](const Media& media) { ExpectOutput(media, kFirst); }},
     {"NewerVersionOnEveryDiskAnsweredWithKana",
      [](const Media& media) {
-         media.Put(media.a, Record("DATA.BIN", 1, false, 112), kFirst);
-         media.Put(media.b, Record("DATA.BIN", 2, true, 112), kSecond);
+         media.Put(media.a, Record("DATA.BIN", 1, false, kTwoDiskLength, 112), kFirst);
+         media.Put(media.b, Record("DATA.BIN", 2, true, kTwoDiskLength, 112), kSecond);
      },
      {"D:\\"},
      " " + kYesKana + "b " + kYesKana,
@@ -281,14 +284,14 @@ const Case kCases[] = {
      0,
      [](const Media& media) { ExpectOutput(media, kFirst + kSecond); }},
     {"NewerVersionRefused",
-     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true, 112), kFirst); },
+     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true, kFirstLength, 112), kFirst); },
      {"D:\\"},
      " n",
      DiskPrompt('A', 1) + "\n" + VersionQuestion() + std::string(kFailureEnd),
      1,
      ExpectNoOutput},
     {"OlderVersionWithoutQuestion",
-     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true, 100), kFirst); },
+     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true, kFirstLength, 100), kFirst); },
      {"D:\\"},
      " ",
      DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + std::string(kSuccessEnd),
@@ -296,7 +299,7 @@ const Case kCases[] = {
      [](const Media& media) { ExpectOutput(media, kFirst); }},
     {"OutputExistsAnsweredNo",
      [](const Media& media) {
-         media.Put(media.a, Record("DATA.BIN", 1, true), kFirst);
+         media.Put(media.a, Record("DATA.BIN", 1, true, kFirstLength), kFirst);
          WriteWholeFile(media.d / "DATA.BIN", "old");
      },
      {"D:\\"},
@@ -306,7 +309,7 @@ const Case kCases[] = {
      [](const Media& media) { ExpectOutput(media, "old"); }},
     {"OutputExistsKanaIsNo",
      [](const Media& media) {
-         media.Put(media.a, Record("DATA.BIN", 1, true), kFirst);
+         media.Put(media.a, Record("DATA.BIN", 1, true, kFirstLength), kFirst);
          WriteWholeFile(media.d / "DATA.BIN", "old");
      },
      {"D:\\"},
@@ -316,7 +319,7 @@ const Case kCases[] = {
      [](const Media& media) { ExpectOutput(media, "old"); }},
     {"OutputExistsAnsweredYes",
      [](const Media& media) {
-         media.Put(media.a, Record("DATA.BIN", 1, true), kFirst);
+         media.Put(media.a, Record("DATA.BIN", 1, true, kFirstLength), kFirst);
          WriteWholeFile(media.d / "DATA.BIN", std::string(30000, 'o'));
      },
      {"D:\\"},
@@ -343,8 +346,8 @@ const Case kCases[] = {
      "readonly"},
     {"EmptyPiece",
      [](const Media& media) {
-         media.Put(media.a, Record("DATA.BIN", 1, false), "");
-         media.Put(media.b, Record("DATA.BIN", 2, true), kSecond);
+         media.Put(media.a, Record("DATA.BIN", 1, false, kSecondLength), "");
+         media.Put(media.b, Record("DATA.BIN", 2, true, kSecondLength), kSecond);
      },
      {"D:\\"},
      " b ",
@@ -353,14 +356,16 @@ const Case kCases[] = {
      0,
      [](const Media& media) { ExpectOutput(media, kSecond); }},
     {"PieceOfWholeBlocks",
-     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kBlocks); },
+     [](const Media& media) {
+         media.Put(media.a, Record("DATA.BIN", 1, true, static_cast<std::uint32_t>(kBlocks.size())), kBlocks);
+     },
      {"D:\\"},
      " ",
      DiskPrompt('A', 1) + "\n" + Restoring("A:\\DATA.BIN") + std::string(kSuccessEnd),
      0,
      [](const Media& media) { ExpectOutput(media, kBlocks); }},
     {"NameWithTrailByteOfBackslash",
-     [](const Media& media) { media.Put(media.a, Record("ソ.TXT", 1, true), kFirst, "ソ.TXT"); },
+     [](const Media& media) { media.Put(media.a, Record("ソ.TXT", 1, true, kFirstLength), kFirst, "ソ.TXT"); },
      {"D:\\"},
      " ",
      DiskPrompt('A', 1) + "\n" + Restoring("A:\\ソ.TXT") + std::string(kSuccessEnd),
@@ -368,7 +373,7 @@ const Case kCases[] = {
      [](const Media& media) { ExpectOutput(media, kFirst, "ソ.TXT"); }},
     {"NameFillingTheWholeField",
      [](const Media& media) {
-         std::string record = Record(std::string(60, 'N'), 1, true);
+         std::string record = Record(std::string(60, 'N'), 1, true, kFirstLength);
          // The byte after the field is the disk number's 1, not a terminator.
          media.Put(media.a, record, kFirst, std::string(60, 'N'));
      },
@@ -379,14 +384,14 @@ const Case kCases[] = {
      [](const Media& media) { ExpectOutput(media, kFirst, std::string(60, 'N')); }},
     // Restoring onto disk 1's own piece would delete it before reading it.
     {"OutputIsThePieceItself",
-     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kFirst); },
+     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true, kFirstLength), kFirst); },
      {"a:\\"},
      " ",
      DiskPrompt('A', 1) + "\n" + Message(kOutputIsPiece) + std::string(kFailureEnd),
      1,
      [](const Media& media) { EXPECT_EQ(ReadWholeFile(media.a / "DATA.BIN"), kFirst); }},
     {"OutputIsThePieceThroughTheCurrentDirectory",
-     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kFirst); },
+     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true, kFirstLength), kFirst); },
      {"A:"},
      " ",
      DiskPrompt('A', 1) + "\n" + Message(kOutputIsPiece) + std::string(kFailureEnd),
@@ -395,7 +400,7 @@ const Case kCases[] = {
     // A crafted record's name that would clear the screen, retitle the window and beep (a name no
     // drive can reach) is shown with its control bytes as "?".
     {"ControlBytesOfTheRecordsNameShowAsQuestionMarks",
-     [](const Media& media) { media.Put(media.a, Record(kEscapeName, 1, true), kFirst, kEscapeName); },
+     [](const Media& media) { media.Put(media.a, Record(kEscapeName, 1, true, kFirstLength), kFirst, kEscapeName); },
      {"D:\\"},
      " ",
      DiskPrompt('A', 1) + "\n" + MessageWithPath(kMessage4, "A:\\?[2J?]2;x??.BIN") + DiskPrompt('A', 1) +
@@ -421,7 +426,7 @@ const Case kCases[] = {
      1,
      [](const Media& media) { EXPECT_EQ(ReadWholeFile(media.b / "DATA.BIN"), kSecond); }},
     {"JoinedPathLongerThanAPath",
-     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true), kFirst); },
+     [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, true, kFirstLength), kFirst); },
      {"D:\\" + std::string(245, 'X')},
      " ",
      DiskPrompt('A', 1) + "\n" + Message(kPathTooLong) + std::string(kFailureEnd),
@@ -487,7 +492,7 @@ TEST_F(KvtNativeNameTest, RefusesNamesThatAreNotBareFileNames)
     for (const std::string name : {"..\\OUT.BIN", "../OUT.BIN", "SUB\\OUT.BIN", "C:OUT.BIN", "..", ".", ""}) {
         SCOPED_TRACE(name);
         fs::remove_all(media_.a);
-        WriteDisk(media_.a, Record(name, 1, true), "", "");
+        WriteDisk(media_.a, Record(name, 1, true, kFirstLength), "", "");
         // Pieces where the names would lead, so that only the refusal stops the restore.
         WriteWholeFile(work_.path() / "OUT.BIN", kFirst);
         fs::create_directories(media_.a / "SUB");

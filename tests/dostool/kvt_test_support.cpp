@@ -62,7 +62,8 @@ std::string OverwriteQuestion(std::string_view outputPath)
     return MessageWithPath("ファイル [%s] はすでに存在しています。", outputPath) + "上書きしますか？ (Y/N) :";
 }
 
-std::string Record(std::string_view name, std::int16_t diskNo, bool last, std::int16_t version)
+std::string Record(std::string_view name, std::int16_t diskNo, bool last, std::uint32_t wholeLength,
+                   std::int16_t version)
 {
     if (name.size() > static_cast<std::size_t>(varno::kFileName.size)) {
         throw std::invalid_argument("a record's name has at most 60 bytes");
@@ -72,8 +73,7 @@ std::string Record(std::string_view name, std::int16_t diskNo, bool last, std::i
     varno::WriteWord(record, varno::kDiskNumber, static_cast<std::uint16_t>(diskNo));
     varno::WriteWord(record, varno::kLastDisk, last ? 1 : 0);
     varno::WriteWord(record, varno::kVersion, static_cast<std::uint16_t>(version));
-    // The whole file's length: more than any piece of the tests, so every piece fits in it.
-    varno::WriteLong(record, varno::kFileSize, 0x12345678);
+    varno::WriteLong(record, varno::kFileSize, wholeLength);
     return std::string(reinterpret_cast<const char*>(record), sizeof record);
 }
 

@@ -43,8 +43,10 @@ inline constexpr std::string_view kPieceReadError = "読み込みﾌｧｲﾙﾘ
 inline constexpr std::string_view kEndOfInput = "入力が終わったため復元を中止します。";
 inline constexpr std::string_view kSeveralAliases = "ファイル [%s] にあたるファイルが複数あります。";
 
-// The 80-byte copy-information record.
-std::string Record(std::string_view name, std::int16_t diskNo, bool last, std::int16_t version = varno::kFormatVersion);
+// The 80-byte copy-information record of a set written without identity, of a whole file of
+// wholeLength bytes (what its pieces hold together: the restorers check it).
+std::string Record(std::string_view name, std::int16_t diskNo, bool last, std::uint32_t wholeLength,
+                   std::int16_t version = varno::kFormatVersion);
 
 // Writes VARNO.$$$ and, unless pieceName is empty, the piece under that host name.
 void WriteDisk(const std::filesystem::path& root, const std::string& record, const std::string& pieceName,

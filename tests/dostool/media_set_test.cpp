@@ -305,6 +305,34 @@ TEST(ImageSet, AFileNamedForADeviceIsRefusedBeforeAnythingIsWritten)
     }
 }
 
+// mtools stores the full-width ＡＢＣ.TXT as ABC.TXT without a long name, where no restorer finds it:
+// the read-back of the first medium, from the image itself, ends the copy with the reason, and the
+// medium stays one the copy never finished. (An ordinary name passes: the first row.)
+TEST(ImageSet, ANameTheImageDoesNotKeepEndsTheCopyOnTheFirstMedium)
+{
+    const test::TempDrives drives{{'C', "fixed"}, {'A', "images"}};
+    drives.Write('C', "ＡＢＣ.TXT", "a few bytes");
+    test::AppHarness h("C:\\PARVOLIN.EXE");
+    h.user.OpenFile("C:\\ＡＢＣ.TXT");
+    h.user.Click(ui::IDOK).In("ｺﾋﾟｰ先の指定");
+    h.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    h.user.Click(ui::IDOK).In(kPrompt);
+    h.user.AnswerMessage(ui::MB_OK, ui::IDOK)
+        .Expecting("ﾄﾞﾗｲﾌﾞ[A:]のｲﾒｰｼﾞはﾌｧｲﾙ名[ＡＢＣ.TXT]をそのまま記録できません。別の名前にしてｺﾋﾟｰしてください。");
+    h.View().OnCopy();
+    EXPECT_TRUE(h.user.Finished()) << "left: " << h.user.Next()->Describe();
+    EXPECT_FALSE(fs::exists(drives.Root('A') / "DISK02.IMG"));
+    const fs::path record = drives.Outside() / "VARNO.$$$";
+    ASSERT_EQ(kvt_test::RunProgram({kvt_test::FindOnPath("mcopy").string(), "-n", "-i",
+                                    (drives.Root('A') / "DISK01.IMG").string(), "::VARNO.$$$", record.string()},
+                                   drives.Outside(), {"MTOOLS_SKIP_CHECK=1"}, {}, drives.Outside() / "mcopy.txt"),
+              0);
+    const std::string bytes = ReadWholeFile(record);
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(varno::kRecordBytes));
+    EXPECT_EQ(varno::ReadLong(reinterpret_cast<const unsigned char*>(bytes.data()), varno::kPieceCrc), 0u)
+        << "the medium was left as a finished one";
+}
+
 // A DISK01.IMG of the user's that is no 1.44 MB FAT12 image (here a 16 MiB FAT16 one) is never taken
 // as the first medium: the copy says why and asks again, and the file stays byte for byte.
 TEST(ImageSet, AnImageOfAnotherFileSystemIsRefusedWithItsReasonAndLeftAsItIs)

@@ -43,9 +43,8 @@ std::uint32_t CrcOf(const std::string& bytes)
 // The record of a set that knows itself: identity, the piece's CRC (0: none) and the whole length.
 std::string KnownRecord(std::int16_t diskNo, bool last, std::uint32_t identity, std::uint32_t crc, std::uint64_t length)
 {
-    std::string bytes = kvt_test::Record("DATA.BIN", diskNo, last);
+    std::string bytes = kvt_test::Record("DATA.BIN", diskNo, last, static_cast<std::uint32_t>(length));
     auto* record = reinterpret_cast<unsigned char*>(bytes.data());
-    varno::WriteLong(record, varno::kFileSize, static_cast<std::uint32_t>(length));
     varno::WriteWord(record, varno::kFileSizeHigh, static_cast<std::uint16_t>(length >> 32));
     varno::WriteLong(record, varno::kSetIdentity, identity);
     varno::WriteLong(record, varno::kPieceCrc, crc);
@@ -57,6 +56,13 @@ std::string ZeroCrcMarked(std::string bytes)
 {
     auto* record = reinterpret_cast<unsigned char*>(bytes.data());
     varno::WriteWord(record, varno::kFileSizeHigh, varno::ReadWord(record, varno::kFileSizeHigh) | varno::kZeroCrcMark);
+    return bytes;
+}
+
+// The record with a last-disk flag of its own.
+std::string WithLastDiskFlag(std::string bytes, std::uint16_t flag)
+{
+    varno::WriteWord(reinterpret_cast<unsigned char*>(bytes.data()), varno::kLastDisk, flag);
     return bytes;
 }
 
@@ -80,6 +86,15 @@ struct Case {
     // The output the restorer leaves, where it is not every piece it was given.
     std::optional<std::string> output = std::nullopt;
 };
+
+// Whether disk 1's record ends the set: for the tools any last-disk flag but 0 does, for the
+// desktop restore 1 only.
+bool EndsAtDiskOne(const Case& c, bool tool)
+{
+    const std::uint16_t flag =
+        varno::ReadWord(reinterpret_cast<const unsigned char*>(c.first.record.data()), varno::kLastDisk);
+    return tool ? flag != 0 : flag == 1;
+}
 
 void PrintTo(const Case& c, std::ostream* out)
 {
@@ -107,6 +122,7 @@ std::vector<Case> Cases()
 {
     const Disk first{KnownRecord(1, false, kIdentity, CrcOf(kFirst), kWhole), kFirst};
     const std::string shortSecond = kSecond.substr(0, kSecond.size() - 2048);
+    const auto shortWhole = static_cast<std::uint32_t>(kFirst.size() + shortSecond.size());
     const std::string zeroSecond = test::WithZeroCrc(kSecond.substr(0, kSecond.size() - 4));
     return {
         {"a set that knows itself", first, {KnownRecord(2, true, kIdentity, CrcOf(kSecond), kWhole), kSecond}, ""},
@@ -117,7 +133,7 @@ std::vector<Case> Cases()
         // Ten zero bytes where disk 1 has its set's facts: a medium of a set written without them.
         {"disk 2 without identity in a set with one",
          first,
-         {kvt_test::Record("DATA.BIN", 2, true), kSecond},
+         {kvt_test::Record("DATA.BIN", 2, true, kWhole), kSecond},
          varno::kTextForeignSet},
         {"a piece with one byte changed",
          first,
@@ -157,21 +173,35 @@ std::vector<Case> Cases()
          {KnownRecord(1, false, kIdentity, CrcOf(kFirst), kWhole + (1ull << 32)), kFirst},
          {KnownRecord(2, true, kIdentity, CrcOf(kSecond), kWhole + (1ull << 32)), kSecond},
          varno::kTextWrongLength},
-        // As before the extension: nothing checked, so even a short piece restores without a word.
-        // Another file that would fit is no piece of the set: the piece is missing, as the tools'
-        // message 4 and the desktop's open failure say.
+        // As before the extension: no CRC to check, so even a short piece restores without a word
+        // when the record's length is the pieces'. Another file that would fit is no piece of the
+        // set: the piece is missing, as the tools' message 4 and the desktop's open failure say.
         {"disk 2 without its piece beside another file",
-         {kvt_test::Record("DATA.BIN", 1, false), kFirst},
-         {kvt_test::Record("DATA.BIN", 2, true), kSecond},
+         {kvt_test::Record("DATA.BIN", 1, false, kWhole), kFirst},
+         {kvt_test::Record("DATA.BIN", 2, true, kWhole), kSecond},
          "ｺﾋﾟｰもとﾌｧｲﾙ[B:DATA.BIN]がｵｰﾌﾟﾝできません。",
          false,
          "OTHER.BIN",
          "ファイル [b:\\DATA.BIN] がありません。"},
         {"ten zero bytes at offset 70 and version 112",
-         {kvt_test::Record("DATA.BIN", 1, false, 112), kFirst},
-         {kvt_test::Record("DATA.BIN", 2, true, 112), shortSecond},
+         {kvt_test::Record("DATA.BIN", 1, false, shortWhole, 112), kFirst},
+         {kvt_test::Record("DATA.BIN", 2, true, shortWhole, 112), shortSecond},
          "",
          true},
+        // Without identity the length is still checked, on its low 32 bits: a restorer that ends the
+        // set at disk 1 (the tools at a flag of 2, every restorer at 1) must not take its 20000 of
+        // 29000 bytes for the whole file.
+        {"an early medium of an old-format set with a last-disk flag of 2",
+         {WithLastDiskFlag(kvt_test::Record("DATA.BIN", 1, false, kWhole), 2), kFirst},
+         {kvt_test::Record("DATA.BIN", 2, true, kWhole), kSecond},
+         "",
+         false,
+         "DATA.BIN",
+         varno::kTextWrongLength},
+        {"an early medium of an old-format set marked the last",
+         {kvt_test::Record("DATA.BIN", 1, true, kWhole), kFirst},
+         {kvt_test::Record("DATA.BIN", 2, true, kWhole), kSecond},
+         varno::kTextWrongLength},
     };
 }
 
@@ -210,10 +240,12 @@ protected:
         if (c.newerVersion) {
             h.user.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("新しいものです。");
         }
-        h.user.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-b-]").In("復元メディアのセット");
-        h.user.Click(ui::IDOK).In("復元メディアのセット");
-        if (c.newerVersion) {
-            h.user.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("新しいものです。");
+        if (!EndsAtDiskOne(c, false)) {
+            h.user.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-b-]").In("復元メディアのセット");
+            h.user.Click(ui::IDOK).In("復元メディアのセット");
+            if (c.newerVersion) {
+                h.user.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("新しいものです。");
+            }
         }
         if (c.message == varno::kTextForeignSet || c.message == varno::kTextUnfinished) {
             // Another set's medium, or one never finished, is one out of order: exchange it and
@@ -262,23 +294,24 @@ protected:
 
     // The output holds every piece appended, as far as the run got; only a restore that succeeded
     // gives it the pieces' date.
-    void ExpectOutcome(const Result& result, bool dated) const
+    void ExpectOutcome(const Result& result, bool dated, bool tool) const
     {
         const Case& c = GetParam();
-        EXPECT_EQ(result.succeeded, c.message.empty()) << result.said;
+        const std::string& ending = tool && !c.toolMessage.empty() ? c.toolMessage : c.message;
+        EXPECT_EQ(result.succeeded, ending.empty()) << result.said;
         const bool secondRefused = c.message == varno::kTextForeignSet || c.message == varno::kTextUnfinished ||
-                                   c.secondPieceName != "DATA.BIN";
+                                   c.secondPieceName != "DATA.BIN" || EndsAtDiskOne(c, tool);
         const std::string expected = c.output.value_or(c.first.piece + (secondRefused ? "" : c.second.piece));
         EXPECT_TRUE(result.output == expected) << "output differs: " << result.output.size() << " bytes";
-        if (!result.said.empty() && !c.message.empty()) {
-            const std::string message = kvt_test::Message(c.toolMessage.empty() ? c.message : c.toolMessage);
+        if (!result.said.empty() && !ending.empty()) {
+            const std::string message = kvt_test::Message(ending);
             EXPECT_NE(result.said.find(result.saysUtf8 ? test::Utf8(message) : message), std::string::npos)
                 << result.said;
         }
         if (dated) {
             struct stat status {};
             ASSERT_EQ(stat(result.outputPath.c_str(), &status), 0);
-            EXPECT_EQ(dos::DosDateTimeFromUnix(status.st_mtime).date == kPieceDate, c.message.empty());
+            EXPECT_EQ(dos::DosDateTimeFromUnix(status.st_mtime).date == kPieceDate, ending.empty());
         }
     }
 
@@ -287,12 +320,12 @@ protected:
 
 TEST_P(SetChecks, TheDesktopRestore)
 {
-    ExpectOutcome(Desktop(), true);
+    ExpectOutcome(Desktop(), true, false);
 }
 
 TEST_P(SetChecks, TheNativeTool)
 {
-    ExpectOutcome(NativeTool(), true);
+    ExpectOutcome(NativeTool(), true, true);
 }
 
 // DOSBox sets no file dates, so the DOS build's dating is left to the native build's row.
@@ -302,7 +335,7 @@ TEST_P(SetChecks, TheDosToolInDosbox)
     if (!result) {
         GTEST_SKIP() << "dosbox is not installed, so the DOS build cannot be run";
     }
-    ExpectOutcome(*result, false);
+    ExpectOutcome(*result, false, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, SetChecks, ::testing::ValuesIn(Cases()), [](const auto& info) {

@@ -12,6 +12,7 @@
 #include "platform/dos/file_io.h"
 #include "platform/dos/media_stack.h"
 #include "platform/dos/medium_lock.h"
+#include "tests/support/dos_file.h"
 #include "tests/support/host_file.h"
 #include "tests/support/locking_process.h"
 #include "tests/support/temp_drives.h"
@@ -22,20 +23,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test::WriteDosFile;
 
 // Runs a shell command of the test's own (mtools, fsck.fat), quietly; its exit status.
 int Shell(const std::string& command)
 {
     return std::system(("MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1").c_str());
-}
-
-void WriteDosFile(const char* path, const std::string& bytes)
-{
-    const dos::HFILE file = dos::_lcreat(path, 0);
-    ASSERT_NE(file, dos::HFILE_ERROR) << path;
-    EXPECT_EQ(dos::_lwrite(file, bytes.data(), static_cast<std::int64_t>(bytes.size())),
-              static_cast<std::int64_t>(bytes.size()));
-    EXPECT_EQ(dos::_lclose(file), 0);
 }
 
 std::string ReadDosFile(const char* path)
