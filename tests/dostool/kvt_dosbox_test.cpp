@@ -134,8 +134,8 @@ TEST_F(KvtDosboxTest, RefusesTheOwnPieceReachedThroughAnotherDrive)
 TEST_F(KvtDosboxTest, RefusesALaterDiskOfTheSetAsTheDestination)
 {
     const TwoDiskSet set;
-    WriteDisk(media("disk1"), Record("DATA.BIN", 1, false), "DATA.BIN", set.first);
-    WriteDisk(media("disk2"), Record("DATA.BIN", 2, true), "DATA.BIN", set.second);
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, false, set.length()), "DATA.BIN", set.first);
+    WriteDisk(media("disk2"), Record("DATA.BIN", 2, true, set.length()), "DATA.BIN", set.second);
 
     const DosboxResult result = Run(
         {"mount a \"" + media("disk1").string() + "\"", "mount b \"" + media("disk2").string() + "\""}, "b:\\", " y");
