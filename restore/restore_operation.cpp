@@ -111,6 +111,7 @@ private:
         const char* medium;
     };
     std::optional<Refusal> RecordRefusal(int n) const;
+    bool PieceDamaged() const;
     const char* PieceFault(int n, bool last, char (&message)[128]) const;
     void UpdateProgress();
     void ShowProgress();
@@ -426,7 +427,7 @@ RestoreRun::Step RestoreRun::FinishVerifiedPiece(bool last)
 {
     CloseRunFile(piece_);
     dos::ReleaseMedium(static_cast<char>(CurrentDrive));
-    if (varno::IsPieceDamaged(CopyInfo.dwPieceCrc, CopyInfo.bZeroCrcMarked ? varno::kZeroCrcMark : 0, pieceCrc_)) {
+    if (PieceDamaged()) {
         const std::size_t used = std::strlen(damaged_);
         std::snprintf(damaged_ + used, sizeof damaged_ - used, used == 0 ? "%d" : ", %d", DiskNumber);
     }
@@ -456,11 +457,16 @@ std::optional<RestoreRun::Refusal> RestoreRun::RecordRefusal(int n) const
     if (CopyInfo.nDiskNo != n) {
         return Refusal{"ﾃﾞｨｽｸの順番が違います。", "順番の違うﾒﾃﾞｨｱ"};
     }
-    if (varno::IsUnfinishedMedium(CopyInfo.dwSetIdentity, CopyInfo.dwPieceCrc,
-                                  CopyInfo.bZeroCrcMarked ? varno::kZeroCrcMark : 0)) {
+    if (varno::IsUnfinishedMedium(CopyInfo.dwSetIdentity, CopyInfo.dwPieceCrc, ZeroCrcMarkOf(CopyInfo))) {
         return Refusal{varno::kTextUnfinished, "ｺﾋﾟｰが完了していないﾒﾃﾞｨｱ"};
     }
     return std::nullopt;
+}
+
+// The piece just read does not give the CRC its record holds.
+bool RestoreRun::PieceDamaged() const
+{
+    return varno::IsPieceDamaged(CopyInfo.dwPieceCrc, ZeroCrcMarkOf(CopyInfo), pieceCrc_);
 }
 
 // After the piece's last block: the failure's text (formatted into message where it needs the
@@ -468,7 +474,7 @@ std::optional<RestoreRun::Refusal> RestoreRun::RecordRefusal(int n) const
 // leaves the output shorter or longer than the set; null when the piece is whole.
 const char* RestoreRun::PieceFault(int n, bool last, char (&message)[128]) const
 {
-    if (varno::IsPieceDamaged(CopyInfo.dwPieceCrc, CopyInfo.bZeroCrcMarked ? varno::kZeroCrcMark : 0, pieceCrc_)) {
+    if (PieceDamaged()) {
         std::snprintf(message, sizeof message, varno::kTextPieceDamaged, n);
         return message;
     }

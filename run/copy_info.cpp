@@ -80,8 +80,13 @@ void EncodeCopyInfo(const CopyInfoRecord& record, std::uint8_t (&bytes)[kCopyInf
     varno::WriteLong(bytes, varno::kFileSize, record.dwFileSize);
     varno::WriteLong(bytes, varno::kSetIdentity, record.dwSetIdentity);
     varno::WriteLong(bytes, varno::kPieceCrc, record.dwPieceCrc);
-    const std::uint16_t mark = record.bZeroCrcMarked ? varno::kZeroCrcMark : 0;
-    varno::WriteWord(bytes, varno::kFileSizeHigh, (record.wFileSizeHigh & varno::kFileSizeHighBits) | mark);
+    varno::WriteWord(bytes, varno::kFileSizeHigh,
+                     (record.wFileSizeHigh & varno::kFileSizeHighBits) | ZeroCrcMarkOf(record));
+}
+
+std::uint16_t ZeroCrcMarkOf(const CopyInfoRecord& record)
+{
+    return record.bZeroCrcMarked ? varno::kZeroCrcMark : 0;
 }
 
 CopyInfoRecord DecodeCopyInfo(const std::uint8_t (&bytes)[kCopyInfoBytes])

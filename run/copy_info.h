@@ -34,6 +34,10 @@ struct CopyInfoRecord {
     bool bZeroCrcMarked;
 };
 
+// The mark bit of the record's high-length word as the set checks take it: varno::kZeroCrcMark when a
+// recorded CRC of 0 is the piece's CRC indeed, 0 otherwise.
+std::uint16_t ZeroCrcMarkOf(const CopyInfoRecord& record);
+
 // The whole file's length the record gives, all 47 bits.
 std::int64_t CopyInfoFileLength(const CopyInfoRecord& record);
 
