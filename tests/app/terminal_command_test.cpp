@@ -99,7 +99,10 @@ public:
                 seen_ = at + text.size();
                 return true;
             }
-            if (std::chrono::steady_clock::now() > deadline || !ReadSome(200)) {
+            // A quiet spell is no answer: the program may be syncing a medium for a while.
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) {
                 return false;
             }
         }
