@@ -21,6 +21,7 @@
 #include "platform/script/script_screen.h"
 #include "platform/script/script_text.h"
 #include "platform/script/transcript_writer.h"
+#include "program/product_identity.h"
 #include "program/program_paths.h"
 #include "res/program_resources.h"
 
@@ -181,6 +182,7 @@ int RunScripted(const char* scriptPath, const std::string& modulePath, const std
 
 int main(int argc, char** argv)
 {
+    platform::SetProgramIdentity(ProductIdentity("PARVOLIN.EXE"));
     std::setlocale(LC_ALL, "");
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv, kUsage, kVersion);
     if (!parsed.line) {

@@ -19,6 +19,7 @@
 #include "platform/script/script_screen.h"
 #include "platform/script/scripted_user.h"
 #include "platform/ui/window_system.h"
+#include "program/product_identity.h"
 #include "run/read_back.h"
 
 namespace {
@@ -59,6 +60,7 @@ double TimeCrc(const std::vector<unsigned char>& bytes, std::size_t block, Updat
 
 int main(int argc, char** argv)
 {
+    platform::SetProgramIdentity(ProductIdentity("piece-checks"));
     if (argc < 2) {
         std::fprintf(stderr, "usage: piece-checks PIECE...\n");
         return 2;

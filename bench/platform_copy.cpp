@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "platform/dos/file_io.h"
+#include "program/product_identity.h"
 
 int main(int argc, char** argv)
 {
+    platform::SetProgramIdentity(ProductIdentity("platform-copy"));
     if (argc != 4) {
         std::fprintf(stderr, "usage: platform-copy SOURCE DESTINATION BLOCK_BYTES\n");
         return 2;

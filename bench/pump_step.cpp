@@ -14,6 +14,7 @@
 #include "platform/script/script_screen.h"
 #include "platform/script/scripted_user.h"
 #include "platform/ui/window_system.h"
+#include "program/product_identity.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ double NanosecondsPerStep(script::ScriptedUser& user, long steps)
 
 int main(int argc, char** argv)
 {
+    platform::SetProgramIdentity(ProductIdentity("pump-step"));
     const long steps = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 10'000'000;
     if (argc > 2 || steps <= 0 || steps >= 2'000'000'000) {
         std::fprintf(stderr, "usage: pump-step [STEPS]   (1 to 1999999999)\n");

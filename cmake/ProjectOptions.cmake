@@ -74,6 +74,7 @@ function(parvolin_add_test name)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main GTest::gmock)
   endif()
+  target_link_libraries(${name} PRIVATE test_identity)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES LABELS ${ARG_LABEL} ${ARG_PROPERTIES})
 endfunction()

@@ -13,6 +13,7 @@
 #include "platform/dos/code_page.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/terminal_text.h"
+#include "program/product_identity.h"
 
 // The native restore tool KVT. Its arguments come in the locale encoding and go to the tool as
 // code page 932. Besides the DOS form the tool's rules take ("B:\TEST"), an absolute host path
@@ -101,6 +102,7 @@ void ExplainDestination(const std::string& argument)
 
 int main(int argc, char** argv)
 {
+    platform::SetProgramIdentity(ProductIdentity("KVT"));
     kvt_native::Console console;
     if (AnswerInformationOption(argc, argv)) {
         return 0;

@@ -1,4 +1,5 @@
 #include "platform/dos/drive_map.h"
+#include "platform/identity/program_identity.h"
 
 #include <algorithm>
 #include <climits>
@@ -208,10 +209,10 @@ bool IsRemovableMount(const std::string& mountPoint)
 std::string UserDataDirectory()
 {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
-        return std::string(data) + "/parvolin";
+        return std::string(data) + "/" + platform::Identity().name;
     }
     const char* home = std::getenv("HOME");
-    return std::string(home && home[0] == '/' ? home : "/tmp") + "/.local/share/parvolin";
+    return std::string(home && home[0] == '/' ? home : "/tmp") + "/.local/share/" + platform::Identity().name;
 }
 
 Drive MachineDrive(char letter, const std::string& hostRoot, DriveType type)
@@ -352,7 +353,7 @@ std::optional<std::vector<Drive>> ParseDriveMap(std::string_view text, std::stri
 
 std::vector<Drive> CurrentDrives()
 {
-    const char* mapPath = std::getenv("PARVOLIN_DRIVES");
+    const char* mapPath = std::getenv(platform::EnvironmentVariable("DRIVES").c_str());
     if (mapPath == nullptr || mapPath[0] == '\0') {
         std::vector<Drive> drives = MachineDrives();
         HoldCurrentMedia(drives);
@@ -369,7 +370,8 @@ std::vector<Drive> CurrentDrives()
         static bool reported = false;
         if (!reported) {
             reported = true;
-            std::fprintf(stderr, "parvolin: drive map %s: %s\n", mapPath, map ? map->error.c_str() : "cannot be read");
+            std::fprintf(stderr, "%s: drive map %s: %s\n", platform::Identity().executable.c_str(), mapPath,
+                         map ? map->error.c_str() : "cannot be read");
         }
         return {};
     }

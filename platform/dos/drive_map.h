@@ -101,7 +101,7 @@ struct MountEntry {
 };
 std::vector<MountEntry> MountTable();
 
-// The drives in force now, sorted by letter: the map named by PARVOLIN_DRIVES, otherwise the
+// The drives in force now, sorted by letter: the map named by the variable <NAME>_DRIVES, otherwise the
 // machine's own (C: the host root; from A:, the removable media of the media service in its order,
 // mounted or not, the drives that look like disks after the others, or without a service the mounted removable media of
 // the mount table; when there is none, two stacks of virtual floppies under the user's data directory). Stack and

@@ -1,4 +1,5 @@
 #include "platform/dos/media_stack.h"
+#include "platform/identity/program_identity.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -88,7 +89,7 @@ public:
         std::string pattern = std::string(runtime && runtime[0] == '/'       ? runtime
                                           : temporary && temporary[0] == '/' ? temporary
                                                                              : "/tmp") +
-                              "/parvolin-media-XXXXXX";
+                              "/" + platform::Identity().name + "-media-XXXXXX";
         if (mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
         }
@@ -127,11 +128,15 @@ bool SyncPath(const std::string& path, int flags)
 // An entry of the image that the search must never find (hidden or system) waits in the working
 // folder under a name that starts with this mark: a name starting with a dot is hidden there too,
 // so nothing finds or deletes it, and its folder cannot be removed while it holds it, as on DOS.
-constexpr std::string_view kHiddenMark = ".parvolin-hidden~";
+const std::string& HiddenMark()
+{
+    static const std::string mark = "." + platform::Identity().name + "-hidden~";
+    return mark;
+}
 
 bool IsHiddenMark(const fs::path& name)
 {
-    return name.filename().string().rfind(kHiddenMark, 0) == 0;
+    return name.filename().string().rfind(HiddenMark(), 0) == 0;
 }
 
 // What the working folder holds below its root, hidden entries left out, as paths relative to it.
@@ -251,7 +256,7 @@ bool LoadImage(HeldMedium& held)
         }
         const fs::path loaded = fs::path(held.workingFolder) / entry.path;
         if ((entry.attributes & (kFatHidden | kFatSystem)) != 0) {
-            fs::rename(loaded, loaded.parent_path() / (std::string(kHiddenMark) + loaded.filename().string()), error);
+            fs::rename(loaded, loaded.parent_path() / (HiddenMark() + loaded.filename().string()), error);
             hiddenFolders.push_back(entry.path);
         } else if ((entry.attributes & kFatReadOnly) != 0 && !fs::is_directory(loaded, error)) {
             fs::permissions(loaded, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

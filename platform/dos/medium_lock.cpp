@@ -1,4 +1,5 @@
 #include "platform/dos/medium_lock.h"
+#include "platform/identity/program_identity.h"
 
 #include <cerrno>
 #include <climits>
@@ -21,7 +22,13 @@
 namespace dos {
 namespace {
 
-constexpr const char* kRegistry = "/tmp/parvolin-locks";
+// The registry is the product's, so that its programs keep each other apart.
+const std::string& Registry()
+{
+    static const std::string registry = "/tmp/" + platform::Identity().name + "-locks";
+    return registry;
+}
+
 constexpr off_t kWrittenByte = 0;
 constexpr off_t kBelowByte = 1;
 
@@ -71,7 +78,7 @@ std::optional<std::string> RegistryPathOf(const std::string& hostDirectory)
     char name[64];
     std::snprintf(name, sizeof name, "/%llx-%llx", static_cast<unsigned long long>(status.st_dev),
                   static_cast<unsigned long long>(status.st_ino));
-    return kRegistry + std::string(name);
+    return Registry() + name;
 }
 
 // Opens the registry's lock file at path and locks the bytes in it. A file that its last holder
@@ -79,8 +86,8 @@ std::optional<std::string> RegistryPathOf(const std::string& hostDirectory)
 // file that the path names after it.
 ByteLock OpenLocked(const std::string& path, short type, off_t start, off_t length, int& descriptor)
 {
-    if (mkdir(kRegistry, 01777) == 0) {
-        chmod(kRegistry, 01777);
+    if (const std::string& registry = Registry(); mkdir(registry.c_str(), 01777) == 0) {
+        chmod(registry.c_str(), 01777);
     }
     for (;;) {
         descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -29,7 +29,10 @@ QString BusAddress(QDBusConnection::BusType type)
 
 } // namespace
 
-BusConnection::BusConnection(QDBusConnection::BusType type, const char* name) : type_(type), name_(name) {}
+BusConnection::BusConnection(QDBusConnection::BusType type, const std::string& name)
+    : type_(type), name_(QString::fromStdString(name))
+{
+}
 
 BusConnection::~BusConnection()
 {

@@ -2,6 +2,7 @@
 
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
+#include <string>
 
 // A connection of our own to the system or the session bus, made when first needed and made again
 // when the bus went away or the environment names another one (DBUS_SYSTEM_BUS_ADDRESS,
@@ -14,7 +15,7 @@ namespace media {
 
 class BusConnection {
 public:
-    BusConnection(QDBusConnection::BusType type, const char* name);
+    BusConnection(QDBusConnection::BusType type, const std::string& name);
     ~BusConnection();
     BusConnection(const BusConnection&) = delete;
     BusConnection& operator=(const BusConnection&) = delete;

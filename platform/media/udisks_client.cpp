@@ -1,4 +1,5 @@
 #include "platform/media/udisks_client.h"
+#include "platform/identity/program_identity.h"
 
 #include <algorithm>
 #include <map>
@@ -113,7 +114,7 @@ bool Succeeded(const QDBusMessage& reply)
 
 } // namespace
 
-UDisksClient::UDisksClient() : bus_(QDBusConnection::SystemBus, "parvolin-udisks2") {}
+UDisksClient::UDisksClient() : bus_(QDBusConnection::SystemBus, platform::Identity().name + "-udisks2") {}
 
 std::optional<std::vector<RemovableVolume>> UDisksClient::Volumes()
 {

@@ -1,4 +1,5 @@
 #include "platform/profile/profile.h"
+#include "platform/identity/program_identity.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -144,7 +145,7 @@ bool ReplaceFile(const std::string& hostPath, const std::string& content, mode_t
 {
     const std::size_t slash = hostPath.rfind('/');
     const std::string directory = slash == 0 ? "/" : hostPath.substr(0, slash);
-    std::string temporary = hostPath.substr(0, slash + 1) + ".parvolin-profile-XXXXXX";
+    std::string temporary = hostPath.substr(0, slash + 1) + "." + platform::Identity().name + "-profile-XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;

@@ -1,4 +1,5 @@
 #include "platform/qt/font_check.h"
+#include "platform/identity/program_identity.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -57,7 +58,8 @@ bool WarnWhenNoFontCoversProgramTexts(std::ostream& out)
 {
     if (InstalledFontCovers(ProgramCharacters()))
         return false;
-    out << "PARVOLIN.EXE: no installed font shows Japanese, so the windows' texts will be empty "
+    out << platform::Identity().executable
+        << ": no installed font shows Japanese, so the windows' texts will be empty "
            "boxes; install fonts-ipafont-gothic or fonts-noto-cjk\n";
     return true;
 }

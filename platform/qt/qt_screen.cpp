@@ -1,4 +1,5 @@
 #include "platform/qt/qt_screen.h"
+#include "platform/identity/program_identity.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -174,8 +175,8 @@ QtScreen::QtScreen(int& argc, char** argv)
         application_ = std::make_unique<QApplication>(argc, argv);
     // The desktop entry's name and the window class it matches (StartupWMClass), whatever name the
     // program was started under.
-    QApplication::setApplicationName(QStringLiteral("parvolin"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.parvolin.Parvolin"));
+    QApplication::setApplicationName(QString::fromStdString(platform::Identity().name));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(platform::Identity().desktopEntry));
     // Qt's own dialogs (the file dialog) speak the program's language.
     auto* translator = new QTranslator(qApp);
     if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
