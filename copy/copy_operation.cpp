@@ -69,6 +69,9 @@ namespace {
 constexpr int kBlockSize = 8192;
 
 constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。";
+// The write failure of bytes the medium had taken room for, lost when another program filled it.
+constexpr char kMediumFilledMeanwhile[] =
+    "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。書き込みの途中でﾒﾃﾞｨｱがいっぱいになりました。ｺﾋﾟｰをやり直してください。";
 constexpr char kReadFailed[] = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。";
 // The desktop notice of a copy that did not reach the file's end.
 constexpr char kStoppedNotice[] = "ｺﾋﾟｰを中断しました。";
@@ -115,6 +118,9 @@ private:
     // What the read-back of the medium in hand found.
     enum class ReadBack { AsWritten, Differs, Unreadable, NameChanged };
     ReadBack ReadBackMedium() const;
+    // The write failure's text for the piece in hand (still open): bytes lost to a medium that
+    // filled up meanwhile say so.
+    const char* WriteFailure() const;
     bool SourceUnchanged() const;
     void StartPiece();
     void NoteWritten(const char* bytes, std::int64_t count);
@@ -418,7 +424,7 @@ CopyRun::Next CopyRun::WriteMedium(bool withCarriedRest)
         ++runBlocks_;
         const std::int64_t written = dos::_lwrite(piece_, buffer_, read);
         if (written < 0) {
-            return RunEnding::Failed(kWriteFailed);
+            return RunEnding::Failed(WriteFailure());
         }
         NoteWritten(buffer_, written);
         ShowProgress();
@@ -440,7 +446,7 @@ CopyRun::Next CopyRun::WriteCarriedRest()
 {
     const std::int64_t written = dos::_lwrite(piece_, buffer_ + restOffset_, restLength_);
     if (written < 0) {
-        return RunEnding::Failed(kWriteFailed);
+        return RunEnding::Failed(WriteFailure());
     }
     NoteWritten(buffer_ + restOffset_, written);
     if (written < restLength_) {
@@ -459,10 +465,11 @@ CopyRun::Next CopyRun::WriteCarriedRest()
 CopyRun::Next CopyRun::FinishMedium()
 {
     dos::_dos_setftime(piece_, sourceDate_, sourceTime_);
+    const char* failure = WriteFailure();
     const bool closed = CloseRunFile(piece_);
     // A medium whose piece did not reach it whole must not be taken for finished: the user would
     // exchange it and lose the bytes.
-    const Next checked = closed ? CheckPiece(false) : Next{RunEnding::Failed(kWriteFailed)};
+    const Next checked = closed ? CheckPiece(false) : Next{RunEnding::Failed(failure)};
     // A Cancel pressed while the piece was read back stops the copy once this medium is done.
     const bool cancelled = ProcessingCancelled(processing_);
     medium_.Release();
@@ -483,8 +490,9 @@ CopyRun::Next CopyRun::FinishMedium()
 // The last piece must be on its medium before the medium is marked as the last one.
 CopyRun::Next CopyRun::FinishLastMedium()
 {
+    const char* failure = WriteFailure();
     if (!CloseRunFile(piece_)) {
-        AlertAndTell(kWriteFailed);
+        AlertAndTell(failure);
         return Stopped();
     }
     if (!SourceUnchanged()) {
@@ -579,6 +587,11 @@ bool CopyRun::SourceUnchanged() const
                now->modifiedNs == sourceIdentity_->modifiedNs;
     };
     return same(held) && same(underPath);
+}
+
+const char* CopyRun::WriteFailure() const
+{
+    return dos::WritesLostToFullMedium(piece_) ? kMediumFilledMeanwhile : kWriteFailed;
 }
 
 void CopyRun::StartPiece()

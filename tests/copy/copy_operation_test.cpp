@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <utime.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -1237,6 +1241,41 @@ TEST(CopyOperation, AFailingDeviceEndsTheCopyWithItsMessageAndMarksNothing)
 
 // A device fault while the rest of a block carried from a full medium is written onto the next
 // one ends the copy as the same fault inside a block does: with the write failure as its notice.
+// Another program fills the medium (a real file system of 512 KiB) after the copy's first block
+// was taken: the bytes gathered for it are refused when they are handed over, and the copy ends
+// with the write failure, saying that the medium filled up meanwhile and the copy must be run again.
+TEST(CopyOperation, AMediumAnotherProgramFillsMeanwhileEndsTheCopySayingSo)
+{
+    CopyRun run({}, kAmple, {}, 200000, "[Copy]\nDelete_File=0\n");
+    const std::filesystem::path root = run.drives.Root('A');
+    if (mount("tmpfs", root.c_str(), "tmpfs", 0, "size=512k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    bool filled = false;
+    run.onLine = [&](const std::string& line) {
+        if (!filled && line.starts_with(std::string("text \"") + kProcessing + "\" 132 \"このﾃﾞｨｽｸ")) {
+            filled = true;
+            std::ofstream filler(root / "FILLER", std::ios::binary);
+            const std::string chunk(4096, 'f');
+            while (filler.write(chunk.data(), static_cast<long>(chunk.size())) && filler.flush()) {
+            }
+        }
+    };
+    const std::string message =
+        "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。書き込みの途中でﾒﾃﾞｨｱがいっぱいになりました。ｺﾋﾟｰをやり直してください。";
+    run.Choose();
+    run.Prompt('A', false);
+    run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(message);
+    run.Run();
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(run.Count("message 0x00 \"Parvolin\" \"" + message + "\" -> 1"), 1);
+    EXPECT_EQ(run.Notices(), std::vector<std::string>{message});
+    EXPECT_EQ(run.Record('A').nLastDisk, 0);
+    EXPECT_EQ(run.Record('A').dwPieceCrc, 0u);
+    run.h.reset();
+    EXPECT_EQ(umount2(root.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+}
+
 TEST(CopyOperation, AFailedWriteOfTheCarriedRestEndsAsAFailedBlockDoes)
 {
     // Medium 1 is full within the second block: the block's rest goes on to medium 2, whose record
