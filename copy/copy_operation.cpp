@@ -36,6 +36,7 @@
 #include "run/read_back.h"
 #include "run/run_ending.h"
 #include "run/run_steps.h"
+#include "run/seen_medium.h"
 #include "run/set_identity.h"
 #include "settings/settings.h"
 
@@ -62,6 +63,9 @@
 //   are not copied. Before the last medium is marked, the source must still be the same file under
 //   its path, of that length and modification time; a source another program changed ends the copy
 //   as a failed read, its last medium unmarked.
+// - A medium exchanged while a question about it is shown (the clearing, the record found, the piece
+//   found) is never acted on: the drive must still hold the medium the question was about, or the
+//   prompt's checks run again on the one it holds now, as on a medium just put in.
 // - Nothing written is deleted on any way out.
 
 namespace {
@@ -102,6 +106,7 @@ private:
         FileEnd,    // the file's last byte is written: finish the last medium
         NextMedium, // the medium is finished: prompt for the next
         Rewrite,    // the piece did not read back as written: prompt again and write it again
+        Exchanged,  // the medium was exchanged while a question about it was shown: check it again
     };
     // A step leads on, or ends the run.
     using Next = std::variant<Step, RunEnding>;
@@ -110,6 +115,7 @@ private:
     bool AcceptShortRestoreName() const;
     RunEnding DiskLoop();
     Next PrepareMedium();
+    Next PrepareMediumIn(char letter);
     Next WriteMedium(bool withCarriedRest);
     Next WriteCarriedRest();
     Next FinishMedium();
@@ -321,6 +327,19 @@ CopyRun::Next CopyRun::PrepareMedium()
     if (answer == ui::IDCANCEL && ui::AfxMessageBox("ｺﾋﾟｰは中断されます。いいですか？", ui::MB_YESNO) == ui::IDYES) {
         return Stopped();
     }
+    // A medium exchanged while a question about it was shown is checked again from the start, as
+    // the one put in at the prompt is; the question then asks about the medium the drive holds.
+    for (;;) {
+        const Next next = PrepareMediumIn(letter);
+        if (!IsStep(next, Step::Exchanged)) {
+            return next;
+        }
+        medium_.Release();
+    }
+}
+
+CopyRun::Next CopyRun::PrepareMediumIn(char letter)
+{
     // Every check looks at the medium the drive holds once the asked one is in: a stack's next
     // medium may be the very folder that holds the source. A refused drive is not taken as the
     // run's drive.
@@ -354,8 +373,12 @@ CopyRun::Next CopyRun::PrepareMedium()
         }
         if (options_.deleteCheck == 1 && !replacement_.Replaces(letter, DiskNumber)) {
             ui::MessageBeep(kRunAlert);
+            const SeenMedium asked(letter);
             if (AskToClearMedium(letter, options_.deleteSubDir) == ui::IDNO) {
                 return Stopped();
+            }
+            if (!asked.StillInDrive()) {
+                return Step::Exchanged;
             }
         }
         if (deleting_ != nullptr && deleting_->GetSafeHwnd() == ui::kNoWindow) {
@@ -370,8 +393,8 @@ CopyRun::Next CopyRun::PrepareMedium()
         }
     }
 
-    if (CreateCopyInfoFile(letter, DiskNumber) == 0) {
-        return Stopped();
+    if (const int created = CreateCopyInfoFile(letter, DiskNumber); created != 1) {
+        return created < 0 ? Next{Step::Exchanged} : Stopped();
     }
     // Measured wide: today's media hold more than a 32-bit count of bytes. A failed query leaves
     // the counts at 0, and the disk percentage then shows 100.
@@ -379,8 +402,12 @@ CopyRun::Next CopyRun::PrepareMedium()
     dos::_dos_getdiskfree(static_cast<unsigned>(dos::ToUpperAscii(letter) - 0x40), &space);
     freeSpace_ = space.avail_clusters * space.sectors_per_cluster * space.bytes_per_sector;
 
+    const SeenMedium asked(letter);
     if (!AskToReplace(piecePath_)) {
         return Step::AskAgain;
+    }
+    if (!asked.StillInDrive()) {
+        return Step::Exchanged;
     }
     piece_ = dos::_lcreat(piecePath_, 0);
     if (piece_ == dos::HFILE_ERROR) {

@@ -983,6 +983,160 @@ TEST(CopyOperation, AStacksNextMediumThatHoldsTheSourceIsRefusedOnceItIsIn)
     EXPECT_FALSE(std::filesystem::exists(run.drives.Root('S') / "DISK02" / "VARNO.$$$"));
 }
 
+// Exchanges the medium in a drive as the user does: what the drive's root holds goes into the
+// folder out (the medium taken out) and what the folder in holds into the root. In place, the root
+// stays the same directory (a medium of the same make); otherwise the directory itself is replaced.
+void ExchangeMedium(const std::filesystem::path& root, const std::filesystem::path& out,
+                    const std::filesystem::path& in, bool inPlace)
+{
+    namespace fs = std::filesystem;
+    if (!inPlace) {
+        fs::rename(root, out);
+        fs::rename(in, root);
+        return;
+    }
+    fs::create_directories(out);
+    for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
+        fs::rename(entry.path(), out / entry.path().filename());
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(in)) {
+        fs::rename(entry.path(), root / entry.path().filename());
+    }
+    fs::remove(in);
+}
+
+// The user puts another medium into drive A for disk 2, and while a question about that medium is
+// on the screen takes it out again and puts disk 1 of this very set back, then answers Yes. The
+// answer is not acted on there: the copy checks the drive again, refuses disk 1 as its own, and
+// asks again; disk 2 then goes onto the other medium, the question asked about it once more.
+TEST(CopyOperation, AMediumExchangedWhileAQuestionIsShownIsCheckedAgainBeforeAnythingIsWritten)
+{
+    const auto yes = [](const char* question) {
+        return [question](CopyRun& r) { r.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting(question); };
+    };
+    const auto both = [](std::function<void(CopyRun&)> first, std::function<void(CopyRun&)> second) {
+        return [first, second](CopyRun& r) {
+            first(r);
+            second(r);
+        };
+    };
+    constexpr char kClear[] = "消去します。よろしいですか？";
+    constexpr char kOverwrite[] = "ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]はすでに存在します。上書きしますか？";
+    constexpr char kRecord[] = "ｺﾋﾟｰ情報ﾌｧｲﾙが存在します。";
+    struct Case {
+        const char* name;
+        std::string settings;
+        // The other medium's file and contents.
+        std::string file, contents;
+        bool inPlace;
+        // The question shown when the exchange happens, and the questions about the other medium
+        // once it is back.
+        const char* question;
+        std::function<void(CopyRun&)> again;
+    };
+    const std::string noClearing = "[Copy]\nDelete_File=0\n";
+    const Case cases[] = {
+        {"the clearing question, a medium of the same make", "", "OLD.TXT", "the user's", true, kClear, yes(kClear)},
+        {"the clearing question, another directory", "", "OLD.TXT", "the user's", false, kClear, yes(kClear)},
+        {"the overwrite question", noClearing, kPieceName, "the user's", true, kOverwrite,
+         both(yes(kRecord), yes(kOverwrite))},
+        {"the question about a record found", noClearing, "VARNO.$$$", std::string(80, 'x'), false, kRecord,
+         yes(kRecord)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(Holding(10240), kAmple, {}, 20000, c.settings);
+        const std::filesystem::path root = run.drives.Root('A');
+        const std::filesystem::path disk1 = run.drives.Outside() / "disk1";
+        const std::filesystem::path other = run.drives.Outside() / "other";
+        std::filesystem::create_directories(other);
+        std::ofstream(other / test::Utf8(c.file), std::ios::binary) << c.contents;
+        bool exchanged = false;
+        std::string firstMedium;
+        run.onLine = [&](const std::string& line) {
+            if (line.find("2枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。") != std::string::npos) {
+                if (firstMedium.empty()) {
+                    firstMedium = run.drives.Read('A', "VARNO.$$$") + run.drives.Read('A', kPieceName);
+                }
+                ExchangeMedium(root, disk1, other, c.inPlace);
+            } else if (!exchanged && line.starts_with("message ") && line.find(c.question) != std::string::npos) {
+                exchanged = true;
+                ExchangeMedium(root, other, disk1, c.inPlace);
+            }
+        };
+        run.Choose();
+        run.Prompt('A', false);
+        run.Prompt('A', false);
+        yes(c.question)(run);
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("このﾒﾃﾞｨｱはｺﾋﾟｰ中のｾｯﾄの 1 枚目です。");
+        run.Prompt('A', false);
+        c.again(run);
+        run.Run();
+        ASSERT_TRUE(exchanged);
+        EXPECT_EQ(test::ReadHostFile(disk1 / "VARNO.$$$") + test::ReadHostFile(disk1 / kPieceName), firstMedium);
+        const CopyInfoRecord second = run.Record('A');
+        EXPECT_EQ(second.nDiskNo, 2);
+        EXPECT_EQ(second.nLastDisk, 1);
+        EXPECT_TRUE(test::ReadHostFile(disk1 / kPieceName) + run.drives.Read('A', kPieceName) == run.source);
+        EXPECT_EQ(run.Notices(), std::vector<std::string>{"2枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"});
+    }
+}
+
+// While the question whether to replace the stack's set is shown, the stack's disk 2 becomes a
+// folder of the user's: the question is asked again about the set the stack holds now, and disk 2's
+// folder is asked about before it is cleared.
+TEST(CopyOperation, AStacksSetExchangedWhileTheReplaceQuestionIsShownIsAskedAboutAgain)
+{
+    CopySession run{{.letter = 'C', .type = "fixed"},
+                    {.letter = 'S', .type = "removable stack", .capacity = Holding(12 * 1024)}};
+    const std::filesystem::path stack = run.drives.Root('S');
+    for (int number = 1; number <= 2; ++number) {
+        CopyInfoRecord record{};
+        std::memcpy(record.szFileName, "OLD.BIN", 7);
+        record.nDiskNo = static_cast<std::int16_t>(number);
+        record.nLastDisk = number == 2 ? 1 : 0;
+        record.nVersion = CopyInfoVersion;
+        record.dwFileSize = 200;
+        record.dwSetIdentity = 77;
+        record.dwPieceCrc = CrcOf(std::string(100, 'o'));
+        std::uint8_t bytes[kCopyInfoBytes];
+        EncodeCopyInfo(record, bytes);
+        const std::filesystem::path disk = stack / ("DISK0" + std::to_string(number));
+        std::filesystem::create_directories(disk);
+        std::ofstream(disk / "VARNO.$$$", std::ios::binary).write(reinterpret_cast<const char*>(bytes), kCopyInfoBytes);
+        std::ofstream(disk / "OLD.BIN", std::ios::binary) << std::string(100, 'o');
+    }
+    const std::string source = Content(20000);
+    run.drives.Write('C', "DATA/BIG.BIN", source);
+    bool exchanged = false;
+    run.onLine = [&](const std::string& line) {
+        if (!exchanged && line.find("ﾌｧｲﾙ[OLD.BIN]のｾｯﾄ (2 枚") != std::string::npos) {
+            exchanged = true;
+            std::filesystem::remove_all(stack / "DISK02");
+            std::filesystem::create_directories(stack / "DISK02");
+            std::ofstream(stack / "DISK02" / "KEEP.TXT") << "the user's";
+        }
+    };
+    const ui::UINT question = ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2;
+    run.Start();
+    run.User().OpenFile("C:\\DATA\\BIG.BIN");
+    run.User().Select(CCopyDestDlg::IDC_DRIVE, Entry('S')).In(kDest);
+    run.User().Click(ui::IDOK).In(kDest);
+    run.User().AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    run.User().AnswerMessage(question, ui::IDYES).Expecting("ﾄﾞﾗｲﾌﾞ[S:]には ﾌｧｲﾙ[OLD.BIN]のｾｯﾄ (2 枚");
+    run.User().AnswerMessage(question, ui::IDYES).Expecting("ﾄﾞﾗｲﾌﾞ[S:]には ﾌｧｲﾙ[OLD.BIN]のｾｯﾄ (1 枚");
+    run.Prompt('S', false);
+    run.Prompt('S', false);
+    run.User().AnswerMessage(ui::MB_YESNO, ui::IDNO).Expecting("「DISK02」");
+    run.Run();
+    EXPECT_TRUE(exchanged);
+    EXPECT_EQ(test::ReadHostFile(stack / "DISK02" / "KEEP.TXT"), "the user's");
+    // Disk 1 of the old set was replaced without a question, as agreed.
+    const std::string first = test::ReadHostFile(stack / "DISK01" / "BIG.BIN");
+    EXPECT_TRUE(!first.empty() && source.starts_with(first));
+    EXPECT_FALSE(std::filesystem::exists(stack / "DISK01" / "OLD.BIN"));
+}
+
 TEST(CopyOperation, ASourceChangedDuringTheCopyEndsAsAFailedReadWithNoMediumMarkedLast)
 {
     // When disk 2 is asked for, 16384 of the 20000 bytes have been read (10240 on disk 1, the rest

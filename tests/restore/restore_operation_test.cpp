@@ -982,6 +982,144 @@ TEST(Restore, ADestinationDirectoryRemovedMidRunIsSaidToBeGone)
     h.ExpectIdle();
 }
 
+// While a question about a medium is on the screen, the user exchanges the medium and answers Yes:
+// the answer is not acted on there. The drive is checked again and what the new medium is decides.
+TEST(Restore, AMediumExchangedWhileAQuestionIsShownIsCheckedAgain)
+{
+    const std::vector<Medium> set = NineThousand();
+    const auto question = [&](const std::string& path) {
+        return "ｺﾋﾟｰ先ﾌｧｲﾙ[" + path + "]はすでに存在します。上書きしますか？";
+    };
+    struct Case {
+        const char* name;
+        std::string directory;
+        std::function<void(RestoreHarness&)> play;
+        // The question at which the medium in the drive is exchanged, and for which.
+        std::string question;
+        char drive;
+        Medium exchangedFor;
+        // The restored file at the end, or nothing when the run stopped without one.
+        std::optional<std::string> output;
+    };
+    Medium otherSet = WithIdentity(set[0], 8);
+    otherSet.piece = Content(3000, 99);
+    const Case cases[] = {
+        // Disk 2 goes into the destination's drive B in place of the user's medium the question was
+        // about: its piece lies beside a record that names it, and the output is refused.
+        {"the destination's medium at the overwrite question", "B:\\",
+         [&](RestoreHarness& h) {
+             h.Insert('A', set[0]);
+             h.drives_.Write('B', "NAME.EXT", "the user's");
+             h.Start("B:\\");
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting(question("B:\\NAME.EXT"));
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK)
+                 .Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[B:\\NAME.EXT]は復元するｾｯﾄのﾃﾞｨｽｸにあります。別の場所を指定してください。");
+         },
+         question("B:\\NAME.EXT"), 'B', set[1], std::nullopt},
+        // Disk 1 of another set goes into drive A: disk 1 is asked for again, and the user puts the
+        // right one back.
+        {"the source's medium at the overwrite question", "C:\\OUT",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(WithIdentity(set[0], 7));
+             h.ThenInsert(WithIdentity(set[0], 7));
+             h.ThenInsert(WithIdentity(set[1], 7));
+             h.ThenInsert(WithIdentity(set[2], 7));
+             h.drives_.Write('C', "OUT/NAME.EXT", "old");
+             h.Start();
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting(question("C:\\OUT\\NAME.EXT"));
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting(question("C:\\OUT\\NAME.EXT"));
+             h.SetMedium();
+             h.SetMedium();
+         },
+         question("C:\\OUT\\NAME.EXT"), 'A', otherSet, kContent},
+        // Disk 2 goes in while the user is asked about disk 1's newer version: its record is read
+        // afresh and refused as out of order.
+        {"the source's medium at the newer-version question", "C:\\OUT",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(WithVersion(set[0], 112));
+             h.Start();
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("新しいものです。");
+             h.user_.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDCANCEL).Expecting(kOrder);
+         },
+         kNewer, 'A', set[1], std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreHarness h;
+        bool exchanged = false;
+        h.onLine_ = [&](const std::string& line) {
+            if (!exchanged && line.starts_with("message ") && line.find(c.question) != std::string::npos) {
+                exchanged = true;
+                h.Insert(c.drive, c.exchangedFor);
+            }
+        };
+        c.play(h);
+        EXPECT_NO_THROW(h.View().OnRestore());
+        EXPECT_TRUE(exchanged);
+        if (!c.output) {
+            // The run stopped with the medium put in meanwhile in the drive, as it was.
+            EXPECT_TRUE(h.drives_.Read(c.drive, "NAME.EXT") == c.exchangedFor.piece);
+        }
+        if (c.output) {
+            EXPECT_TRUE(h.Output() == *c.output);
+            EXPECT_EQ(h.Notices(), std::vector<std::string>{"ﾌｧｲﾙ[C:\\OUT\\NAME.EXT]を復元しました。"});
+        } else {
+            EXPECT_EQ(h.Notices(), std::vector<std::string>{"復元を中断しました。"});
+        }
+        h.ExpectIdle();
+    }
+}
+
+// A Retry after a refused record runs every check of the prompt on the medium put in: here the
+// drive then holds the destination directory itself, which is refused as at the prompt, and the next
+// Retry with disk 1 goes on.
+TEST(Restore, EveryRetryRunsThePromptsChecksAgain)
+{
+    const std::vector<Medium> set = NineThousand();
+    RestoreHarness h;
+    const fs::path root = h.drives_.Root('A');
+    const fs::path away = h.drives_.Outside() / "medium";
+    int retries = 0;
+    h.onLine_ = [&](const std::string& line) {
+        if (!line.starts_with("message 0x05") || !line.ends_with("-> 4")) {
+            return;
+        }
+        if (++retries == 1) {
+            // The medium that holds C:\OUT, disk 1 on it, is what drive A holds now.
+            h.Insert('C', set[0], "OUT");
+            fs::rename(root, away);
+            fs::create_directory_symlink(h.drives_.Root('C') / "OUT", root);
+        } else {
+            fs::remove(root);
+            fs::rename(away, root);
+            for (const fs::directory_entry& entry : fs::directory_iterator(h.drives_.Root('C') / "OUT")) {
+                fs::remove(entry.path());
+            }
+        }
+    };
+    h.ThenInsert(set[1]);
+    h.ThenInsert(std::nullopt);
+    h.ThenInsert(set[0]);
+    h.ThenInsert(set[1]);
+    h.ThenInsert(set[2]);
+    h.Start();
+    h.SetMedium();
+    h.user_.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDRETRY).Expecting(kOrder);
+    h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(kSameDrive);
+    h.user_.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDRETRY).Expecting(kOrder);
+    h.SetMedium();
+    h.SetMedium();
+    EXPECT_NO_THROW(h.View().OnRestore());
+    EXPECT_EQ(retries, 2);
+    EXPECT_EQ(std::ranges::count(h.Signals(), Box(0, kSameDrive, 1)), 1);
+    EXPECT_TRUE(h.Output() == kContent);
+    h.ExpectIdle();
+}
+
 TEST(Restore, ADestinationAnotherRunHoldsEndsTheRunBeforeItsOutput)
 {
     struct Case {
