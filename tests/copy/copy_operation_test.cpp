@@ -26,6 +26,7 @@
 #include "run/copy_info.h"
 #include "settings/settings.h"
 #include "tests/support/app_harness.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/host_file.h"
 #include "tests/support/locking_process.h"
 #include "tests/support/script_session.h"
@@ -1548,5 +1549,118 @@ TEST(CopyOperation, APieceNameThatSharesItsFileWithAnotherNameNeverWritesIntoIt)
         }
     }
 }
+
+} // namespace
+
+namespace {
+
+// The record a run left on the drive, when it left a whole one.
+std::optional<CopyInfoRecord> WholeRecordOn(const test::TempDrives& drives, char letter)
+{
+    const std::filesystem::path path = drives.Root(letter) / "VARNO.$$$";
+    if (!std::filesystem::exists(path)) {
+        return std::nullopt;
+    }
+    const std::string bytes = test::ReadHostFile(path);
+    if (bytes.size() != static_cast<std::size_t>(kCopyInfoBytes)) {
+        return std::nullopt;
+    }
+    std::uint8_t raw[kCopyInfoBytes];
+    std::copy_n(bytes.begin(), kCopyInfoBytes, raw);
+    return DecodeCopyInfo(raw);
+}
+
+// The user of a sweep: OK at each prompt (medium 1 on A, then B), OK to every message, Yes to a
+// question about a medium asked for again; nothing else.
+void AnswerWhateverComes(script::ScriptedUser& user, const std::string& shown, int& prompts)
+{
+    if (shown == std::string("the program waits in \"") + kPrompt + "\"") {
+        ++prompts;
+        user.Select(CDiskSetDlg::IDC_DRIVE, Entry(prompts == 1 ? 'A' : 'B')).In(kPrompt);
+        user.Click(ui::IDOK).In(kPrompt);
+        return;
+    }
+    const std::optional<ui::UINT> buttons = test::ShownMessageButtons(shown);
+    if (buttons == ui::MB_OK) {
+        user.AnswerMessage(ui::MB_OK, ui::IDOK);
+    } else if (buttons == ui::MB_YESNO) {
+        user.AnswerMessage(ui::MB_YESNO, ui::IDYES);
+    }
+}
+
+class CopyFaultSweep : public testing::TestWithParam<test::FaultSeam> {};
+
+// A 20000-byte file over medium 1 (10240 bytes of piece) and medium 2 (a carried rest of 6144
+// bytes, then 3616), with a read, write or close fault moved across every block and piece boundary:
+// each run ends with one notice and, when it did not complete, exactly one message; no medium is
+// marked last unless the media marked with this set's identity join to the file; a completed run
+// has one; the main window is enabled again (CopyRun::Run).
+TEST_P(CopyFaultSweep, NoFaultLeavesAMediumMarkedLastUnlessTheSetJoinsToTheFile)
+{
+    const test::FaultSeam& seam = GetParam();
+    for (const std::string& word : test::FaultWordsAcross(seam)) {
+        const std::vector<std::string> fault{word};
+        SCOPED_TRACE(fault[0]);
+        const std::vector<std::string> none;
+        CopyRun run(Holding(10240), kAmple, {}, 20000, "[Copy]\nDelete_File=0\nRestore_Copy=0\n", false, kPieceName,
+                    seam.drive == 'C' ? fault : none, seam.drive == 'A' ? fault : none,
+                    seam.drive == 'B' ? fault : none);
+        int prompts = 0;
+        run.User().Improvise([&prompts](script::ScriptedUser& user, const std::string& shown) {
+            AnswerWhateverComes(user, shown, prompts);
+        });
+        run.Choose();
+        run.Run();
+        EXPECT_LE(prompts, 2);
+
+        const std::vector<std::string> notices = run.Notices();
+        ASSERT_EQ(notices.size(), 1u);
+        const bool done = notices[0].ends_with("ﾒﾃﾞｨｱにｺﾋﾟｰしました。");
+        // Every message box but the confirmation before the first prompt.
+        const long messages = std::ranges::count_if(run.h->screen.Transcript(), [](const std::string& line) {
+            return line.starts_with("message ") && line.find("実行していいですか？") == std::string::npos;
+        });
+        EXPECT_EQ(messages, done ? 0 : 1);
+
+        std::vector<std::optional<CopyInfoRecord>> records{WholeRecordOn(run.drives, 'A'),
+                                                           WholeRecordOn(run.drives, 'B')};
+        bool markedLast = false;
+        bool crcsRecorded = true;
+        std::string joined;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const std::optional<CopyInfoRecord>& record = records[i];
+            if (!record || record->nDiskNo != static_cast<int>(i + 1)) {
+                break;
+            }
+            const std::string piece = run.drives.Read("AB"[i], kPieceName);
+            crcsRecorded = crcsRecorded && record->dwPieceCrc == CrcOf(piece);
+            joined += piece;
+            if (record->nLastDisk == 1) {
+                markedLast = true;
+                break;
+            }
+        }
+        for (const std::optional<CopyInfoRecord>& record : records) {
+            if (record && record->nLastDisk == 1) {
+                EXPECT_TRUE(markedLast) << "a medium is marked last without every medium before it";
+            }
+        }
+        if (markedLast) {
+            EXPECT_TRUE(joined == run.source) << "a medium is marked last, but the set is not the file";
+            EXPECT_TRUE(crcsRecorded) << "a medium of a set marked finished lacks its piece's CRC";
+        }
+        EXPECT_EQ(markedLast, done);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seams, CopyFaultSweep,
+                         testing::Values(test::FaultSeam{"fail-read-after", 'C', {0, 8192, 16384, 20000}},
+                                         // The record's 80 bytes come first on each medium, through a
+                                         // handle of their own.
+                                         test::FaultSeam{"fail-write-after", 'A', {0, 80, 8192, 10240}},
+                                         test::FaultSeam{"fail-write-after", 'B', {0, 80, 6144, 9760}},
+                                         test::FaultSeam{"fail-close-after", 'A', {0, 80, 8192, 10240}},
+                                         test::FaultSeam{"fail-close-after", 'B', {0, 80, 6144, 9760}}),
+                         test::SeamName);
 
 } // namespace

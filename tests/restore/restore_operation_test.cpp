@@ -20,6 +20,8 @@
 #include "program/program_values.h"
 #include "run/copy_info.h"
 #include "tests/support/app_harness.h"
+#include "tests/support/fault_sweep.h"
+#include "tests/support/host_file.h"
 #include "tests/support/locking_process.h"
 #include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
@@ -1244,5 +1246,61 @@ TEST(Restore, AnOutputThatSharesItsFileWithMediumOnesPieceIsRefusedBeforeTheOver
     EXPECT_EQ(fs::hard_link_count(h.drives_.Root('A') / "NAME.EXT"), 2u);
     h.ExpectIdle();
 }
+
+class RestoreFaultSweep : public testing::TestWithParam<test::FaultSeam> {};
+
+// Nine thousand bytes in three pieces of 3000 restored into E:\, with a read fault on the media's
+// drive or a write or close fault on the destination's moved across every block and piece
+// boundary: each run ends with one notice and, when it did not complete, exactly one message; the
+// output has the set's date only when it is the file byte for byte (a completed run's has it); the
+// main window is enabled again.
+TEST_P(RestoreFaultSweep, NoFaultLeavesAnOutputDatedThatIsNotTheFile)
+{
+    const test::FaultSeam& seam = GetParam();
+    const std::vector<Medium> set = NineThousand();
+    for (const std::string& word : test::FaultWordsAcross(seam)) {
+        const std::vector<std::string> fault{word};
+        SCOPED_TRACE(fault[0]);
+        const std::vector<std::string> none;
+        RestoreHarness h(seam.drive == 'A' ? fault : none, seam.drive == 'E' ? fault : none);
+        h.ThenInsertSet(set);
+        h.user_.Improvise([](script::ScriptedUser& user, const std::string& shown) {
+            if (shown == "the program waits in \"復元メディアのセット\"") {
+                user.Click(ui::IDOK).In("復元メディアのセット");
+                return;
+            }
+            if (const std::optional<ui::UINT> buttons = test::ShownMessageButtons(shown)) {
+                user.AnswerMessage(*buttons, *buttons == ui::MB_RETRYCANCEL ? ui::IDCANCEL : ui::IDOK);
+            }
+        });
+        h.Start("E:\\");
+        EXPECT_NO_THROW(h.View().OnRestore());
+        h.ExpectIdle();
+
+        const std::vector<std::string> notices = h.Notices();
+        ASSERT_EQ(notices.size(), 1u);
+        const bool done = notices[0] == "ﾌｧｲﾙ[E:\\NAME.EXT]を復元しました。";
+        const long messages =
+            std::ranges::count_if(h.Signals(), [](const std::string& line) { return line.starts_with("message "); });
+        EXPECT_EQ(messages, done ? 0 : 1);
+        const fs::path output = h.drives_.Root('E') / "NAME.EXT";
+        const bool dated = fs::exists(output) && ModificationTime(output) == set.back().stamp;
+        if (dated) {
+            EXPECT_TRUE(test::ReadHostFile(output) == kContent) << "an output with the set's date is not the file";
+        }
+        // A close that fails after the flush and the date leaves a whole, dated output.
+        if (done) {
+            EXPECT_TRUE(dated);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seams, RestoreFaultSweep,
+                         // The record's 80 bytes are read first on each medium, through a handle of their own.
+                         testing::Values(test::FaultSeam{"fail-read-after", 'A', {0, 80, 2048, 3000}},
+                                         test::FaultSeam{
+                                             "fail-write-after", 'E', {0, 2048, 3000, 4096, 6000, 6144, 8192, 9000}},
+                                         test::FaultSeam{"fail-close-after", 'E', {0, 2048, 9000}}),
+                         test::SeamName);
 
 } // namespace
