@@ -383,6 +383,10 @@ RestoreRun::Step RestoreRun::CreateOutput(bool& sourceExchanged)
         if (destination.StillInDrive()) {
             break;
         }
+        // The run holds the medium the drive holds now, as it held the one before.
+        if (!TakeMedium(destination_, directory_)) {
+            return Stopped();
+        }
     }
     output_ = dos::_lcreat(outputPath_, 0);
     if (output_ == dos::HFILE_ERROR) {

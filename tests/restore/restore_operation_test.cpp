@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -1076,31 +1078,28 @@ TEST(Restore, AMediumExchangedWhileAQuestionIsShownIsCheckedAgain)
     }
 }
 
-// A Retry after a refused record runs every check of the prompt on the medium put in: here the
-// drive then holds the destination directory itself, which is refused as at the prompt, and the next
-// Retry with disk 1 goes on.
+// A Retry after a refused record runs every check of the prompt on the medium put in: here drive A
+// then holds the medium that holds the destination directory (the drive map points A: there), which
+// is refused as at the prompt, and the next Retry with disk 1 goes on.
 TEST(Restore, EveryRetryRunsThePromptsChecksAgain)
 {
     const std::vector<Medium> set = NineThousand();
     RestoreHarness h;
-    const fs::path root = h.drives_.Root('A');
-    const fs::path away = h.drives_.Outside() / "medium";
+    const fs::path map = std::getenv("PARVOLIN_DRIVES");
+    const std::string original = test::ReadHostFile(map);
+    const std::string driveA = "A \"" + h.drives_.Root('A').lexically_normal().string() + "\"";
+    ASSERT_NE(original.find(driveA), std::string::npos);
+    std::string holdingDestination = original;
+    holdingDestination.replace(original.find(driveA), driveA.size(),
+                               "A \"" + (h.drives_.Root('C') / "OUT").lexically_normal().string() + "\"");
+    const auto writeMap = [&map](const std::string& text) {
+        std::ofstream(map.string() + ".new") << text;
+        fs::rename(map.string() + ".new", map);
+    };
     int retries = 0;
     h.onLine_ = [&](const std::string& line) {
-        if (!line.starts_with("message 0x05") || !line.ends_with("-> 4")) {
-            return;
-        }
-        if (++retries == 1) {
-            // The medium that holds C:\OUT, disk 1 on it, is what drive A holds now.
-            h.Insert('C', set[0], "OUT");
-            fs::rename(root, away);
-            fs::create_directory_symlink(h.drives_.Root('C') / "OUT", root);
-        } else {
-            fs::remove(root);
-            fs::rename(away, root);
-            for (const fs::directory_entry& entry : fs::directory_iterator(h.drives_.Root('C') / "OUT")) {
-                fs::remove(entry.path());
-            }
+        if (line.starts_with("message 0x05") && line.ends_with("-> 4")) {
+            writeMap(++retries == 1 ? holdingDestination : original);
         }
     };
     h.ThenInsert(set[1]);
