@@ -310,7 +310,9 @@ void ScriptScreen::ShowHelp(HWND /*owner*/, std::string_view title, std::string_
 
 void ScriptScreen::WaitForEvents()
 {
-    user_.ImproviseIfEnded("the program waits in " + Describe(GetActiveWindow()));
+    if (user_.Finished()) {
+        user_.ImproviseIfEnded("the program waits in " + Describe(GetActiveWindow()));
+    }
     const Step* next = user_.Next();
     if (next == nullptr) {
         Fail("The program waits for the user, but the script has ended.");
