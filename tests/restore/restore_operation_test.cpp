@@ -1102,11 +1102,10 @@ TEST(Restore, EveryRetryRunsThePromptsChecksAgain)
             writeMap(++retries == 1 ? holdingDestination : original);
         }
     };
+    // Disk 2 first; at the first Retry the map's change alone; then the set in order.
     h.ThenInsert(set[1]);
     h.ThenInsert(std::nullopt);
-    h.ThenInsert(set[0]);
-    h.ThenInsert(set[1]);
-    h.ThenInsert(set[2]);
+    h.ThenInsertSet(set);
     h.Start();
     h.SetMedium();
     h.user_.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDRETRY).Expecting(kOrder);
