@@ -75,7 +75,7 @@ constexpr int kBlockSize = 8192;
 constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。";
 // The write failure of bytes the medium had taken room for, lost when another program filled it.
 constexpr char kMediumFilledMeanwhile[] =
-    "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。書き込みの途中でﾒﾃﾞｨｱがいっぱいになりました。ｺﾋﾟｰをやり直してください。";
+    "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。\nｺﾋﾟｰの途中でﾒﾃﾞｨｱがいっぱいになりました。ｺﾋﾟｰをやり直してください。";
 constexpr char kReadFailed[] = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。";
 // The desktop notice of a copy that did not reach the file's end.
 constexpr char kStoppedNotice[] = "ｺﾋﾟｰを中断しました。";

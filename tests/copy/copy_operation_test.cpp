@@ -1417,7 +1417,7 @@ TEST(CopyOperation, AMediumAnotherProgramFillsMeanwhileEndsTheCopySayingSo)
         }
     };
     const std::string message =
-        "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。書き込みの途中でﾒﾃﾞｨｱがいっぱいになりました。ｺﾋﾟｰをやり直してください。";
+        "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。\nｺﾋﾟｰの途中でﾒﾃﾞｨｱがいっぱいになりました。ｺﾋﾟｰをやり直してください。";
     run.Choose();
     run.Prompt('A', false);
     run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(message);
