@@ -107,18 +107,30 @@ bool StackSetReplacement::Replaces(char letter, int number) const
         return false;
     }
     // The drive holds that medium of the set still: another one put in its place is asked about.
-    CopyInfoRecord record{};
-    return PeekCopyInfoFile(letter_, record) && record.dwSetIdentity == first_.dwSetIdentity &&
-           CopyInfoFileName(record) == CopyInfoFileName(first_);
+    return HoldsReplacedSet(letter_);
 }
 
 void StackSetReplacement::RemoveUnused(int lastNumber) const
 {
+    // Only what still holds the replaced set goes: a medium put in a number's place since the
+    // question is not the one the user agreed to replace.
+    std::vector<int> unused;
     for (const int number : media_) {
-        if (number > lastNumber) {
-            dos::RemoveStackMedium(letter_, number);
+        if (number > lastNumber && dos::InsertMedium(letter_, number) && HoldsReplacedSet(letter_)) {
+            unused.push_back(number);
         }
     }
+    dos::InsertMedium(letter_, lastNumber);
+    for (const int number : unused) {
+        dos::RemoveStackMedium(letter_, number);
+    }
+}
+
+bool StackSetReplacement::HoldsReplacedSet(char letter) const
+{
+    CopyInfoRecord record{};
+    return PeekCopyInfoFile(letter, record) && record.dwSetIdentity == first_.dwSetIdentity &&
+           CopyInfoFileName(record) == CopyInfoFileName(first_);
 }
 
 std::string SetPlaceLine(char letter)

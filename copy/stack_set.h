@@ -20,10 +20,13 @@ public:
     // True when medium number of the drive belongs to the set the user agreed to replace.
     bool Replaces(char letter, int number) const;
     // After a completed copy whose last medium is lastNumber: removes the replaced set's media
-    // beyond it.
+    // beyond it that still hold its records; the drive then holds medium lastNumber.
     void RemoveUnused(int lastNumber) const;
 
 private:
+    // True when the medium in the drive holds a record of the replaced set.
+    bool HoldsReplacedSet(char letter) const;
+
     char letter_ = 0;
     std::vector<int> media_;
     // The record of the set's first medium, which every medium of the set matches.

@@ -1083,21 +1083,16 @@ TEST(CopyOperation, AMediumExchangedWhileAQuestionIsShownIsCheckedAgainBeforeAny
     }
 }
 
-// While the question whether to replace the stack's set is shown, the stack's disk 2 becomes a
-// folder of the user's: the question is asked again about the set the stack holds now, and disk 2's
-// folder is asked about before it is cleared.
-TEST(CopyOperation, AStacksSetExchangedWhileTheReplaceQuestionIsShownIsAskedAboutAgain)
+// Media 1 to count of a set of OLD.BIN (identity 77) in a stack's folders, the last one marked.
+void WriteStackSet(const std::filesystem::path& stack, int count)
 {
-    CopySession run{{.letter = 'C', .type = "fixed"},
-                    {.letter = 'S', .type = "removable stack", .capacity = Holding(12 * 1024)}};
-    const std::filesystem::path stack = run.drives.Root('S');
-    for (int number = 1; number <= 2; ++number) {
+    for (int number = 1; number <= count; ++number) {
         CopyInfoRecord record{};
         std::memcpy(record.szFileName, "OLD.BIN", 7);
         record.nDiskNo = static_cast<std::int16_t>(number);
-        record.nLastDisk = number == 2 ? 1 : 0;
+        record.nLastDisk = number == count ? 1 : 0;
         record.nVersion = CopyInfoVersion;
-        record.dwFileSize = 200;
+        record.dwFileSize = static_cast<std::uint32_t>(100 * count);
         record.dwSetIdentity = 77;
         record.dwPieceCrc = CrcOf(std::string(100, 'o'));
         std::uint8_t bytes[kCopyInfoBytes];
@@ -1107,6 +1102,17 @@ TEST(CopyOperation, AStacksSetExchangedWhileTheReplaceQuestionIsShownIsAskedAbou
         std::ofstream(disk / "VARNO.$$$", std::ios::binary).write(reinterpret_cast<const char*>(bytes), kCopyInfoBytes);
         std::ofstream(disk / "OLD.BIN", std::ios::binary) << std::string(100, 'o');
     }
+}
+
+// While the question whether to replace the stack's set is shown, the stack's disk 2 becomes a
+// folder of the user's: the question is asked again about the set the stack holds now, and disk 2's
+// folder is asked about before it is cleared.
+TEST(CopyOperation, AStacksSetExchangedWhileTheReplaceQuestionIsShownIsAskedAboutAgain)
+{
+    CopySession run{{.letter = 'C', .type = "fixed"},
+                    {.letter = 'S', .type = "removable stack", .capacity = Holding(12 * 1024)}};
+    const std::filesystem::path stack = run.drives.Root('S');
+    WriteStackSet(stack, 2);
     const std::string source = Content(20000);
     run.drives.Write('C', "DATA/BIG.BIN", source);
     bool exchanged = false;
@@ -1136,6 +1142,36 @@ TEST(CopyOperation, AStacksSetExchangedWhileTheReplaceQuestionIsShownIsAskedAbou
     const std::string first = test::ReadHostFile(stack / "DISK01" / "BIG.BIN");
     EXPECT_TRUE(!first.empty() && source.starts_with(first));
     EXPECT_FALSE(std::filesystem::exists(stack / "DISK01" / "OLD.BIN"));
+}
+
+// A one-medium copy replaces a stack's set of three: at its end the old set's disk 2 is removed, but
+// not the folder of the user's put in disk 3's place while the copy ran.
+TEST(CopyOperation, AReplacedSetsMediumExchangedDuringTheCopyIsNotRemovedAtItsEnd)
+{
+    CopySession run{{.letter = 'C', .type = "fixed"}, {.letter = 'S', .type = "removable stack"}};
+    const std::filesystem::path stack = run.drives.Root('S');
+    WriteStackSet(stack, 3);
+    run.drives.Write('C', "DATA/BIG.BIN", Content(20000));
+    run.onLine = [&](const std::string& line) {
+        if (line.find("1枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。") != std::string::npos) {
+            std::filesystem::remove_all(stack / "DISK03");
+            std::filesystem::create_directories(stack / "DISK03");
+            std::ofstream(stack / "DISK03" / "KEEP.TXT") << "the user's";
+        }
+    };
+    run.Start();
+    run.User().OpenFile("C:\\DATA\\BIG.BIN");
+    run.User().Select(CCopyDestDlg::IDC_DRIVE, Entry('S')).In(kDest);
+    run.User().Click(ui::IDOK).In(kDest);
+    run.User().AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    run.User()
+        .AnswerMessage(ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2, ui::IDYES)
+        .Expecting("ﾌｧｲﾙ[OLD.BIN]のｾｯﾄ (3 枚");
+    run.Prompt('S', false);
+    run.Run();
+    EXPECT_TRUE(std::filesystem::exists(stack / "DISK01" / "BIG.BIN"));
+    EXPECT_FALSE(std::filesystem::exists(stack / "DISK02"));
+    EXPECT_EQ(test::ReadHostFile(stack / "DISK03" / "KEEP.TXT"), "the user's");
 }
 
 TEST(CopyOperation, ASourceChangedDuringTheCopyEndsAsAFailedReadWithNoMediumMarkedLast)
