@@ -36,6 +36,7 @@
 #include "run/read_back.h"
 #include "run/run_ending.h"
 #include "run/run_steps.h"
+#include "run/seen_medium.h"
 #include "run/set_identity.h"
 #include "settings/settings.h"
 
@@ -62,6 +63,9 @@
 //   are not copied. Before the last medium is marked, the source must still be the same file under
 //   its path, of that length and modification time; a source another program changed ends the copy
 //   as a failed read, its last medium unmarked.
+// - A medium exchanged while a question about it is shown (the clearing, the record found, the piece
+//   found) is never acted on: the drive must still hold the medium the question was about, or the
+//   prompt's checks run again on the one it holds now, as on a medium just put in.
 // - Nothing written is deleted on any way out.
 
 namespace {
@@ -69,6 +73,9 @@ namespace {
 constexpr int kBlockSize = 8192;
 
 constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。";
+// The write failure of bytes the medium had taken room for, lost when another program filled it.
+constexpr char kMediumFilledMeanwhile[] =
+    "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。\nｺﾋﾟｰの途中でﾒﾃﾞｨｱがいっぱいになりました。ｺﾋﾟｰをやり直してください。";
 constexpr char kReadFailed[] = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。";
 // The desktop notice of a copy that did not reach the file's end.
 constexpr char kStoppedNotice[] = "ｺﾋﾟｰを中断しました。";
@@ -99,6 +106,7 @@ private:
         FileEnd,    // the file's last byte is written: finish the last medium
         NextMedium, // the medium is finished: prompt for the next
         Rewrite,    // the piece did not read back as written: prompt again and write it again
+        Exchanged,  // the medium was exchanged while a question about it was shown: check it again
     };
     // A step leads on, or ends the run.
     using Next = std::variant<Step, RunEnding>;
@@ -107,6 +115,7 @@ private:
     bool AcceptShortRestoreName() const;
     RunEnding DiskLoop();
     Next PrepareMedium();
+    Next PrepareMediumIn(char letter);
     Next WriteMedium(bool withCarriedRest);
     Next WriteCarriedRest();
     Next FinishMedium();
@@ -115,6 +124,9 @@ private:
     // What the read-back of the medium in hand found.
     enum class ReadBack { AsWritten, Differs, Unreadable, NameChanged };
     ReadBack ReadBackMedium() const;
+    // The write failure's text for the piece in hand (still open): bytes lost to a medium that
+    // filled up meanwhile say so.
+    const char* WriteFailure() const;
     bool SourceUnchanged() const;
     void StartPiece();
     void NoteWritten(const char* bytes, std::int64_t count);
@@ -315,6 +327,19 @@ CopyRun::Next CopyRun::PrepareMedium()
     if (answer == ui::IDCANCEL && ui::AfxMessageBox("ｺﾋﾟｰは中断されます。いいですか？", ui::MB_YESNO) == ui::IDYES) {
         return Stopped();
     }
+    // A medium exchanged while a question about it was shown is checked again from the start, as
+    // the one put in at the prompt is; the question then asks about the medium the drive holds.
+    for (;;) {
+        const Next next = PrepareMediumIn(letter);
+        if (!IsStep(next, Step::Exchanged)) {
+            return next;
+        }
+        medium_.Release();
+    }
+}
+
+CopyRun::Next CopyRun::PrepareMediumIn(char letter)
+{
     // Every check looks at the medium the drive holds once the asked one is in: a stack's next
     // medium may be the very folder that holds the source. A refused drive is not taken as the
     // run's drive.
@@ -348,8 +373,12 @@ CopyRun::Next CopyRun::PrepareMedium()
         }
         if (options_.deleteCheck == 1 && !replacement_.Replaces(letter, DiskNumber)) {
             ui::MessageBeep(kRunAlert);
+            const SeenMedium asked(letter);
             if (AskToClearMedium(letter, options_.deleteSubDir) == ui::IDNO) {
                 return Stopped();
+            }
+            if (!asked.StillInDrive()) {
+                return Step::Exchanged;
             }
         }
         if (deleting_ != nullptr && deleting_->GetSafeHwnd() == ui::kNoWindow) {
@@ -364,8 +393,8 @@ CopyRun::Next CopyRun::PrepareMedium()
         }
     }
 
-    if (CreateCopyInfoFile(letter, DiskNumber) == 0) {
-        return Stopped();
+    if (const int created = CreateCopyInfoFile(letter, DiskNumber); created != 1) {
+        return created < 0 ? Next{Step::Exchanged} : Stopped();
     }
     // Measured wide: today's media hold more than a 32-bit count of bytes. A failed query leaves
     // the counts at 0, and the disk percentage then shows 100.
@@ -373,8 +402,12 @@ CopyRun::Next CopyRun::PrepareMedium()
     dos::_dos_getdiskfree(static_cast<unsigned>(dos::ToUpperAscii(letter) - 0x40), &space);
     freeSpace_ = space.avail_clusters * space.sectors_per_cluster * space.bytes_per_sector;
 
+    const SeenMedium asked(letter);
     if (!AskToReplace(piecePath_)) {
         return Step::AskAgain;
+    }
+    if (!asked.StillInDrive()) {
+        return Step::Exchanged;
     }
     piece_ = dos::_lcreat(piecePath_, 0);
     if (piece_ == dos::HFILE_ERROR) {
@@ -418,7 +451,7 @@ CopyRun::Next CopyRun::WriteMedium(bool withCarriedRest)
         ++runBlocks_;
         const std::int64_t written = dos::_lwrite(piece_, buffer_, read);
         if (written < 0) {
-            return RunEnding::Failed(kWriteFailed);
+            return RunEnding::Failed(WriteFailure());
         }
         NoteWritten(buffer_, written);
         ShowProgress();
@@ -440,7 +473,7 @@ CopyRun::Next CopyRun::WriteCarriedRest()
 {
     const std::int64_t written = dos::_lwrite(piece_, buffer_ + restOffset_, restLength_);
     if (written < 0) {
-        return RunEnding::Failed(kWriteFailed);
+        return RunEnding::Failed(WriteFailure());
     }
     NoteWritten(buffer_ + restOffset_, written);
     if (written < restLength_) {
@@ -459,10 +492,11 @@ CopyRun::Next CopyRun::WriteCarriedRest()
 CopyRun::Next CopyRun::FinishMedium()
 {
     dos::_dos_setftime(piece_, sourceDate_, sourceTime_);
+    const char* failure = WriteFailure();
     const bool closed = CloseRunFile(piece_);
     // A medium whose piece did not reach it whole must not be taken for finished: the user would
     // exchange it and lose the bytes.
-    const Next checked = closed ? CheckPiece(false) : Next{RunEnding::Failed(kWriteFailed)};
+    const Next checked = closed ? CheckPiece(false) : Next{RunEnding::Failed(failure)};
     // A Cancel pressed while the piece was read back stops the copy once this medium is done.
     const bool cancelled = ProcessingCancelled(processing_);
     medium_.Release();
@@ -483,8 +517,9 @@ CopyRun::Next CopyRun::FinishMedium()
 // The last piece must be on its medium before the medium is marked as the last one.
 CopyRun::Next CopyRun::FinishLastMedium()
 {
+    const char* failure = WriteFailure();
     if (!CloseRunFile(piece_)) {
-        AlertAndTell(kWriteFailed);
+        AlertAndTell(failure);
         return Stopped();
     }
     if (!SourceUnchanged()) {
@@ -579,6 +614,11 @@ bool CopyRun::SourceUnchanged() const
                now->modifiedNs == sourceIdentity_->modifiedNs;
     };
     return same(held) && same(underPath);
+}
+
+const char* CopyRun::WriteFailure() const
+{
+    return dos::WritesLostToFullMedium(piece_) ? kMediumFilledMeanwhile : kWriteFailed;
 }
 
 void CopyRun::StartPiece()

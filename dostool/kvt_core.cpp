@@ -19,6 +19,9 @@
 //   refused with a message, never cut.
 // - A record shorter than 80 bytes brings the same disk up again, as a disk out of order does.
 // - A piece that cannot be read writes nothing more; the run ends with a message and status 1.
+// - An output inside the directory where the source drive keeps its own media (a stack's or an
+//   images drive's) is refused as one on a disk of the set: the medium asked for next may be the
+//   output's very file.
 // - An output that would be disk 1's piece itself (KVT A:\ started in A:\) is refused before the
 //   overwrite question, since deleting it to make the output would lose the piece's data. Where the
 //   system names paths canonically (DOS function 60h), the canonical names are compared, so an
@@ -438,6 +441,14 @@ bool OutputBesideARecord()
     return JoinPath(path, name, nameLength) && SameFile(path, state.outputPath);
 }
 
+// True when the output lies inside the directory where the source drive keeps its own media (a
+// stack's folders, an images drive's images): the medium asked for next may be that very file.
+bool OutputInsideMediaDirectory()
+{
+    const KvtSystem& system = *state.system;
+    return system.insideMediaDirectory != nullptr && system.insideMediaDirectory(state.sourcePath[0], state.outputPath);
+}
+
 // After the user agreed to overwrite the output: deletes it, unless it turns out to be disk 1's piece
 // under another drive's letter (false). The output is renamed in its directory first; when the
 // piece still opens, the two are different files and the renamed output is deleted. When the
@@ -633,8 +644,10 @@ Next CheckDisk()
         return Next::Fail;
     }
     // Before the output is created or replaced, and again for every later disk: the output must not
-    // be a piece of the set. A later disk that holds it is refused and asked for again.
-    if (OutputBesideARecord() || (state.diskCounter > 1 && SameFile(state.outputPath, state.sourcePath))) {
+    // be a piece of the set, nor lie where the drive keeps its media. A later disk that holds it is
+    // refused and asked for again.
+    if (OutputBesideARecord() || OutputInsideMediaDirectory() ||
+        (state.diskCounter > 1 && SameFile(state.outputPath, state.sourcePath))) {
         ShowMessage(kMessageOutputOnSet);
         return state.diskCounter == 1 ? Next::Fail : Next::AskAgain;
     }

@@ -74,6 +74,10 @@ struct KvtSystem {
     // The CRC-32 of the bytes so far (0 before the first) extended by count more, as zlib's crc32.
     // Null makes the tool use its own table-driven one.
     uint32_t (*updateCrc)(uint32_t crc, const void* data, int32_t count);
+    // True when the path lies inside the directory where the drive (the one the set is read from)
+    // keeps its own media, its folders or images: an output there could take a later medium's
+    // place. Null where no drive exchanges its own media.
+    bool (*insideMediaDirectory)(char drive, const char* path);
 };
 
 // Runs the tool on its arguments (argv[0] is the program, argv[1..argc) the arguments, code page

@@ -132,8 +132,9 @@ const kvt::KvtSystem kFakeSystem = {
         fuzz::Require(Handle(handle).writing, "the date goes onto the output");
         return true;
     },
-    // A host system: no canonical names, names kept whole, media exchanged by hand, and the
-    // tool's own CRC table.
+    // A host system: no canonical names, names kept whole, media exchanged by hand, the tool's own
+    // CRC table, and no drive that keeps its media in a directory.
+    nullptr,
     nullptr,
     nullptr,
     nullptr,

@@ -27,6 +27,7 @@
 #include "run/medium_guard.h"
 #include "run/run_ending.h"
 #include "run/run_steps.h"
+#include "run/seen_medium.h"
 #include "settings/settings.h"
 
 // Choices this restore makes where its rules leave room:
@@ -52,6 +53,10 @@
 //   prompt, a destination that is a piece or a record of a medium seen so far (by device and inode,
 //   through any letter), lies inside a stack's or images drive's directory the set is read from,
 //   or lies beside a record that names it is refused; at a prompt the medium is refused instead.
+// - A medium exchanged while a question about it is shown is never acted on: after the overwrite
+//   question the destination's medium is checked again and medium 1 asked for again when either was
+//   exchanged; after the newer-version question and at every Retry the prompt's checks run again on
+//   the medium the drive holds.
 // - The output is never deleted, whatever ended the run.
 
 namespace {
@@ -99,8 +104,9 @@ private:
     Step HandleMedium(int n);
     Step FindMedium(int n);
     Step PromptForMedium();
-    Step CheckRecord(int n);
-    Step CreateOutput();
+    bool ReadyMedium(char drive, int n) const;
+    Step CheckRecord(int n, bool& promptAgain);
+    Step CreateOutput(bool& sourceExchanged);
     Step CopyPiece();
     Step FinishOutput();
     // Verify: the piece read is noted, and after the last one the set's verdict.
@@ -211,14 +217,18 @@ bool RestoreRun::ChooseSourceAndDestination()
 RestoreRun::Step RestoreRun::HandleMedium(int n)
 {
     mediumBlocks_ = 0;
-    if (Step ending = FindMedium(n)) {
-        return ending;
-    }
-    if (n == 1) {
-        totalLength_ = CopyInfoFileLength(CopyInfo);
-        setIdentity_ = CopyInfo.dwSetIdentity;
-        if (Step ending = verify_ ? std::nullopt : CreateOutput()) {
+    // Medium 1 exchanged while the overwrite question was shown is asked for again.
+    for (bool sourceExchanged = true; sourceExchanged;) {
+        sourceExchanged = false;
+        if (Step ending = FindMedium(n)) {
             return ending;
+        }
+        if (n == 1) {
+            totalLength_ = CopyInfoFileLength(CopyInfo);
+            setIdentity_ = CopyInfo.dwSetIdentity;
+            if (Step ending = verify_ ? std::nullopt : CreateOutput(sourceExchanged)) {
+                return ending;
+            }
         }
     }
     if (processingDialog_ != nullptr && processingDialog_->GetSafeHwnd() == ui::kNoWindow) {
@@ -250,8 +260,12 @@ RestoreRun::Step RestoreRun::FindMedium(int n)
         if (Step ending = PromptForMedium()) {
             return ending;
         }
-        if (Step ending = CheckRecord(n)) {
+        bool promptAgain = false;
+        if (Step ending = CheckRecord(n, promptAgain)) {
             return ending;
+        }
+        if (promptAgain) {
+            continue;
         }
         const std::string_view name = RecordFileName();
         if (!varno::IsBareFileName(name.data(), static_cast<int>(name.size()))) {
@@ -283,8 +297,7 @@ RestoreRun::Step RestoreRun::PromptForMedium()
         // The drive picked here is the one the medium is read from, as in the copy's prompt; only
         // the source dialog's choice is saved for the next restore.
         const char picked = sourceDialog_.m_strDrive[2];
-        // The checks look at the medium the drive holds once the asked one is in.
-        if (InsertAskedMedium(picked, DiskNumber) == 0 || RefuseSameDrive(picked, directory_)) {
+        if (!ReadyMedium(picked, DiskNumber)) {
             continue;
         }
         CurrentDrive = static_cast<unsigned char>(picked);
@@ -292,25 +305,43 @@ RestoreRun::Step RestoreRun::PromptForMedium()
     }
 }
 
-RestoreRun::Step RestoreRun::CheckRecord(int n)
+// The prompt's checks, run on the medium the drive holds once the asked one is in, after the
+// prompt's OK and every time the drive may hold another medium (a Retry, an exchange while a question
+// was shown): false, after a message, when the medium cannot be read from.
+bool RestoreRun::ReadyMedium(char drive, int n) const
+{
+    return InsertAskedMedium(drive, n) != 0 && !RefuseSameDrive(drive, directory_);
+}
+
+RestoreRun::Step RestoreRun::CheckRecord(int n, bool& promptAgain)
 {
     for (;;) {
-        if (ReadCopyInfoFile(static_cast<char>(CurrentDrive)) == 0) {
+        const char drive = static_cast<char>(CurrentDrive);
+        if (ReadCopyInfoFile(drive) == 0) {
             return Stopped();
         }
-        if (CopyInfo.nVersion > CopyInfoVersion &&
-            ui::AfxMessageBox("退避されたﾃﾞｰﾀは本ﾊﾞｰｼﾞｮﾝより新しいものです。\n"
-                              "このまま実行すると正しくﾃﾞｰﾀを復元できないかもしれません。\n処理を続けますか？",
-                              ui::MB_YESNO) == ui::IDNO) {
-            return Stopped();
+        if (CopyInfo.nVersion > CopyInfoVersion) {
+            const SeenMedium asked(drive);
+            if (ui::AfxMessageBox("退避されたﾃﾞｰﾀは本ﾊﾞｰｼﾞｮﾝより新しいものです。\n"
+                                  "このまま実行すると正しくﾃﾞｰﾀを復元できないかもしれません。\n処理を続けますか？",
+                                  ui::MB_YESNO) == ui::IDNO) {
+                return Stopped();
+            }
+            // The answer was about the record read: another medium put in meanwhile is checked anew.
+            if (!asked.StillInDrive()) {
+                promptAgain = !ReadyMedium(drive, n);
+                if (promptAgain) {
+                    return std::nullopt;
+                }
+                continue;
+            }
         }
         const std::optional<Refusal> refusal = RecordRefusal(n);
         if (!refusal) {
             return std::nullopt;
         }
-        // The wrong medium may be taken out while the question waits; Retry then readies the one
-        // put in instead, as the prompt's OK does.
-        const char drive = static_cast<char>(CurrentDrive);
+        // The wrong medium may be taken out while the question waits; Retry then runs the prompt's
+        // checks on the one put in instead, as the prompt's OK does.
         dos::ReleaseMedium(drive);
         do {
             ui::MessageBeep(kRunAlert);
@@ -318,11 +349,11 @@ RestoreRun::Step RestoreRun::CheckRecord(int n)
                 refusedMedium_ = refusal->medium;
                 return Stopped();
             }
-        } while (InsertAskedMedium(drive, n) == 0);
+        } while (!ReadyMedium(drive, n));
     }
 }
 
-RestoreRun::Step RestoreRun::CreateOutput()
+RestoreRun::Step RestoreRun::CreateOutput(bool& sourceExchanged)
 {
     const std::string_view name = RecordFileName();
     const int directoryLength = static_cast<int>(std::strlen(directory_));
@@ -334,11 +365,28 @@ RestoreRun::Step RestoreRun::CreateOutput()
         outputPath_[0] = '\0';
         return Refuse("ｺﾋﾟｰ先ﾌｧｲﾙのﾊﾟｽが長すぎます。");
     }
-    if (setPlaces_.Hold(outputPath_)) {
-        return Refuse(kOutputOnSet, outputPath_);
-    }
-    if (!AskToReplace(outputPath_)) {
-        return Stopped();
+    // The overwrite question is about the file on the destination's medium and the set on medium 1:
+    // either medium exchanged while it is shown is checked again before the output is written.
+    for (;;) {
+        if (setPlaces_.Hold(outputPath_)) {
+            return Refuse(kOutputOnSet, outputPath_);
+        }
+        const SeenMedium destination(directory_[0]);
+        const SeenMedium source(static_cast<char>(CurrentDrive));
+        if (!AskToReplace(outputPath_)) {
+            return Stopped();
+        }
+        if (!source.StillInDrive()) {
+            sourceExchanged = true;
+            return std::nullopt;
+        }
+        if (destination.StillInDrive()) {
+            break;
+        }
+        // The run holds the medium the drive holds now, as it held the one before.
+        if (!TakeMedium(destination_, directory_)) {
+            return Stopped();
+        }
     }
     output_ = dos::_lcreat(outputPath_, 0);
     if (output_ == dos::HFILE_ERROR) {

@@ -5,6 +5,7 @@
 
 #include "platform/dos/file_io.h"
 #include "platform/ui/services.h"
+#include "run/seen_medium.h"
 
 CopyInfoRecord CopyInfo;
 
@@ -129,10 +130,14 @@ int CreateCopyInfoFile(char drive, int diskNumber)
     const dos::HFILE probe = dos::_lopen(path, dos::OF_READ);
     if (probe != dos::HFILE_ERROR) {
         dos::_lclose(probe);
+        const SeenMedium asked(drive);
         if (ui::AfxMessageBox(
                 "ｺﾋﾟｰ情報ﾌｧｲﾙが存在します。すでに Parvolin で待避されたﾃﾞｨｽｸかもしれませんが処理を続けますか？",
                 ui::MB_YESNO) == ui::IDNO) {
             return 0;
+        }
+        if (!asked.StillInDrive()) {
+            return kMediumExchanged;
         }
     }
     const dos::HFILE file = dos::_lcreat(path, 0);

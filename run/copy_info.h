@@ -50,9 +50,13 @@ CopyInfoRecord DecodeCopyInfo(const std::uint8_t (&bytes)[kCopyInfoBytes]);
 // The name in a record: its bytes up to the first zero byte, never more than the field's 60.
 std::string_view CopyInfoFileName(const CopyInfoRecord& record);
 
+// What CreateCopyInfoFile gives when the drive no longer holds the medium its question was about.
+inline constexpr int kMediumExchanged = -1;
+
 // Writes CopyInfo as a new VARNO.$$$ on the drive (letter in either case) after setting its medium
 // number, last-medium flag 0 and version; asks first when the file exists. 1 on success, 0 after
-// the user refused or the file was not written (explained to the user).
+// the user refused or the file was not written (explained to the user), kMediumExchanged (nothing
+// written) when the medium was exchanged while the question was shown.
 int CreateCopyInfoFile(char drive, int diskNumber);
 
 // Writes CopyInfo over VARNO.$$$ on the drive once the medium's piece is finished: with the piece's

@@ -208,9 +208,9 @@ bool FindNextFile(kvt::FoundFile* found)
 }
 
 constexpr kvt::KvtSystem kDosSystem = {
-    WriteOutput,   GetCurrentDirectory, DiscardTypedAhead, ReadKeyWithEcho, OpenForReading, CreateFile,
-    ReadFile,      WriteFile,           CloseFile,         DeleteFile,      GetFileTime,    SetFileTime,
-    CanonicalName, RenameFile,          FindFirstFile,     FindNextFile,    nullptr,        nullptr,
+    WriteOutput,   GetCurrentDirectory, DiscardTypedAhead, ReadKeyWithEcho, OpenForReading, CreateFile,    ReadFile,
+    WriteFile,     CloseFile,           DeleteFile,        GetFileTime,     SetFileTime,    CanonicalName, RenameFile,
+    FindFirstFile, FindNextFile,        nullptr,           nullptr,         nullptr,
 };
 
 bool IsBlank(char character)

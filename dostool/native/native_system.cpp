@@ -12,6 +12,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/media_stack.h"
+#include "platform/dos/places.h"
 
 namespace kvt_native {
 namespace {
@@ -101,6 +102,12 @@ uint32_t UpdateCrc(uint32_t crc, const void* data, int32_t count)
     return UpdatePieceCrc(crc, data, count);
 }
 
+bool InsideMediaDirectory(char drive, const char* path)
+{
+    const std::optional<dos::Drive> found = dos::FindDrive(drive);
+    return found && found->media != dos::MediaKind::Directory && dos::HostDirectoryHolds(found->mediaRoot, path);
+}
+
 // Host names are whole, so the record's name is used as it is; the own-piece guard compares the
 // path texts, and the file services refuse to delete or empty a file the tool has open.
 constexpr kvt::KvtSystem kNativeSystem = {
@@ -122,6 +129,7 @@ constexpr kvt::KvtSystem kNativeSystem = {
     nullptr,
     InsertMedium,
     UpdateCrc,
+    InsideMediaDirectory,
 };
 
 } // namespace

@@ -67,11 +67,13 @@ struct OpenFile {
     // Gathered writes: the first gathered bytes of gather come next after the host file's position,
     // and _lwrite has reported them written. gatherRoom is how far past the position where this
     // gathering began the host was shown to take bytes. When a hand-over to the host fails, the
-    // handle has lost writes it reported: every later write and its close fail.
+    // handle has lost writes it reported: every later write and its close fail. lostToFullMedium
+    // says that the host refused them for want of room.
     std::unique_ptr<char[]> gather;
     std::int64_t gathered = 0;
     std::uint64_t gatherRoom = 0;
     bool lostWrites = false;
+    bool lostToFullMedium = false;
 };
 
 std::vector<std::optional<OpenFile>>& Table()
@@ -186,6 +188,11 @@ std::int64_t BytesThatFit(OpenFile& file, std::int64_t count)
     return std::clamp<std::int64_t>(static_cast<std::int64_t>(room) - file.position, 0, count);
 }
 
+bool IsFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
 // Gives the host the gathered bytes; false when it did not take them all, which loses them.
 bool HandOver(OpenFile& file)
 {
@@ -197,6 +204,7 @@ bool HandOver(OpenFile& file)
         }
         if (put <= 0) {
             file.lostWrites = true;
+            file.lostToFullMedium = put == 0 || IsFull(errno);
             break;
         }
         done += put;
@@ -235,11 +243,6 @@ bool MayGather(OpenFile& file, std::int64_t count)
         }
     }
     return after <= file.gatherRoom;
-}
-
-bool IsFull(int error)
-{
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 // Makes the file's data and its directory entry durable.
@@ -396,6 +399,12 @@ std::int64_t _llseek(HFILE handle, std::int64_t offset, int origin)
     file->bufferStart = file->bufferEnd = 0;
     file->position = position;
     return position;
+}
+
+bool WritesLostToFullMedium(HFILE handle)
+{
+    const OpenFile* file = Lookup(handle);
+    return file != nullptr && file->lostToFullMedium;
 }
 
 int _lclose(HFILE handle)

@@ -52,6 +52,11 @@ std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count);
 std::int64_t _llseek(HFILE file, std::int64_t offset, int origin);
 int _lclose(HFILE file);
 
+// True when bytes that _lwrite reported written through the handle were lost because the medium
+// had no room for them by the time they were handed to the host (another program filled it
+// meanwhile): why the handle's later writes and its close fail. Ask before the close.
+bool WritesLostToFullMedium(HFILE file);
+
 // Makes everything written through the handle durable on its medium (the file's data and its
 // directory entry), as DOS's commit service does; 0 on success, -1 when the flush failed.
 int _commit(HFILE file);

@@ -85,4 +85,14 @@ bool HostDirectoryHolds(const std::string& hostDirectory, const char* dosPath)
     }
 }
 
+std::optional<std::pair<dev_t, ino_t>> DriveRootPlace(char letter)
+{
+    const std::optional<Drive> drive = FindDrive(letter);
+    struct stat status {};
+    if (!drive || drive->hostRoot.empty() || stat(drive->hostRoot.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return std::make_pair(status.st_dev, status.st_ino);
+}
+
 } // namespace dos

@@ -4,7 +4,10 @@
 // this host (C: is the host root and holds every medium's directory, and two letters may name one
 // directory), so a rule that keeps two places apart asks here, never by comparing drive letters.
 
+#include <optional>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 
 namespace dos {
 
@@ -17,5 +20,10 @@ bool DriveRootHolds(char letter, const char* dosPath);
 
 // The same for a host directory (an absolute host path) instead of a drive's root.
 bool HostDirectoryHolds(const std::string& hostDirectory, const char* dosPath);
+
+// The device and inode of the directory that is the drive's root now (the medium it holds), so that
+// a caller can tell later whether the drive still holds that medium; nothing when the drive does not
+// exist or its root cannot be reached (a medium that is not mounted, a directory taken away).
+std::optional<std::pair<dev_t, ino_t>> DriveRootPlace(char letter);
 
 } // namespace dos

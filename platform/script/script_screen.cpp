@@ -230,6 +230,7 @@ void ScriptScreen::SetDialogColours(std::uint32_t background, std::uint32_t text
 
 Step ScriptScreen::TakeAnswer(Step::Kind kind, const std::string& shown)
 {
+    user_.ImproviseIfEnded(shown);
     const Step* next = user_.Next();
     if (next == nullptr) {
         Fail("The program shows " + shown + ", but the script has ended.");
@@ -309,6 +310,9 @@ void ScriptScreen::ShowHelp(HWND /*owner*/, std::string_view title, std::string_
 
 void ScriptScreen::WaitForEvents()
 {
+    if (user_.Finished()) {
+        user_.ImproviseIfEnded("the program waits in " + Describe(GetActiveWindow()));
+    }
     const Step* next = user_.Next();
     if (next == nullptr) {
         Fail("The program waits for the user, but the script has ended.");

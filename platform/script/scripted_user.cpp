@@ -226,6 +226,13 @@ Step& ScriptedUser::CancelFileDialog(Step::Kind kind)
     return Add(Step{.kind = kind, .cancel = true});
 }
 
+void ScriptedUser::ImproviseIfEnded(const std::string& shown)
+{
+    if (steps_.empty() && improviser_) {
+        improviser_(*this, shown);
+    }
+}
+
 Step ScriptedUser::TakeNext()
 {
     Step step = std::move(steps_.front());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -96,6 +97,16 @@ public:
 
     Step& Add(Step step);
 
+    // What the user does when the script has no step left for what the program shows: the function
+    // is given what is shown ("a message box 0x00 ...", or "the program waits in" and the active
+    // window) and may add the steps the user takes now. For a test whose user answers whatever a
+    // moving fault brings up, where a fixed script cannot say in advance what comes.
+    using Improviser = std::function<void(ScriptedUser& user, const std::string& shown)>;
+    void Improvise(Improviser improviser) { improviser_ = std::move(improviser); }
+    // Called by the screen when the script has ended and the program shows something: lets the
+    // improviser, if any, add steps.
+    void ImproviseIfEnded(const std::string& shown);
+
     bool Finished() const { return steps_.empty(); }
     const Step* Next() const { return steps_.empty() ? nullptr : &steps_.front(); }
     Step* Next() { return steps_.empty() ? nullptr : &steps_.front(); }
@@ -104,6 +115,7 @@ public:
 
 private:
     std::deque<Step> steps_;
+    Improviser improviser_;
 };
 
 } // namespace script

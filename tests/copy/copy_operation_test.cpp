@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <utime.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include "run/copy_info.h"
 #include "settings/settings.h"
 #include "tests/support/app_harness.h"
+#include "tests/support/fault_sweep.h"
 #include "tests/support/host_file.h"
 #include "tests/support/locking_process.h"
 #include "tests/support/script_session.h"
@@ -979,6 +984,196 @@ TEST(CopyOperation, AStacksNextMediumThatHoldsTheSourceIsRefusedOnceItIsIn)
     EXPECT_FALSE(std::filesystem::exists(run.drives.Root('S') / "DISK02" / "VARNO.$$$"));
 }
 
+// Exchanges the medium in a drive as the user does: what the drive's root holds goes into the
+// folder out (the medium taken out) and what the folder in holds into the root. In place, the root
+// stays the same directory (a medium of the same make); otherwise the directory itself is replaced.
+void ExchangeMedium(const std::filesystem::path& root, const std::filesystem::path& out,
+                    const std::filesystem::path& in, bool inPlace)
+{
+    namespace fs = std::filesystem;
+    if (!inPlace) {
+        fs::rename(root, out);
+        fs::rename(in, root);
+        return;
+    }
+    fs::create_directories(out);
+    for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
+        fs::rename(entry.path(), out / entry.path().filename());
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(in)) {
+        fs::rename(entry.path(), root / entry.path().filename());
+    }
+    fs::remove(in);
+}
+
+// The user puts another medium into drive A for disk 2, and while a question about that medium is
+// on the screen takes it out again and puts disk 1 of this very set back, then answers Yes. The
+// answer is not acted on there: the copy checks the drive again, refuses disk 1 as its own, and
+// asks again; disk 2 then goes onto the other medium, the question asked about it once more.
+TEST(CopyOperation, AMediumExchangedWhileAQuestionIsShownIsCheckedAgainBeforeAnythingIsWritten)
+{
+    const auto yes = [](const char* question) {
+        return [question](CopyRun& r) { r.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting(question); };
+    };
+    const auto both = [](std::function<void(CopyRun&)> first, std::function<void(CopyRun&)> second) {
+        return [first, second](CopyRun& r) {
+            first(r);
+            second(r);
+        };
+    };
+    constexpr char kClear[] = "消去します。よろしいですか？";
+    constexpr char kOverwrite[] = "ｺﾋﾟｰ先ﾌｧｲﾙ[a:BIG.BIN]はすでに存在します。上書きしますか？";
+    constexpr char kRecord[] = "ｺﾋﾟｰ情報ﾌｧｲﾙが存在します。";
+    struct Case {
+        const char* name;
+        std::string settings;
+        // The other medium's file and contents.
+        std::string file, contents;
+        bool inPlace;
+        // The question shown when the exchange happens, and the questions about the other medium
+        // once it is back.
+        const char* question;
+        std::function<void(CopyRun&)> again;
+    };
+    const std::string noClearing = "[Copy]\nDelete_File=0\n";
+    const Case cases[] = {
+        {"the clearing question, a medium of the same make", "", "OLD.TXT", "the user's", true, kClear, yes(kClear)},
+        {"the clearing question, another directory", "", "OLD.TXT", "the user's", false, kClear, yes(kClear)},
+        {"the overwrite question", noClearing, kPieceName, "the user's", true, kOverwrite,
+         both(yes(kRecord), yes(kOverwrite))},
+        {"the question about a record found", noClearing, "VARNO.$$$", std::string(80, 'x'), false, kRecord,
+         yes(kRecord)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRun run(Holding(10240), kAmple, {}, 20000, c.settings);
+        const std::filesystem::path root = run.drives.Root('A');
+        const std::filesystem::path disk1 = run.drives.Outside() / "disk1";
+        const std::filesystem::path other = run.drives.Outside() / "other";
+        std::filesystem::create_directories(other);
+        std::ofstream(other / test::Utf8(c.file), std::ios::binary) << c.contents;
+        bool exchanged = false;
+        std::string firstMedium;
+        run.onLine = [&](const std::string& line) {
+            if (line.find("2枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。") != std::string::npos) {
+                if (firstMedium.empty()) {
+                    firstMedium = run.drives.Read('A', "VARNO.$$$") + run.drives.Read('A', kPieceName);
+                }
+                ExchangeMedium(root, disk1, other, c.inPlace);
+            } else if (!exchanged && line.starts_with("message ") && line.find(c.question) != std::string::npos) {
+                exchanged = true;
+                ExchangeMedium(root, other, disk1, c.inPlace);
+            }
+        };
+        run.Choose();
+        run.Prompt('A', false);
+        run.Prompt('A', false);
+        yes(c.question)(run);
+        run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("このﾒﾃﾞｨｱはｺﾋﾟｰ中のｾｯﾄの 1 枚目です。");
+        run.Prompt('A', false);
+        c.again(run);
+        run.Run();
+        ASSERT_TRUE(exchanged);
+        EXPECT_EQ(test::ReadHostFile(disk1 / "VARNO.$$$") + test::ReadHostFile(disk1 / kPieceName), firstMedium);
+        const CopyInfoRecord second = run.Record('A');
+        EXPECT_EQ(second.nDiskNo, 2);
+        EXPECT_EQ(second.nLastDisk, 1);
+        EXPECT_TRUE(test::ReadHostFile(disk1 / kPieceName) + run.drives.Read('A', kPieceName) == run.source);
+        EXPECT_EQ(run.Notices(), std::vector<std::string>{"2枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"});
+    }
+}
+
+// Media 1 to count of a set of OLD.BIN (identity 77) in a stack's folders, the last one marked.
+void WriteStackSet(const std::filesystem::path& stack, int count)
+{
+    for (int number = 1; number <= count; ++number) {
+        CopyInfoRecord record{};
+        std::memcpy(record.szFileName, "OLD.BIN", 7);
+        record.nDiskNo = static_cast<std::int16_t>(number);
+        record.nLastDisk = number == count ? 1 : 0;
+        record.nVersion = CopyInfoVersion;
+        record.dwFileSize = static_cast<std::uint32_t>(100 * count);
+        record.dwSetIdentity = 77;
+        record.dwPieceCrc = CrcOf(std::string(100, 'o'));
+        std::uint8_t bytes[kCopyInfoBytes];
+        EncodeCopyInfo(record, bytes);
+        const std::filesystem::path disk = stack / ("DISK0" + std::to_string(number));
+        std::filesystem::create_directories(disk);
+        std::ofstream(disk / "VARNO.$$$", std::ios::binary).write(reinterpret_cast<const char*>(bytes), kCopyInfoBytes);
+        std::ofstream(disk / "OLD.BIN", std::ios::binary) << std::string(100, 'o');
+    }
+}
+
+// While the question whether to replace the stack's set is shown, the stack's disk 2 becomes a
+// folder of the user's: the question is asked again about the set the stack holds now, and disk 2's
+// folder is asked about before it is cleared.
+TEST(CopyOperation, AStacksSetExchangedWhileTheReplaceQuestionIsShownIsAskedAboutAgain)
+{
+    CopySession run{{.letter = 'C', .type = "fixed"},
+                    {.letter = 'S', .type = "removable stack", .capacity = Holding(12 * 1024)}};
+    const std::filesystem::path stack = run.drives.Root('S');
+    WriteStackSet(stack, 2);
+    const std::string source = Content(20000);
+    run.drives.Write('C', "DATA/BIG.BIN", source);
+    bool exchanged = false;
+    run.onLine = [&](const std::string& line) {
+        if (!exchanged && line.find("ﾌｧｲﾙ[OLD.BIN]のｾｯﾄ (2 枚") != std::string::npos) {
+            exchanged = true;
+            std::filesystem::remove_all(stack / "DISK02");
+            std::filesystem::create_directories(stack / "DISK02");
+            std::ofstream(stack / "DISK02" / "KEEP.TXT") << "the user's";
+        }
+    };
+    const ui::UINT question = ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2;
+    run.Start();
+    run.User().OpenFile("C:\\DATA\\BIG.BIN");
+    run.User().Select(CCopyDestDlg::IDC_DRIVE, Entry('S')).In(kDest);
+    run.User().Click(ui::IDOK).In(kDest);
+    run.User().AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    run.User().AnswerMessage(question, ui::IDYES).Expecting("ﾄﾞﾗｲﾌﾞ[S:]には ﾌｧｲﾙ[OLD.BIN]のｾｯﾄ (2 枚");
+    run.User().AnswerMessage(question, ui::IDYES).Expecting("ﾄﾞﾗｲﾌﾞ[S:]には ﾌｧｲﾙ[OLD.BIN]のｾｯﾄ (1 枚");
+    run.Prompt('S', false);
+    run.Prompt('S', false);
+    run.User().AnswerMessage(ui::MB_YESNO, ui::IDNO).Expecting("「DISK02」");
+    run.Run();
+    EXPECT_TRUE(exchanged);
+    EXPECT_EQ(test::ReadHostFile(stack / "DISK02" / "KEEP.TXT"), "the user's");
+    // Disk 1 of the old set was replaced without a question, as agreed.
+    const std::string first = test::ReadHostFile(stack / "DISK01" / "BIG.BIN");
+    EXPECT_TRUE(!first.empty() && source.starts_with(first));
+    EXPECT_FALSE(std::filesystem::exists(stack / "DISK01" / "OLD.BIN"));
+}
+
+// A one-medium copy replaces a stack's set of three: at its end the old set's disk 2 is removed, but
+// not the folder of the user's put in disk 3's place while the copy ran.
+TEST(CopyOperation, AReplacedSetsMediumExchangedDuringTheCopyIsNotRemovedAtItsEnd)
+{
+    CopySession run{{.letter = 'C', .type = "fixed"}, {.letter = 'S', .type = "removable stack"}};
+    const std::filesystem::path stack = run.drives.Root('S');
+    WriteStackSet(stack, 3);
+    run.drives.Write('C', "DATA/BIG.BIN", Content(20000));
+    run.onLine = [&](const std::string& line) {
+        if (line.find("1枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。") != std::string::npos) {
+            std::filesystem::remove_all(stack / "DISK03");
+            std::filesystem::create_directories(stack / "DISK03");
+            std::ofstream(stack / "DISK03" / "KEEP.TXT") << "the user's";
+        }
+    };
+    run.Start();
+    run.User().OpenFile("C:\\DATA\\BIG.BIN");
+    run.User().Select(CCopyDestDlg::IDC_DRIVE, Entry('S')).In(kDest);
+    run.User().Click(ui::IDOK).In(kDest);
+    run.User().AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+    run.User()
+        .AnswerMessage(ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2, ui::IDYES)
+        .Expecting("ﾌｧｲﾙ[OLD.BIN]のｾｯﾄ (3 枚");
+    run.Prompt('S', false);
+    run.Run();
+    EXPECT_TRUE(std::filesystem::exists(stack / "DISK01" / "BIG.BIN"));
+    EXPECT_FALSE(std::filesystem::exists(stack / "DISK02"));
+    EXPECT_EQ(test::ReadHostFile(stack / "DISK03" / "KEEP.TXT"), "the user's");
+}
+
 TEST(CopyOperation, ASourceChangedDuringTheCopyEndsAsAFailedReadWithNoMediumMarkedLast)
 {
     // When disk 2 is asked for, 16384 of the 20000 bytes have been read (10240 on disk 1, the rest
@@ -1237,6 +1432,41 @@ TEST(CopyOperation, AFailingDeviceEndsTheCopyWithItsMessageAndMarksNothing)
 
 // A device fault while the rest of a block carried from a full medium is written onto the next
 // one ends the copy as the same fault inside a block does: with the write failure as its notice.
+// Another program fills the medium (a real file system of 512 KiB) after the copy's first block
+// was taken: the bytes gathered for it are refused when they are handed over, and the copy ends
+// with the write failure, saying that the medium filled up meanwhile and the copy must be run again.
+TEST(CopyOperation, AMediumAnotherProgramFillsMeanwhileEndsTheCopySayingSo)
+{
+    CopyRun run({}, kAmple, {}, 200000, "[Copy]\nDelete_File=0\n");
+    const std::filesystem::path root = run.drives.Root('A');
+    if (mount("tmpfs", root.c_str(), "tmpfs", 0, "size=512k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    bool filled = false;
+    run.onLine = [&](const std::string& line) {
+        if (!filled && line.starts_with(std::string("text \"") + kProcessing + "\" 132 \"このﾃﾞｨｽｸ")) {
+            filled = true;
+            std::ofstream filler(root / "FILLER", std::ios::binary);
+            const std::string chunk(4096, 'f');
+            while (filler.write(chunk.data(), static_cast<long>(chunk.size())) && filler.flush()) {
+            }
+        }
+    };
+    const std::string message =
+        "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。\nｺﾋﾟｰの途中でﾒﾃﾞｨｱがいっぱいになりました。ｺﾋﾟｰをやり直してください。";
+    run.Choose();
+    run.Prompt('A', false);
+    run.User().AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(message);
+    run.Run();
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(run.Count("message 0x00 \"Parvolin\" \"" + message + "\" -> 1"), 1);
+    EXPECT_EQ(run.Notices(), std::vector<std::string>{message});
+    EXPECT_EQ(run.Record('A').nLastDisk, 0);
+    EXPECT_EQ(run.Record('A').dwPieceCrc, 0u);
+    run.h.reset();
+    EXPECT_EQ(umount2(root.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+}
+
 TEST(CopyOperation, AFailedWriteOfTheCarriedRestEndsAsAFailedBlockDoes)
 {
     // Medium 1 is full within the second block: the block's rest goes on to medium 2, whose record
@@ -1355,5 +1585,118 @@ TEST(CopyOperation, APieceNameThatSharesItsFileWithAnotherNameNeverWritesIntoIt)
         }
     }
 }
+
+} // namespace
+
+namespace {
+
+// The record a run left on the drive, when it left a whole one.
+std::optional<CopyInfoRecord> WholeRecordOn(const test::TempDrives& drives, char letter)
+{
+    const std::filesystem::path path = drives.Root(letter) / "VARNO.$$$";
+    if (!std::filesystem::exists(path)) {
+        return std::nullopt;
+    }
+    const std::string bytes = test::ReadHostFile(path);
+    if (bytes.size() != static_cast<std::size_t>(kCopyInfoBytes)) {
+        return std::nullopt;
+    }
+    std::uint8_t raw[kCopyInfoBytes];
+    std::copy_n(bytes.begin(), kCopyInfoBytes, raw);
+    return DecodeCopyInfo(raw);
+}
+
+// The user of a sweep: OK at each prompt (medium 1 on A, then B), OK to every message, Yes to a
+// question about a medium asked for again; nothing else.
+void AnswerWhateverComes(script::ScriptedUser& user, const std::string& shown, int& prompts)
+{
+    if (shown == std::string("the program waits in \"") + kPrompt + "\"") {
+        ++prompts;
+        user.Select(CDiskSetDlg::IDC_DRIVE, Entry(prompts == 1 ? 'A' : 'B')).In(kPrompt);
+        user.Click(ui::IDOK).In(kPrompt);
+        return;
+    }
+    const std::optional<ui::UINT> buttons = test::ShownMessageButtons(shown);
+    if (buttons == ui::MB_OK) {
+        user.AnswerMessage(ui::MB_OK, ui::IDOK);
+    } else if (buttons == ui::MB_YESNO) {
+        user.AnswerMessage(ui::MB_YESNO, ui::IDYES);
+    }
+}
+
+class CopyFaultSweep : public testing::TestWithParam<test::FaultSeam> {};
+
+// A 20000-byte file over medium 1 (10240 bytes of piece) and medium 2 (a carried rest of 6144
+// bytes, then 3616), with a read, write or close fault moved across every block and piece boundary:
+// each run ends with one notice and, when it did not complete, exactly one message; no medium is
+// marked last unless the media marked with this set's identity join to the file; a completed run
+// has one; the main window is enabled again (CopyRun::Run).
+TEST_P(CopyFaultSweep, NoFaultLeavesAMediumMarkedLastUnlessTheSetJoinsToTheFile)
+{
+    const test::FaultSeam& seam = GetParam();
+    for (const std::string& word : test::FaultWordsAcross(seam)) {
+        const std::vector<std::string> fault{word};
+        SCOPED_TRACE(fault[0]);
+        const std::vector<std::string> none;
+        CopyRun run(Holding(10240), kAmple, {}, 20000, "[Copy]\nDelete_File=0\nRestore_Copy=0\n", false, kPieceName,
+                    seam.drive == 'C' ? fault : none, seam.drive == 'A' ? fault : none,
+                    seam.drive == 'B' ? fault : none);
+        int prompts = 0;
+        run.User().Improvise([&prompts](script::ScriptedUser& user, const std::string& shown) {
+            AnswerWhateverComes(user, shown, prompts);
+        });
+        run.Choose();
+        run.Run();
+        EXPECT_LE(prompts, 2);
+
+        const std::vector<std::string> notices = run.Notices();
+        ASSERT_EQ(notices.size(), 1u);
+        const bool done = notices[0].ends_with("ﾒﾃﾞｨｱにｺﾋﾟｰしました。");
+        // Every message box but the confirmation before the first prompt.
+        const long messages = std::ranges::count_if(run.h->screen.Transcript(), [](const std::string& line) {
+            return line.starts_with("message ") && line.find("実行していいですか？") == std::string::npos;
+        });
+        EXPECT_EQ(messages, done ? 0 : 1);
+
+        std::vector<std::optional<CopyInfoRecord>> records{WholeRecordOn(run.drives, 'A'),
+                                                           WholeRecordOn(run.drives, 'B')};
+        bool markedLast = false;
+        bool crcsRecorded = true;
+        std::string joined;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const std::optional<CopyInfoRecord>& record = records[i];
+            if (!record || record->nDiskNo != static_cast<int>(i + 1)) {
+                break;
+            }
+            const std::string piece = run.drives.Read("AB"[i], kPieceName);
+            crcsRecorded = crcsRecorded && record->dwPieceCrc == CrcOf(piece);
+            joined += piece;
+            if (record->nLastDisk == 1) {
+                markedLast = true;
+                break;
+            }
+        }
+        for (const std::optional<CopyInfoRecord>& record : records) {
+            if (record && record->nLastDisk == 1) {
+                EXPECT_TRUE(markedLast) << "a medium is marked last without every medium before it";
+            }
+        }
+        if (markedLast) {
+            EXPECT_TRUE(joined == run.source) << "a medium is marked last, but the set is not the file";
+            EXPECT_TRUE(crcsRecorded) << "a medium of a set marked finished lacks its piece's CRC";
+        }
+        EXPECT_EQ(markedLast, done);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seams, CopyFaultSweep,
+                         testing::Values(test::FaultSeam{"fail-read-after", 'C', {0, 8192, 16384, 20000}},
+                                         // The record's 80 bytes come first on each medium, through a
+                                         // handle of their own.
+                                         test::FaultSeam{"fail-write-after", 'A', {0, 80, 8192, 10240}},
+                                         test::FaultSeam{"fail-write-after", 'B', {0, 80, 6144, 9760}},
+                                         test::FaultSeam{"fail-close-after", 'A', {0, 80, 8192, 10240}},
+                                         test::FaultSeam{"fail-close-after", 'B', {0, 80, 6144, 9760}}),
+                         test::SeamName);
 
 } // namespace

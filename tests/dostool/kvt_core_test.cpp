@@ -127,6 +127,7 @@ const kvt::KvtSystem kFakeSystem = {
     nullptr,
     nullptr,
     nullptr,
+    nullptr,
 };
 
 // The fake files of one directory, as a directory search of DOS lists them.

@@ -284,6 +284,44 @@ TEST(ImageSet, TheImagesAreCleanAndEveryReaderRestoresThem)
     EXPECT_EQ(ReadWholeFile(dosbox.Destination() / "MY_LONG_.DAT"), source);
 }
 
+// The native tool started in the directory of a stack or images drive, with that directory for the
+// output, refuses it before anything is written, as it refuses an output on a disk of the set: the
+// drive keeps its media there, and a file named DISK02.IMG restored into the images' directory
+// would take the place of the second image before it is read.
+TEST(MediaDirectory, TheNativeToolRefusesAnOutputWhereTheSourceDriveKeepsItsMedia)
+{
+    struct Case {
+        const char* type;
+        // The second medium as the drive's directory holds it.
+        const char* secondMedium;
+    };
+    for (const Case& c : {Case{"removable stack", "DISK02/DISK02.IMG"}, Case{"images", "DISK02.IMG"}}) {
+        SCOPED_TRACE(c.type);
+        // D: reaches every drive's directory, as the host's root does.
+        const test::TempDrives drives{
+            {'C', "fixed"}, {'A', c.type, 1'457'664}, {.letter = 'D', .type = "fixed", .root = ""}};
+        drives.Write('C', "DISK02.IMG", TestBytes(2'000'000, 14));
+        drives.Write('C', "PARVOLIN.INI", "[Copy]\nRestore_Copy=0\n");
+        Copy("C:\\PARVOLIN.EXE", "C:\\DISK02.IMG", 2);
+        const fs::path second = drives.Root('A') / c.secondMedium;
+        ASSERT_TRUE(fs::exists(second));
+        const std::string secondBefore = ReadWholeFile(second);
+
+        kvt_test::WriteWholeFile(drives.Outside() / "keys", " y  ");
+        const int status =
+            kvt_test::RunProgram({KVT_NATIVE_EXE, drives.Root('A').string()}, drives.Root('A'),
+                                 {std::string("PARVOLIN_DRIVES=") + std::getenv("PARVOLIN_DRIVES"), "LC_ALL=C.UTF-8"},
+                                 drives.Outside() / "keys", drives.Outside() / "console");
+        const std::string console = ReadWholeFile(drives.Outside() / "console");
+        EXPECT_EQ(status, 1) << console;
+        EXPECT_NE(console.find(test::Utf8(kvt_test::kOutputOnSet)), std::string::npos) << console;
+        EXPECT_TRUE(ReadWholeFile(second) == secondBefore) << "the second medium was written";
+        if (std::string(c.type) == "removable stack") {
+            EXPECT_FALSE(fs::exists(drives.Root('A') / "DISK02.IMG")) << "an output beside the stack's folders";
+        }
+    }
+}
+
 // A file named for a DOS device is refused for a drive of images at the destination dialog, before
 // the copy asks for its first medium: the user cancels there, and nothing is written.
 TEST(ImageSet, AFileNamedForADeviceIsRefusedBeforeAnythingIsWritten)

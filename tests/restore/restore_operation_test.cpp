@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -20,6 +22,8 @@
 #include "program/program_values.h"
 #include "run/copy_info.h"
 #include "tests/support/app_harness.h"
+#include "tests/support/fault_sweep.h"
+#include "tests/support/host_file.h"
 #include "tests/support/locking_process.h"
 #include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
@@ -982,6 +986,140 @@ TEST(Restore, ADestinationDirectoryRemovedMidRunIsSaidToBeGone)
     h.ExpectIdle();
 }
 
+// While a question about a medium is on the screen, the user exchanges the medium and answers Yes:
+// the answer is not acted on there. The drive is checked again and what the new medium is decides.
+TEST(Restore, AMediumExchangedWhileAQuestionIsShownIsCheckedAgain)
+{
+    const std::vector<Medium> set = NineThousand();
+    const auto question = [&](const std::string& path) {
+        return "ｺﾋﾟｰ先ﾌｧｲﾙ[" + path + "]はすでに存在します。上書きしますか？";
+    };
+    struct Case {
+        const char* name;
+        std::string directory;
+        std::function<void(RestoreHarness&)> play;
+        // The question at which the medium in the drive is exchanged, and for which.
+        std::string question;
+        char drive;
+        Medium exchangedFor;
+        // The restored file at the end, or nothing when the run stopped without one.
+        std::optional<std::string> output;
+    };
+    Medium otherSet = WithIdentity(set[0], 8);
+    otherSet.piece = Content(3000, 99);
+    const Case cases[] = {
+        // Disk 2 goes into the destination's drive B in place of the user's medium the question was
+        // about: its piece lies beside a record that names it, and the output is refused.
+        {"the destination's medium at the overwrite question", "B:\\",
+         [&](RestoreHarness& h) {
+             h.Insert('A', set[0]);
+             h.drives_.Write('B', "NAME.EXT", "the user's");
+             h.Start("B:\\");
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting(question("B:\\NAME.EXT"));
+             h.user_.AnswerMessage(ui::MB_OK, ui::IDOK)
+                 .Expecting("ｺﾋﾟｰ先ﾌｧｲﾙ[B:\\NAME.EXT]は復元するｾｯﾄのﾃﾞｨｽｸにあります。別の場所を指定してください。");
+         },
+         question("B:\\NAME.EXT"), 'B', set[1], std::nullopt},
+        // Disk 1 of another set goes into drive A: disk 1 is asked for again, and the user puts the
+        // right one back.
+        {"the source's medium at the overwrite question", "C:\\OUT",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(WithIdentity(set[0], 7));
+             h.ThenInsert(WithIdentity(set[0], 7));
+             h.ThenInsert(WithIdentity(set[1], 7));
+             h.ThenInsert(WithIdentity(set[2], 7));
+             h.drives_.Write('C', "OUT/NAME.EXT", "old");
+             h.Start();
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting(question("C:\\OUT\\NAME.EXT"));
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting(question("C:\\OUT\\NAME.EXT"));
+             h.SetMedium();
+             h.SetMedium();
+         },
+         question("C:\\OUT\\NAME.EXT"), 'A', otherSet, kContent},
+        // Disk 2 goes in while the user is asked about disk 1's newer version: its record is read
+        // afresh and refused as out of order.
+        {"the source's medium at the newer-version question", "C:\\OUT",
+         [&](RestoreHarness& h) {
+             h.ThenInsert(WithVersion(set[0], 112));
+             h.Start();
+             h.SetMedium();
+             h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("新しいものです。");
+             h.user_.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDCANCEL).Expecting(kOrder);
+         },
+         kNewer, 'A', set[1], std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreHarness h;
+        bool exchanged = false;
+        h.onLine_ = [&](const std::string& line) {
+            if (!exchanged && line.starts_with("message ") && line.find(c.question) != std::string::npos) {
+                exchanged = true;
+                h.Insert(c.drive, c.exchangedFor);
+            }
+        };
+        c.play(h);
+        EXPECT_NO_THROW(h.View().OnRestore());
+        EXPECT_TRUE(exchanged);
+        if (!c.output) {
+            // The run stopped with the medium put in meanwhile in the drive, as it was.
+            EXPECT_TRUE(h.drives_.Read(c.drive, "NAME.EXT") == c.exchangedFor.piece);
+        }
+        if (c.output) {
+            EXPECT_TRUE(h.Output() == *c.output);
+            EXPECT_EQ(h.Notices(), std::vector<std::string>{"ﾌｧｲﾙ[C:\\OUT\\NAME.EXT]を復元しました。"});
+        } else {
+            EXPECT_EQ(h.Notices(), std::vector<std::string>{"復元を中断しました。"});
+        }
+        h.ExpectIdle();
+    }
+}
+
+// A Retry after a refused record runs every check of the prompt on the medium put in: here drive A
+// then holds the medium that holds the destination directory (the drive map points A: there), which
+// is refused as at the prompt, and the next Retry with disk 1 goes on.
+TEST(Restore, EveryRetryRunsThePromptsChecksAgain)
+{
+    const std::vector<Medium> set = NineThousand();
+    RestoreHarness h;
+    const fs::path map = std::getenv("PARVOLIN_DRIVES");
+    const std::string original = test::ReadHostFile(map);
+    const std::string driveA = "A \"" + h.drives_.Root('A').lexically_normal().string() + "\"";
+    ASSERT_NE(original.find(driveA), std::string::npos);
+    std::string holdingDestination = original;
+    holdingDestination.replace(original.find(driveA), driveA.size(),
+                               "A \"" + (h.drives_.Root('C') / "OUT").lexically_normal().string() + "\"");
+    const auto writeMap = [&map](const std::string& text) {
+        std::ofstream(map.string() + ".new") << text;
+        fs::rename(map.string() + ".new", map);
+    };
+    int retries = 0;
+    h.onLine_ = [&](const std::string& line) {
+        if (line.starts_with("message 0x05") && line.ends_with("-> 4")) {
+            writeMap(++retries == 1 ? holdingDestination : original);
+        }
+    };
+    // Disk 2 first; at the first Retry the map's change alone; then the set in order.
+    h.ThenInsert(set[1]);
+    h.ThenInsert(std::nullopt);
+    h.ThenInsertSet(set);
+    h.Start();
+    h.SetMedium();
+    h.user_.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDRETRY).Expecting(kOrder);
+    h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(kSameDrive);
+    h.user_.AnswerMessage(ui::MB_RETRYCANCEL, ui::IDRETRY).Expecting(kOrder);
+    h.SetMedium();
+    h.SetMedium();
+    EXPECT_NO_THROW(h.View().OnRestore());
+    EXPECT_EQ(retries, 2);
+    EXPECT_EQ(std::ranges::count(h.Signals(), Box(0, kSameDrive, 1)), 1);
+    EXPECT_TRUE(h.Output() == kContent);
+    h.ExpectIdle();
+}
+
 TEST(Restore, ADestinationAnotherRunHoldsEndsTheRunBeforeItsOutput)
 {
     struct Case {
@@ -1106,5 +1244,61 @@ TEST(Restore, AnOutputThatSharesItsFileWithMediumOnesPieceIsRefusedBeforeTheOver
     EXPECT_EQ(fs::hard_link_count(h.drives_.Root('A') / "NAME.EXT"), 2u);
     h.ExpectIdle();
 }
+
+class RestoreFaultSweep : public testing::TestWithParam<test::FaultSeam> {};
+
+// Nine thousand bytes in three pieces of 3000 restored into E:\, with a read fault on the media's
+// drive or a write or close fault on the destination's moved across every block and piece
+// boundary: each run ends with one notice and, when it did not complete, exactly one message; the
+// output has the set's date only when it is the file byte for byte (a completed run's has it); the
+// main window is enabled again.
+TEST_P(RestoreFaultSweep, NoFaultLeavesAnOutputDatedThatIsNotTheFile)
+{
+    const test::FaultSeam& seam = GetParam();
+    const std::vector<Medium> set = NineThousand();
+    for (const std::string& word : test::FaultWordsAcross(seam)) {
+        const std::vector<std::string> fault{word};
+        SCOPED_TRACE(fault[0]);
+        const std::vector<std::string> none;
+        RestoreHarness h(seam.drive == 'A' ? fault : none, seam.drive == 'E' ? fault : none);
+        h.ThenInsertSet(set);
+        h.user_.Improvise([](script::ScriptedUser& user, const std::string& shown) {
+            if (shown == "the program waits in \"復元メディアのセット\"") {
+                user.Click(ui::IDOK).In("復元メディアのセット");
+                return;
+            }
+            if (const std::optional<ui::UINT> buttons = test::ShownMessageButtons(shown)) {
+                user.AnswerMessage(*buttons, *buttons == ui::MB_RETRYCANCEL ? ui::IDCANCEL : ui::IDOK);
+            }
+        });
+        h.Start("E:\\");
+        EXPECT_NO_THROW(h.View().OnRestore());
+        h.ExpectIdle();
+
+        const std::vector<std::string> notices = h.Notices();
+        ASSERT_EQ(notices.size(), 1u);
+        const bool done = notices[0] == "ﾌｧｲﾙ[E:\\NAME.EXT]を復元しました。";
+        const long messages =
+            std::ranges::count_if(h.Signals(), [](const std::string& line) { return line.starts_with("message "); });
+        EXPECT_EQ(messages, done ? 0 : 1);
+        const fs::path output = h.drives_.Root('E') / "NAME.EXT";
+        const bool dated = fs::exists(output) && ModificationTime(output) == set.back().stamp;
+        if (dated) {
+            EXPECT_TRUE(test::ReadHostFile(output) == kContent) << "an output with the set's date is not the file";
+        }
+        // A close that fails after the flush and the date leaves a whole, dated output.
+        if (done) {
+            EXPECT_TRUE(dated);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seams, RestoreFaultSweep,
+                         // The record's 80 bytes are read first on each medium, through a handle of their own.
+                         testing::Values(test::FaultSeam{"fail-read-after", 'A', {0, 80, 2048, 3000}},
+                                         test::FaultSeam{
+                                             "fail-write-after", 'E', {0, 2048, 3000, 4096, 6000, 6144, 8192, 9000}},
+                                         test::FaultSeam{"fail-close-after", 'E', {0, 2048, 9000}}),
+                         test::SeamName);
 
 } // namespace
