@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -31,6 +32,14 @@ constexpr std::int64_t kGatherBytes = 128 * 1024;
 // Free space kept beyond the gathered bytes when the host's free space is what proves they fit: the
 // partial block at the file's end and the blocks a file system spends on a file's growth.
 constexpr std::uint64_t kHostSlackBytes = 64 * 1024;
+
+// A file written to a removable medium is written out to the device while it is written: once the
+// host holds a step of bytes that it was not yet asked to write out, it is asked to, and the writer
+// waits until everything up to a window before the end is on the device. What the host holds
+// unwritten stays within window plus step, so a writer's progress follows the device and the flush
+// at the close is short; each wait lasts about as long as the device takes for one step.
+constexpr std::int64_t kWriteOutStep = 256 * 1024;
+constexpr std::int64_t kWriteOutWindow = 1024 * 1024;
 
 // A FAT file holds at most 4 GiB - 1 bytes: the write that crosses that must come up short itself.
 constexpr std::uint64_t kFatFileLimit = 0xFFFF'FFFF;
@@ -72,6 +81,13 @@ struct OpenFile {
     std::int64_t gathered = 0;
     std::uint64_t gatherRoom = 0;
     bool lostWrites = false;
+
+    // Write-out on a removable medium: the host was asked to write bytes [0, startedOut) of the file
+    // to the device and has written [0, waitedOut). Whether a device stands behind the host's cache
+    // at all (not on a file system in memory) is asked once the file reaches its first step.
+    std::optional<bool> deviceBehind;
+    std::int64_t startedOut = 0;
+    std::int64_t waitedOut = 0;
 };
 
 std::vector<std::optional<OpenFile>>& Table()
@@ -237,6 +253,52 @@ bool MayGather(OpenFile& file, std::int64_t count)
     return after <= file.gatherRoom;
 }
 
+// True when the host writes a file on this descriptor's file system to a device: not on a file
+// system that lives in memory, where a write-out has nothing to do.
+bool HasDeviceBehind(int descriptor)
+{
+    struct statfs fileSystem {};
+    return fstatfs(descriptor, &fileSystem) != 0 ||
+           (fileSystem.f_type != TMPFS_MAGIC && fileSystem.f_type != RAMFS_MAGIC);
+}
+
+// Asks the host to write out the handed-over bytes it was not yet asked to, and with waitUpTo
+// beyond what is on the device already, waits until the bytes up to there are on it. A write-out
+// that fails loses the handle's writes: the host reports the failure only once, so the close's
+// flush would not see it again.
+void WriteOut(OpenFile& file, std::int64_t waitUpTo)
+{
+    const std::int64_t handed = file.position - file.gathered;
+    int result = 0;
+    if (handed > file.startedOut) {
+        do {
+            result = file.host.WriteOut(file.startedOut, handed - file.startedOut, false);
+        } while (result != 0 && errno == EINTR);
+        file.startedOut = handed;
+    }
+    if (result == 0 && waitUpTo > file.waitedOut) {
+        do {
+            result = file.host.WriteOut(file.waitedOut, waitUpTo - file.waitedOut, true);
+        } while (result != 0 && errno == EINTR);
+        file.waitedOut = waitUpTo;
+    }
+    file.lostWrites = file.lostWrites || result != 0;
+}
+
+// The write-behind of a file on a removable medium (see kWriteOutStep), after a write.
+void WriteBehind(OpenFile& file)
+{
+    if (!file.removable || file.position - file.gathered - file.startedOut < kWriteOutStep) {
+        return;
+    }
+    if (!file.deviceBehind) {
+        file.deviceBehind = HasDeviceBehind(file.host.Descriptor());
+    }
+    if (*file.deviceBehind) {
+        WriteOut(file, file.position - file.gathered - kWriteOutWindow);
+    }
+}
+
 bool IsFull(int error)
 {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
@@ -374,6 +436,7 @@ std::int64_t _lwrite(HFILE handle, const void* buffer, std::int64_t count)
         if (current) {
             file->countedGeneration = MediumGeneration(file->letter);
         }
+        WriteBehind(*file);
     }
     return done;
 }
@@ -395,6 +458,8 @@ std::int64_t _llseek(HFILE handle, std::int64_t offset, int origin)
     }
     file->bufferStart = file->bufferEnd = 0;
     file->position = position;
+    // Bytes rewritten behind the write-out's marks are left to the close's flush.
+    file->startedOut = file->waitedOut = position;
     return position;
 }
 
@@ -422,6 +487,17 @@ int _commit(HFILE handle)
 {
     OpenFile* file = Lookup(handle);
     return file != nullptr && HandOver(*file) && FlushFile(*file) ? 0 : -1;
+}
+
+bool WriteOutStep(HFILE handle)
+{
+    OpenFile* file = Lookup(handle);
+    if (file == nullptr || !file->deviceBehind || !*file->deviceBehind || !HandOver(*file) ||
+        file->waitedOut >= file->position) {
+        return false;
+    }
+    WriteOut(*file, std::min(file->position, file->waitedOut + kWriteOutStep));
+    return !file->lostWrites;
 }
 
 void FlushGatheredWrites()

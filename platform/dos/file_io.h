@@ -56,6 +56,12 @@ int _lclose(HFILE file);
 // directory entry), as DOS's commit service does; 0 on success, -1 when the flush failed.
 int _commit(HFILE file);
 
+// Writes the next step of what the host still holds unwritten for a file on a removable medium
+// out to the device, and waits for it: true when it did, false when nothing is left to write out
+// (or it failed, which the close reports). A writer calls it until false before _lclose, handling
+// window messages between the calls, so that its windows answer while the medium is flushed.
+bool WriteOutStep(HFILE file);
+
 // True when a handle opened for reading (OF_READ) holds the host file with this device and inode,
 // whatever letter or host path reached it. No service empties, writes into or removes such a file.
 bool IsOpenForReading(dev_t device, ino_t inode);
