@@ -88,6 +88,9 @@ struct OpenFile {
     std::optional<bool> deviceBehind;
     std::int64_t startedOut = 0;
     std::int64_t waitedOut = 0;
+    // Nothing was written through the handle since it was last made durable (_commit), so its
+    // close has nothing to flush.
+    bool durable = false;
 };
 
 std::vector<std::optional<OpenFile>>& Table()
@@ -431,6 +434,7 @@ std::int64_t _lwrite(HFILE handle, const void* buffer, std::int64_t count)
     file->size = std::max(file->size, file->position);
     // This handle's own growth is in its own size; only other handles need to count again.
     if (done > 0) {
+        file->durable = false;
         const bool current = file->countedGeneration == MediumGeneration(file->letter);
         NoteMediumChanged(file->letter);
         if (current) {
@@ -471,7 +475,7 @@ int _lclose(HFILE handle)
     }
     // A medium the user is asked to exchange next must hold everything it was told it holds.
     bool ok = HandOver(*file);
-    ok = (!(file->writable && file->removable) || FlushFile(*file)) && ok;
+    ok = (!(file->writable && file->removable) || file->durable || FlushFile(*file)) && ok;
     ok = file->host.Close() == 0 && ok;
     if (file->writable) {
         NoteMediumChanged(file->letter);
@@ -486,7 +490,25 @@ int _lclose(HFILE handle)
 int _commit(HFILE handle)
 {
     OpenFile* file = Lookup(handle);
-    return file != nullptr && HandOver(*file) && FlushFile(*file) ? 0 : -1;
+    if (file == nullptr || !HandOver(*file) || !FlushFile(*file)) {
+        return -1;
+    }
+    file->durable = true;
+    return 0;
+}
+
+bool DropCachedPages(HFILE handle)
+{
+    OpenFile* file = Lookup(handle);
+    if (file == nullptr || !HandOver(*file)) {
+        return false;
+    }
+    // Dirty pages are not dropped: they are written out first.
+    const int descriptor = file->host.Descriptor();
+    const bool synced = fdatasync(descriptor) == 0;
+    const bool dropped = posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    file->bufferStart = file->bufferEnd = 0;
+    return synced && dropped;
 }
 
 bool WriteOutStep(HFILE handle)
@@ -567,6 +589,7 @@ unsigned _dos_setftime(HFILE handle, std::uint16_t date, std::uint16_t time)
     if (file == nullptr || !HandOver(*file)) {
         return 1;
     }
+    file->durable = false;
     const timespec times[2] = {{0, UTIME_OMIT}, {UnixFromDosDateTime(date, time), 0}};
     return futimens(file->host.Descriptor(), times) == 0 ? 0 : 1;
 }

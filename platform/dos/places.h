@@ -4,9 +4,14 @@
 // this host (C: is the host root and holds every medium's directory, and two letters may name one
 // directory), so a rule that keeps two places apart asks here, never by comparing drive letters.
 
+#include <optional>
 #include <string>
 
 namespace dos {
+
+// The host path with every symbolic link and ".." resolved, so that its textual parents are its
+// real parents; nothing when it does not exist.
+std::optional<std::string> PhysicalPath(const std::string& hostPath);
 
 // True when the file or directory that dosPath names lies at or below the root directory of the
 // drive with this letter, whatever letter or host path reaches it: directories are compared by
