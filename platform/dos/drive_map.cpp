@@ -300,6 +300,20 @@ struct ParsedMap {
     std::string error;
 };
 
+// The map a run has read, while a DriveMapKeptForRun lives (null before its first read), and the
+// file it came from.
+struct KeptMap {
+    bool kept = false;
+    const ParsedMap* map = nullptr;
+    std::string path;
+};
+
+KeptMap& TheKeptMap()
+{
+    static KeptMap kept;
+    return kept;
+}
+
 } // namespace
 
 std::vector<MountEntry> MountTable()
@@ -358,13 +372,22 @@ std::vector<Drive> CurrentDrives()
         HoldCurrentMedia(drives);
         return drives;
     }
-    // Every path resolution asks for the drives: the map is read again only when it changed.
+    // Every path resolution asks for the drives: the map is read again only when it changed, and
+    // during a run not at all.
     static RegularFileCache<ParsedMap> cache;
-    const ParsedMap* map = cache.Get(mapPath, [](const std::string& text) {
-        ParsedMap parsed;
-        parsed.drives = ParseDriveMap(text, parsed.error);
-        return parsed;
-    });
+    KeptMap& kept = TheKeptMap();
+    const ParsedMap* map = kept.map != nullptr && kept.path == mapPath ? kept.map : nullptr;
+    if (map == nullptr) {
+        map = cache.Get(mapPath, [](const std::string& text) {
+            ParsedMap parsed;
+            parsed.drives = ParseDriveMap(text, parsed.error);
+            return parsed;
+        });
+        if (kept.kept) {
+            kept.map = map;
+            kept.path = mapPath;
+        }
+    }
     if (map == nullptr || !map->drives) {
         static bool reported = false;
         if (!reported) {
@@ -387,6 +410,16 @@ std::optional<Drive> FindDrive(char letter)
         }
     }
     return std::nullopt;
+}
+
+DriveMapKeptForRun::DriveMapKeptForRun()
+{
+    TheKeptMap() = KeptMap{true, nullptr, {}};
+}
+
+DriveMapKeptForRun::~DriveMapKeptForRun()
+{
+    TheKeptMap() = KeptMap{};
 }
 
 } // namespace dos

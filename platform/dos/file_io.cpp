@@ -503,9 +503,10 @@ bool DropCachedPages(HFILE handle)
     if (file == nullptr || !HandOver(*file)) {
         return false;
     }
-    // Dirty pages are not dropped: they are written out first.
+    // Dirty pages are not dropped: they are written out first. A file on a removable drive was
+    // made durable when the handle that wrote it closed.
     const int descriptor = file->host.Descriptor();
-    const bool synced = fdatasync(descriptor) == 0;
+    const bool synced = file->removable || fdatasync(descriptor) == 0;
     const bool dropped = posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED) == 0;
     file->bufferStart = file->bufferEnd = 0;
     return synced && dropped;

@@ -59,7 +59,8 @@ int _commit(HFILE file);
 // Asks the host to write the pages it caches of the open file out to its medium and to drop them,
 // so that the handle's next reads reach the device and not the memory a write left them in; it
 // changes nothing in the file, and on a host that keeps the pages anyway the reads come from
-// memory. False when the file cannot be reached or the write-out failed.
+// memory. False when the file cannot be reached or the write-out failed. A file on a removable
+// drive is taken as flushed already: the close of the handle that wrote it made it durable.
 bool DropCachedPages(HFILE file);
 
 // Writes the next step of what the host still holds unwritten for a file on a removable medium

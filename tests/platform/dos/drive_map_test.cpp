@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -158,6 +159,21 @@ TEST(DriveMap, TheMapIsReadAgainOnlyWhenItChanged)
     counter.Opens();
     EXPECT_EQ(dos::FindDrive('D')->hostRoot, drives.Root('A').string());
     EXPECT_EQ(counter.Opens(), 1);
+}
+
+TEST(DriveMap, ARunTakesTheMapAsItFirstReadItAndTheNextRunSeesItsChanges)
+{
+    test::TempDrives drives({{'A'}, {'C', "fixed"}});
+    const std::filesystem::path map = std::getenv("PARVOLIN_DRIVES");
+    std::optional<dos::DriveMapKeptForRun> run;
+    run.emplace();
+    ASSERT_TRUE(dos::FindDrive('A').has_value());
+    std::ofstream(map, std::ios::app) << "D \"" << drives.Root('A').string() << "\" removable\n";
+    // The run's letters keep their meaning: its resolutions do not look at the file again.
+    EXPECT_FALSE(dos::FindDrive('D').has_value());
+    EXPECT_TRUE(dos::ResolvePath("A:\\").has_value());
+    run.reset();
+    EXPECT_EQ(dos::FindDrive('D')->hostRoot, drives.Root('A').string());
 }
 
 // However the line spells a directory that is a symbolic link, the drive is the link's target: it
