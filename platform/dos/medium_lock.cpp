@@ -17,12 +17,14 @@
 // description locks, which conflict between two opens of one process as between processes:
 // byte 0 is held exclusively by the run that writes the directory; byte 1 exclusively by a run that
 // may change everything below it (a medium), and shared by every run that writes anywhere below it.
-// A file is removed by the last run that lets it go.
+// A file is removed by the last run that lets it go. The registry is on the shared memory file
+// system, which every Linux machine has: a run creates and removes several of these files for each
+// medium, which costs a journal's work on a disk, and no entry outlives the machine's running.
 
 namespace dos {
 namespace {
 
-constexpr const char* kRegistry = "/tmp/parvolin-locks";
+constexpr const char* kRegistry = "/dev/shm/parvolin-locks";
 constexpr off_t kWrittenByte = 0;
 constexpr off_t kBelowByte = 1;
 
