@@ -1,14 +1,15 @@
 #include "platform/dos/drive_map.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "platform/dos/media_stack.h"
 #include "platform/dos/medium_geometry.h"
@@ -19,11 +20,30 @@
 namespace dos {
 namespace {
 
+// The file's bytes in reads of a page or more: a kernel table (the mount table, a device's flags)
+// has no size to ask for beforehand.
 std::string ReadWholeFile(const std::string& path, bool& ok)
 {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string content;
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = descriptor >= 0;
+    if (!ok) {
+        return content;
+    }
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(descriptor);
+    return content;
 }
 
 // Splits a drive-map line into fields: blanks separate them, double quotes group blanks into one.
