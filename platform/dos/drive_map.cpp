@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
+#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -338,6 +340,16 @@ KeptMap& TheKeptMap()
 
 std::vector<MountEntry> MountTable()
 {
+    // The kernel marks an open mount table with a priority event when a file system is mounted or
+    // unmounted: while none came, the table read last is the table. Without the mark (the file
+    // could not be kept open) it is read at every call.
+    static int watched = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+    static std::optional<std::vector<MountEntry>> known;
+    pollfd change{watched, POLLPRI, 0};
+    const bool changed = watched < 0 || poll(&change, 1, 0) != 0 || !known;
+    if (!changed) {
+        return *known;
+    }
     std::vector<MountEntry> table;
     bool ok = false;
     std::istringstream mounts(ReadWholeFile("/proc/self/mounts", ok));
@@ -348,6 +360,9 @@ std::vector<MountEntry> MountTable()
         fields >> mount.device >> mount.mountPoint;
         mount.mountPoint = UnescapeMountField(mount.mountPoint);
         table.push_back(std::move(mount));
+    }
+    if (ok && watched >= 0) {
+        known = table;
     }
     return table;
 }
