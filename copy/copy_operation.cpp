@@ -22,6 +22,7 @@
 #include "format/piece_crc.h"
 #include "platform/dos/disk.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/drive_map.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/media_stack.h"
 #include "platform/dos/medium_lock.h"
@@ -697,6 +698,7 @@ void CopyRun::End(const RunEnding& ending)
 void RunCopy(CProcessingDlg* processingDialog, CDeletingDlg* deletingDialog)
 {
     const dos::LettersKeptForRun keptLetters;
+    const dos::DriveMapKeptForRun keptMap;
     CopyRun run(processingDialog, deletingDialog);
     run.Run();
 }

@@ -14,6 +14,7 @@
 #include "format/set_checks.h"
 #include "format/varno_record.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/drive_map.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/media_stack.h"
 #include "platform/dos/medium_lock.h"
@@ -624,6 +625,7 @@ void RestoreRun::End(const RunEnding& ending)
 void RunRestore(CProcessingDlg* processingDialog, ui::CWnd* view, RestoreMode mode)
 {
     const dos::LettersKeptForRun keptLetters;
+    const dos::DriveMapKeptForRun keptMap;
     RestoreRun run(processingDialog, view, mode);
     run.Run();
 }

@@ -12,7 +12,6 @@
 #include "platform/dos/fat_image.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/media_stack.h"
-#include "platform/dos/page_cache.h"
 
 namespace {
 
@@ -114,11 +113,11 @@ bool ReadBackPiece(const char* path, std::uint32_t& crc, std::int64_t& length)
         const TakenOut piece(*onImage);
         return ReadToEnd([&piece](void* buffer, std::int64_t size) { return piece.Read(buffer, size); }, crc, length);
     }
-    dos::DropCachedPages(path);
     const dos::HFILE file = dos::_lopen(path, dos::OF_READ);
     if (file == dos::HFILE_ERROR) {
         return false;
     }
+    dos::DropCachedPages(file);
     const bool read =
         ReadToEnd([file](void* buffer, std::int64_t size) { return dos::_lread(file, buffer, size); }, crc, length);
     dos::_lclose(file);
@@ -131,11 +130,11 @@ bool ReadBackStart(const char* path, void* buffer, int size, int& count)
     if (const std::optional<ImageFile> onImage = OnImage(path)) {
         read = TakenOut(*onImage).Read(buffer, size);
     } else {
-        dos::DropCachedPages(path);
         const dos::HFILE file = dos::_lopen(path, dos::OF_READ);
         if (file == dos::HFILE_ERROR) {
             return false;
         }
+        dos::DropCachedPages(file);
         read = dos::_lread(file, buffer, size);
         dos::_lclose(file);
     }

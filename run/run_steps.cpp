@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "dialogs/pump.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/file_io.h"
 #include "platform/ui/services.h"
 #include "platform/ui/win_app.h"
 
@@ -62,6 +64,10 @@ bool CloseRunFile(dos::HFILE& file)
 {
     if (file == dos::HFILE_ERROR) {
         return true;
+    }
+    // A medium takes a while to get what the host still holds for it: the windows answer meanwhile.
+    while (dos::WriteOutStep(file)) {
+        PumpOneMessage();
     }
     const bool closed = dos::_lclose(file) == 0;
     file = dos::HFILE_ERROR;

@@ -46,5 +46,6 @@ int ProgressPercentage(std::int64_t blocks, int blockSize, double whole);
 bool AskToReplace(const char* path);
 
 // Closes the file when it is open and marks it closed: false only when the close failed (then the
-// bytes written may not have reached the medium).
+// bytes written may not have reached the medium). What its medium has not yet got is written out
+// first in steps, with a window message handled after each.
 bool CloseRunFile(dos::HFILE& file);

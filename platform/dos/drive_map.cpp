@@ -2,14 +2,17 @@
 #include "platform/identity/program_identity.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "platform/dos/media_stack.h"
 #include "platform/dos/medium_geometry.h"
@@ -20,11 +23,30 @@
 namespace dos {
 namespace {
 
+// The file's bytes in reads of a page or more: a kernel table (the mount table, a device's flags)
+// has no size to ask for beforehand.
 std::string ReadWholeFile(const std::string& path, bool& ok)
 {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string content;
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = descriptor >= 0;
+    if (!ok) {
+        return content;
+    }
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(descriptor);
+    return content;
 }
 
 // Splits a drive-map line into fields: blanks separate them, double quotes group blanks into one.
@@ -301,10 +323,34 @@ struct ParsedMap {
     std::string error;
 };
 
+// The map a run has read, while a DriveMapKeptForRun lives (null before its first read), and the
+// file it came from.
+struct KeptMap {
+    bool kept = false;
+    const ParsedMap* map = nullptr;
+    std::string path;
+};
+
+KeptMap& TheKeptMap()
+{
+    static KeptMap kept;
+    return kept;
+}
+
 } // namespace
 
 std::vector<MountEntry> MountTable()
 {
+    // The kernel marks an open mount table with a priority event when a file system is mounted or
+    // unmounted: while none came, the table read last is the table. Without the mark (the file
+    // could not be kept open) it is read at every call.
+    static int watched = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+    static std::optional<std::vector<MountEntry>> known;
+    pollfd change{watched, POLLPRI, 0};
+    const bool changed = watched < 0 || poll(&change, 1, 0) != 0 || !known;
+    if (!changed) {
+        return *known;
+    }
     std::vector<MountEntry> table;
     bool ok = false;
     std::istringstream mounts(ReadWholeFile("/proc/self/mounts", ok));
@@ -315,6 +361,9 @@ std::vector<MountEntry> MountTable()
         fields >> mount.device >> mount.mountPoint;
         mount.mountPoint = UnescapeMountField(mount.mountPoint);
         table.push_back(std::move(mount));
+    }
+    if (ok && watched >= 0) {
+        known = table;
     }
     return table;
 }
@@ -359,13 +408,22 @@ std::vector<Drive> CurrentDrives()
         HoldCurrentMedia(drives);
         return drives;
     }
-    // Every path resolution asks for the drives: the map is read again only when it changed.
+    // Every path resolution asks for the drives: the map is read again only when it changed, and
+    // during a run not at all.
     static RegularFileCache<ParsedMap> cache;
-    const ParsedMap* map = cache.Get(mapPath, [](const std::string& text) {
-        ParsedMap parsed;
-        parsed.drives = ParseDriveMap(text, parsed.error);
-        return parsed;
-    });
+    KeptMap& kept = TheKeptMap();
+    const ParsedMap* map = kept.map != nullptr && kept.path == mapPath ? kept.map : nullptr;
+    if (map == nullptr) {
+        map = cache.Get(mapPath, [](const std::string& text) {
+            ParsedMap parsed;
+            parsed.drives = ParseDriveMap(text, parsed.error);
+            return parsed;
+        });
+        if (kept.kept) {
+            kept.map = map;
+            kept.path = mapPath;
+        }
+    }
     if (map == nullptr || !map->drives) {
         static bool reported = false;
         if (!reported) {
@@ -389,6 +447,16 @@ std::optional<Drive> FindDrive(char letter)
         }
     }
     return std::nullopt;
+}
+
+DriveMapKeptForRun::DriveMapKeptForRun()
+{
+    TheKeptMap() = KeptMap{true, nullptr, {}};
+}
+
+DriveMapKeptForRun::~DriveMapKeptForRun()
+{
+    TheKeptMap() = KeptMap{};
 }
 
 } // namespace dos

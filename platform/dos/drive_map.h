@@ -114,4 +114,15 @@ std::vector<Drive> CurrentDrives();
 // The drive with this letter (either case), if it exists now.
 std::optional<Drive> FindDrive(char letter);
 
+// While one of these lives (an operation's run), a map file is taken as the run first read it: a
+// letter keeps its meaning for the run, and the run's many path resolutions look at the file once
+// instead of each time. The media the drives hold are still seen afresh at each call.
+class DriveMapKeptForRun {
+public:
+    DriveMapKeptForRun();
+    ~DriveMapKeptForRun();
+    DriveMapKeptForRun(const DriveMapKeptForRun&) = delete;
+    DriveMapKeptForRun& operator=(const DriveMapKeptForRun&) = delete;
+};
+
 } // namespace dos

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -31,6 +32,14 @@ constexpr std::int64_t kGatherBytes = 128 * 1024;
 // Free space kept beyond the gathered bytes when the host's free space is what proves they fit: the
 // partial block at the file's end and the blocks a file system spends on a file's growth.
 constexpr std::uint64_t kHostSlackBytes = 64 * 1024;
+
+// A file written to a removable medium is written out to the device while it is written: once the
+// host holds a step of bytes that it was not yet asked to write out, it is asked to, and the writer
+// waits until everything up to a window before the end is on the device. What the host holds
+// unwritten stays within window plus step, so a writer's progress follows the device and the flush
+// at the close is short; each wait lasts about as long as the device takes for one step.
+constexpr std::int64_t kWriteOutStep = 256 * 1024;
+constexpr std::int64_t kWriteOutWindow = 1024 * 1024;
 
 // A FAT file holds at most 4 GiB - 1 bytes: the write that crosses that must come up short itself.
 constexpr std::uint64_t kFatFileLimit = 0xFFFF'FFFF;
@@ -74,6 +83,16 @@ struct OpenFile {
     std::uint64_t gatherRoom = 0;
     bool lostWrites = false;
     bool lostToFullMedium = false;
+
+    // Write-out on a removable medium: the host was asked to write bytes [0, startedOut) of the file
+    // to the device and has written [0, waitedOut). Whether a device stands behind the host's cache
+    // at all (not on a file system in memory) is asked once the file reaches its first step.
+    std::optional<bool> deviceBehind;
+    std::int64_t startedOut = 0;
+    std::int64_t waitedOut = 0;
+    // Nothing was written through the handle since it was last made durable (_commit), so its
+    // close has nothing to flush.
+    bool durable = false;
 };
 
 std::vector<std::optional<OpenFile>>& Table()
@@ -245,6 +264,52 @@ bool MayGather(OpenFile& file, std::int64_t count)
     return after <= file.gatherRoom;
 }
 
+// True when the host writes a file on this descriptor's file system to a device: not on a file
+// system that lives in memory, where a write-out has nothing to do.
+bool HasDeviceBehind(int descriptor)
+{
+    struct statfs fileSystem {};
+    return fstatfs(descriptor, &fileSystem) != 0 ||
+           (fileSystem.f_type != TMPFS_MAGIC && fileSystem.f_type != RAMFS_MAGIC);
+}
+
+// Asks the host to write out the handed-over bytes it was not yet asked to, and with waitUpTo
+// beyond what is on the device already, waits until the bytes up to there are on it. A write-out
+// that fails loses the handle's writes: the host reports the failure only once, so the close's
+// flush would not see it again.
+void WriteOut(OpenFile& file, std::int64_t waitUpTo)
+{
+    const std::int64_t handed = file.position - file.gathered;
+    int result = 0;
+    if (handed > file.startedOut) {
+        do {
+            result = file.host.WriteOut(file.startedOut, handed - file.startedOut, false);
+        } while (result != 0 && errno == EINTR);
+        file.startedOut = handed;
+    }
+    if (result == 0 && waitUpTo > file.waitedOut) {
+        do {
+            result = file.host.WriteOut(file.waitedOut, waitUpTo - file.waitedOut, true);
+        } while (result != 0 && errno == EINTR);
+        file.waitedOut = waitUpTo;
+    }
+    file.lostWrites = file.lostWrites || result != 0;
+}
+
+// The write-behind of a file on a removable medium (see kWriteOutStep), after a write.
+void WriteBehind(OpenFile& file)
+{
+    if (!file.removable || file.position - file.gathered - file.startedOut < kWriteOutStep) {
+        return;
+    }
+    if (!file.deviceBehind) {
+        file.deviceBehind = HasDeviceBehind(file.host.Descriptor());
+    }
+    if (*file.deviceBehind) {
+        WriteOut(file, file.position - file.gathered - kWriteOutWindow);
+    }
+}
+
 // Makes the file's data and its directory entry durable.
 bool FlushFile(OpenFile& file)
 {
@@ -372,11 +437,13 @@ std::int64_t _lwrite(HFILE handle, const void* buffer, std::int64_t count)
     file->size = std::max(file->size, file->position);
     // This handle's own growth is in its own size; only other handles need to count again.
     if (done > 0) {
+        file->durable = false;
         const bool current = file->countedGeneration == MediumGeneration(file->letter);
         NoteMediumChanged(file->letter);
         if (current) {
             file->countedGeneration = MediumGeneration(file->letter);
         }
+        WriteBehind(*file);
     }
     return done;
 }
@@ -398,6 +465,8 @@ std::int64_t _llseek(HFILE handle, std::int64_t offset, int origin)
     }
     file->bufferStart = file->bufferEnd = 0;
     file->position = position;
+    // Bytes rewritten behind the write-out's marks are left to the close's flush.
+    file->startedOut = file->waitedOut = position;
     return position;
 }
 
@@ -415,7 +484,7 @@ int _lclose(HFILE handle)
     }
     // A medium the user is asked to exchange next must hold everything it was told it holds.
     bool ok = HandOver(*file);
-    ok = (!(file->writable && file->removable) || FlushFile(*file)) && ok;
+    ok = (!(file->writable && file->removable) || file->durable || FlushFile(*file)) && ok;
     ok = file->host.Close() == 0 && ok;
     if (file->writable) {
         NoteMediumChanged(file->letter);
@@ -430,7 +499,37 @@ int _lclose(HFILE handle)
 int _commit(HFILE handle)
 {
     OpenFile* file = Lookup(handle);
-    return file != nullptr && HandOver(*file) && FlushFile(*file) ? 0 : -1;
+    if (file == nullptr || !HandOver(*file) || !FlushFile(*file)) {
+        return -1;
+    }
+    file->durable = true;
+    return 0;
+}
+
+bool DropCachedPages(HFILE handle)
+{
+    OpenFile* file = Lookup(handle);
+    if (file == nullptr || !HandOver(*file)) {
+        return false;
+    }
+    // Dirty pages are not dropped: they are written out first. A file on a removable drive was
+    // made durable when the handle that wrote it closed.
+    const int descriptor = file->host.Descriptor();
+    const bool synced = file->removable || fdatasync(descriptor) == 0;
+    const bool dropped = posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    file->bufferStart = file->bufferEnd = 0;
+    return synced && dropped;
+}
+
+bool WriteOutStep(HFILE handle)
+{
+    OpenFile* file = Lookup(handle);
+    if (file == nullptr || !file->deviceBehind || !*file->deviceBehind || !HandOver(*file) ||
+        file->waitedOut >= file->position) {
+        return false;
+    }
+    WriteOut(*file, std::min(file->position, file->waitedOut + kWriteOutStep));
+    return !file->lostWrites;
 }
 
 void FlushGatheredWrites()
@@ -500,6 +599,7 @@ unsigned _dos_setftime(HFILE handle, std::uint16_t date, std::uint16_t time)
     if (file == nullptr || !HandOver(*file)) {
         return 1;
     }
+    file->durable = false;
     const timespec times[2] = {{0, UTIME_OMIT}, {UnixFromDosDateTime(date, time), 0}};
     return futimens(file->host.Descriptor(), times) == 0 ? 0 : 1;
 }

@@ -61,6 +61,19 @@ bool WritesLostToFullMedium(HFILE file);
 // directory entry), as DOS's commit service does; 0 on success, -1 when the flush failed.
 int _commit(HFILE file);
 
+// Asks the host to write the pages it caches of the open file out to its medium and to drop them,
+// so that the handle's next reads reach the device and not the memory a write left them in; it
+// changes nothing in the file, and on a host that keeps the pages anyway the reads come from
+// memory. False when the file cannot be reached or the write-out failed. A file on a removable
+// drive is taken as flushed already: the close of the handle that wrote it made it durable.
+bool DropCachedPages(HFILE file);
+
+// Writes the next step of what the host still holds unwritten for a file on a removable medium
+// out to the device, and waits for it: true when it did, false when nothing is left to write out
+// (or it failed, which the close reports). A writer calls it until false before _lclose, handling
+// window messages between the calls, so that its windows answer while the medium is flushed.
+bool WriteOutStep(HFILE file);
+
 // True when a handle opened for reading (OF_READ) holds the host file with this device and inode,
 // whatever letter or host path reached it. No service empties, writes into or removes such a file.
 bool IsOpenForReading(dev_t device, ino_t inode);

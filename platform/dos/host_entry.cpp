@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -43,19 +44,22 @@ std::uint64_t UsedBytesIn(int directoryFd, dev_t device, std::uint64_t clusterBy
         if (name == "." || name == "..") {
             continue;
         }
-        struct stat status {};
-        if (fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-            IsMountRoot(dirfd(listing), entry->d_name, status, device)) {
+        // One look tells the size, the type and whether another file system is mounted there.
+        struct statx status {};
+        if (statx(dirfd(listing), entry->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE,
+                  &status) != 0 ||
+            makedev(status.stx_dev_major, status.stx_dev_minor) != device ||
+            (status.stx_attributes & status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
             continue;
         }
-        if (S_ISDIR(status.st_mode)) {
+        if (S_ISDIR(status.stx_mode)) {
             used += clusterBytes;
             const int child = openat(dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) {
                 used += UsedBytesIn(child, device, clusterBytes);
             }
         } else {
-            used += RoundUpToCluster(static_cast<std::uint64_t>(status.st_size), clusterBytes);
+            used += RoundUpToCluster(status.stx_size, clusterBytes);
         }
     }
     closedir(listing);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +82,13 @@ int HostFile::Sync()
         return -1;
     }
     return fsync(descriptor_);
+}
+
+int HostFile::WriteOut(off_t offset, off_t count, bool wait)
+{
+    const unsigned flags =
+        wait ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER : SYNC_FILE_RANGE_WRITE;
+    return sync_file_range(descriptor_, offset, count, flags);
 }
 
 std::optional<std::uint64_t> HostFile::WritableBeforeFault() const

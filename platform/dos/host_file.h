@@ -27,6 +27,9 @@ public:
     off_t Seek(off_t offset, int whence);
     // As fsync(2) of the file.
     int Sync();
+    // As sync_file_range(2) on count bytes from offset: starts their write-out to the device, and
+    // with wait also waits until they are there.
+    int WriteOut(off_t offset, off_t count, bool wait);
     // Closes the descriptor; 0, or -1 with errno set. The file is closed either way.
     int Close();
 

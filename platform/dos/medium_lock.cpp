@@ -11,21 +11,26 @@
 #include <unistd.h>
 
 #include "platform/dos/dos_path.h"
+#include "platform/dos/places.h"
 
 // The locks live in a registry that every run of the machine shares: one lock file per host
 // directory, named by its device and inode. Two bytes of each file are locked, with open file
 // description locks, which conflict between two opens of one process as between processes:
 // byte 0 is held exclusively by the run that writes the directory; byte 1 exclusively by a run that
 // may change everything below it (a medium), and shared by every run that writes anywhere below it.
-// A file is removed by the last run that lets it go.
+// A file is removed by the last run that lets it go. The registry is on the shared memory file
+// system, which every Linux machine has: a run creates and removes several of these files for each
+// medium, which costs a journal's work on a disk, and no entry outlives the machine's running.
 
 namespace dos {
 namespace {
 
-// The registry is the product's, so that its programs keep each other apart.
+// The registry is the product's, so that its programs keep each other apart; it lives in memory
+// where the host has a /dev/shm (no lock outlives a boot, and no disk is touched per medium).
 const std::string& Registry()
 {
-    static const std::string registry = "/tmp/" + platform::Identity().name + "-locks";
+    static const std::string registry =
+        (access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/") + platform::Identity().name + "-locks";
     return registry;
 }
 
@@ -86,24 +91,29 @@ std::optional<std::string> RegistryPathOf(const std::string& hostDirectory)
 // file that the path names after it.
 ByteLock OpenLocked(const std::string& path, short type, off_t start, off_t length, int& descriptor)
 {
-    if (const std::string& registry = Registry(); mkdir(registry.c_str(), 01777) == 0) {
-        chmod(registry.c_str(), 01777);
-    }
     for (;;) {
         descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // The registry is made by the first run that needs it (and again when a cleaner took it).
+        if (descriptor < 0 && errno == ENOENT && mkdir(Registry().c_str(), 01777) == 0) {
+            chmod(Registry().c_str(), 01777);
+            continue;
+        }
         if (descriptor < 0) {
             return ByteLock::Failed;
         }
-        fchmod(descriptor, 0666);
+        // Every user's runs share the entry, whatever the creator's umask.
+        struct stat opened {};
+        if (fstat(descriptor, &opened) == 0 && (opened.st_mode & 0777) != 0666) {
+            fchmod(descriptor, 0666);
+        }
         ByteLock result = LockBytes(descriptor, type, start, length);
         while (result == ByteLock::Busy && HeldByRemoval(descriptor, type, start, length)) {
             usleep(100);
             result = LockBytes(descriptor, type, start, length);
         }
-        struct stat opened {};
         struct stat named {};
-        if (result != ByteLock::Taken || (fstat(descriptor, &opened) == 0 && stat(path.c_str(), &named) == 0 &&
-                                          opened.st_ino == named.st_ino && opened.st_dev == named.st_dev)) {
+        if (result != ByteLock::Taken ||
+            (stat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev)) {
             if (result != ByteLock::Taken) {
                 close(descriptor);
                 descriptor = -1;
@@ -148,13 +158,13 @@ LockResult MediumLock::Take(const char* directory)
     const std::string& place = images ? location->drive.mediaRoot : location->hostPath;
     const bool medium =
         images || (location->drive.type == DriveType::Removable && location->hostPath == location->drive.hostRoot);
-    char physical[PATH_MAX];
     struct stat status {};
-    if (lstat(place.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        realpath(place.c_str(), physical) == nullptr) {
+    const std::optional<std::string> physical =
+        lstat(place.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? PhysicalPath(place) : std::nullopt;
+    if (!physical) {
         return LockResult::Failed;
     }
-    const std::vector<std::string> chain = DirectoriesDownTo(physical);
+    const std::vector<std::string> chain = DirectoriesDownTo(*physical);
     for (std::size_t i = 0; i < chain.size(); ++i) {
         const bool itself = i + 1 == chain.size();
         const std::optional<std::string> registryPath = RegistryPathOf(chain[i]);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -13,17 +16,6 @@
 
 namespace dos {
 namespace {
-
-// The host path with every symbolic link and ".." resolved, so that its textual parents are its
-// real parents.
-std::optional<std::string> PhysicalPath(const std::string& hostPath)
-{
-    char resolved[PATH_MAX];
-    if (realpath(hostPath.c_str(), resolved) == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(resolved);
-}
 
 std::string ParentOf(const std::string& path)
 {
@@ -54,6 +46,28 @@ std::vector<std::pair<dev_t, ino_t>> PlacesOfDrive(const std::string& hostRoot)
 }
 
 } // namespace
+
+std::optional<std::string> PhysicalPath(const std::string& hostPath)
+{
+    // The kernel names the place it opened: one look instead of one per path element.
+    const int place = open(hostPath.c_str(), O_PATH | O_CLOEXEC);
+    if (place < 0) {
+        return std::nullopt;
+    }
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", place);
+    char resolved[PATH_MAX];
+    const ssize_t length = readlink(link, resolved, sizeof resolved);
+    close(place);
+    if (length > 0 && length < static_cast<ssize_t>(sizeof resolved) && resolved[0] == '/') {
+        return std::string(resolved, static_cast<std::size_t>(length));
+    }
+    // Without /proc, the C library resolves it element by element.
+    if (realpath(hostPath.c_str(), resolved) == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(resolved);
+}
 
 bool DriveRootHolds(char letter, const char* dosPath)
 {

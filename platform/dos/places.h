@@ -11,6 +11,10 @@
 
 namespace dos {
 
+// The host path with every symbolic link and ".." resolved, so that its textual parents are its
+// real parents; nothing when it does not exist.
+std::optional<std::string> PhysicalPath(const std::string& hostPath);
+
 // True when the file or directory that dosPath names lies at or below the root directory of the
 // drive with this letter, whatever letter or host path reaches it: directories are compared by
 // device and inode, and what lies below a folder mounted inside the drive (a bind mount) lies on it

@@ -186,19 +186,23 @@ const ui::ControlTemplate* LabelOf(const ui::DialogTemplate& dialog, const ui::C
 // A static's text; a one-line static shortens it (ShortenKeepingName). A text the program changes
 // on a window on screen (the progress of an operation) is announced to a screen reader, which does
 // not watch a label that has no focus.
-void SetStaticText(const Control& control, std::string_view text)
+void SetStaticText(Control& control, std::string_view text)
 {
     auto* label = static_cast<QLabel*>(control.widget);
     if (control.mnemonics || !control.oneLine) {
         label->setText(control.mnemonics ? ToMnemonicLabel(text) : ToLiteralLabel(text, false));
     } else {
-        const QString whole = ToLiteralLabel(text, false);
+        QString whole = ToLiteralLabel(text, false);
+        if (whole == control.wholeText && label->contentsRect().width() == control.shortenedWidth)
+            return;
         const QString shown = ShortenKeepingName(whole, label->fontMetrics(), label->contentsRect().width());
         const bool shortened = shown != whole;
         // A screen reader reads the whole text, as the tooltip shows it.
         label->setToolTip(shortened ? whole : QString());
         label->setAccessibleName(shortened ? whole : QString());
         label->setText(shown);
+        control.wholeText = std::move(whole);
+        control.shortenedWidth = label->contentsRect().width();
     }
     if (label->isVisible()) {
         QAccessibleEvent changed(label, QAccessible::NameChanged);

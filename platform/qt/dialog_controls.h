@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -42,6 +43,10 @@ struct Control {
     // A static text too low for a second line: it never wraps, and a text wider than the control
     // is shortened in the middle (see SetText).
     bool oneLine = false;
+    // The whole text a one-line static was last given and the width it was shortened to, so that
+    // the same text again costs no measuring.
+    QString wholeText;
+    int shortenedWidth = -1;
 };
 
 class DialogControls {

@@ -398,7 +398,14 @@ ui::HWND QtScreen::GetActiveWindow() const
 
 void QtScreen::SetDlgItemText(ui::HWND dialog, int id, std::string_view text)
 {
-    if (Control* control = FindControl(dialog, id))
+    Control* control = FindControl(dialog, id);
+    if (control == nullptr)
+        return;
+    const auto drawLater = [this, dialog, id](const std::string& newest) {
+        if (Control* due = FindControl(dialog, id))
+            DialogControls::SetText(*due, newest);
+    };
+    if (textPacer_.DrawNow(control->widget, text, drawLater))
         DialogControls::SetText(*control, text);
 }
 
@@ -509,6 +516,7 @@ void QtScreen::WaitForEvents()
 void QtScreen::ProcessPendingEvents()
 {
     FlushDeletedWindows();
+    textPacer_.Pumped();
     if (DueToLookAtEvents())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -14,6 +14,7 @@
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/help_window.h"
 #include "platform/qt/screen_windows.h"
+#include "platform/qt/text_pacer.h"
 #include "platform/ui/screen.h"
 
 // The screen on Qt 6 Widgets. Each window handle the framework creates maps to one Qt window: the
@@ -101,6 +102,7 @@ private:
     QMetaObject::Connection activationWatch_;
     // When the pump step last looked at the window system's queue (CLOCK_MONOTONIC, ns).
     std::int64_t lastLookNs_ = 0;
+    TextPacer textPacer_;
 };
 
 } // namespace qtscreen

@@ -1079,30 +1079,28 @@ TEST(Restore, AMediumExchangedWhileAQuestionIsShownIsCheckedAgain)
 }
 
 // A Retry after a refused record runs every check of the prompt on the medium put in: here drive A
-// then holds the medium that holds the destination directory (the drive map points A: there), which
-// is refused as at the prompt, and the next Retry with disk 1 goes on.
+// then holds the medium that holds the destination directory (A's directory is made a link to it),
+// which is refused as at the prompt, and the next Retry with disk 1 goes on.
 TEST(Restore, EveryRetryRunsThePromptsChecksAgain)
 {
     const std::vector<Medium> set = NineThousand();
     RestoreHarness h;
-    const fs::path map = std::getenv("PARVOLIN_DRIVES");
-    const std::string original = test::ReadHostFile(map);
-    const std::string driveA = "A \"" + h.drives_.Root('A').lexically_normal().string() + "\"";
-    ASSERT_NE(original.find(driveA), std::string::npos);
-    std::string holdingDestination = original;
-    holdingDestination.replace(original.find(driveA), driveA.size(),
-                               "A \"" + (h.drives_.Root('C') / "OUT").lexically_normal().string() + "\"");
-    const auto writeMap = [&map](const std::string& text) {
-        std::ofstream(map.string() + ".new") << text;
-        fs::rename(map.string() + ".new", map);
-    };
+    const fs::path driveA = h.drives_.Root('A');
+    const fs::path away = driveA.string() + ".away";
     int retries = 0;
     h.onLine_ = [&](const std::string& line) {
-        if (line.starts_with("message 0x05") && line.ends_with("-> 4")) {
-            writeMap(++retries == 1 ? holdingDestination : original);
+        if (!line.starts_with("message 0x05") || !line.ends_with("-> 4")) {
+            return;
+        }
+        if (++retries == 1) {
+            fs::rename(driveA, away);
+            fs::create_directory_symlink(h.drives_.Root('C') / "OUT", driveA);
+        } else {
+            fs::remove(driveA);
+            fs::rename(away, driveA);
         }
     };
-    // Disk 2 first; at the first Retry the map's change alone; then the set in order.
+    // Disk 2 first; at the first Retry the exchange alone; then the set in order.
     h.ThenInsert(set[1]);
     h.ThenInsert(std::nullopt);
     h.ThenInsertSet(set);

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/dos/disk.h"
 #include "platform/dos/dos_path.h"
@@ -158,6 +163,39 @@ TEST(DriveMap, TheMapIsReadAgainOnlyWhenItChanged)
     counter.Opens();
     EXPECT_EQ(dos::FindDrive('D')->hostRoot, drives.Root('A').string());
     EXPECT_EQ(counter.Opens(), 1);
+}
+
+TEST(DriveMap, ARunTakesTheMapAsItFirstReadItAndTheNextRunSeesItsChanges)
+{
+    test::TempDrives drives({{'A'}, {'C', "fixed"}});
+    const std::filesystem::path map = std::getenv("PARVOLIN_DRIVES");
+    std::optional<dos::DriveMapKeptForRun> run;
+    run.emplace();
+    ASSERT_TRUE(dos::FindDrive('A').has_value());
+    std::ofstream(map, std::ios::app) << "D \"" << drives.Root('A').string() << "\" removable\n";
+    // The run's letters keep their meaning: its resolutions do not look at the file again.
+    EXPECT_FALSE(dos::FindDrive('D').has_value());
+    EXPECT_TRUE(dos::ResolvePath("A:\\").has_value());
+    run.reset();
+    EXPECT_EQ(dos::FindDrive('D')->hostRoot, drives.Root('A').string());
+}
+
+TEST(DriveMap, TheMountTableShowsEveryMountAndUnmountAtTheNextLook)
+{
+    test::TempDrives drives({{'A'}});
+    const std::string point = drives.Root('A').string();
+    const auto listed = [&point] {
+        const std::vector<dos::MountEntry> table = dos::MountTable();
+        return std::any_of(table.begin(), table.end(), [&](const dos::MountEntry& m) { return m.mountPoint == point; });
+    };
+    EXPECT_FALSE(listed());
+    if (mount("parvolin-test", point.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    const bool whileMounted = listed();
+    umount(point.c_str());
+    EXPECT_TRUE(whileMounted);
+    EXPECT_FALSE(listed());
 }
 
 // However the line spells a directory that is a symbolic link, the drive is the link's target: it

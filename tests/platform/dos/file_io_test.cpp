@@ -7,10 +7,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <linux/magic.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -483,6 +487,77 @@ TEST(FileIo, AReadThatFailsAfterSomeBytesIsAFailureNeverAShortCount)
             EXPECT_TRUE(std::equal(read.begin(), read.begin() + total, bytes.begin())) << c.fault << " " << c.block;
             EXPECT_EQ(dos::_lclose(file), 0);
         }
+    }
+}
+
+// What the host holds of a file that is not on its device yet (its dirty pages and those under
+// write-back), as the host's cachestat call counts them; nothing where the host has no such call.
+std::optional<std::uint64_t> UnwrittenBytes(const fs::path& path)
+{
+#ifndef SYS_cachestat
+    constexpr long SYS_cachestat = 451;
+#endif
+    struct {
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+    } range;
+    struct {
+        std::uint64_t cached, dirty, writeback, evicted, recentlyEvicted;
+    } pages{};
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const long result = syscall(SYS_cachestat, descriptor, &range, &pages, 0);
+    close(descriptor);
+    if (result != 0) {
+        return std::nullopt;
+    }
+    return (pages.dirty + pages.writeback) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(FileIo, AFileOnARemovableMediumReachesItsDeviceWhileItIsWritten)
+{
+    constexpr std::int64_t kFileBytes = 8 * 1024 * 1024;
+    const std::vector<char> block = Pattern(8192);
+    // A removable medium's file never has more than a little over a mebibyte that the host holds
+    // unwritten, and the steps before its close leave nothing; a fixed drive's is left to the host.
+    struct Case {
+        const char* type;
+        std::uint64_t mostUnwritten;
+        bool steps;
+    } const cases[] = {
+        {"removable", 2 * 1024 * 1024, true},
+        {"fixed", kFileBytes, false},
+    };
+    for (const Case& c : cases) {
+        test::TempDrives drives({{'A', c.type}});
+        struct statfs fileSystem {};
+        ASSERT_EQ(statfs(drives.Root('A').c_str(), &fileSystem), 0);
+        if (fileSystem.f_type == TMPFS_MAGIC) {
+            GTEST_SKIP() << "the temporary directory is in memory: nothing is written out to a device";
+        }
+        const HFILE file = dos::_lcreat("A:\\PIECE.DAT", 0);
+        ASSERT_NE(file, HFILE_ERROR) << c.type;
+        std::uint64_t most = 0;
+        for (std::int64_t done = 0; done < kFileBytes; done += 8192) {
+            ASSERT_EQ(dos::_lwrite(file, block.data(), 8192), 8192) << c.type;
+            const std::optional<std::uint64_t> unwritten = UnwrittenBytes(drives.Root('A') / "PIECE.DAT");
+            if (!unwritten) {
+                dos::_lclose(file);
+                GTEST_SKIP() << "the host cannot count a file's unwritten pages";
+            }
+            most = std::max(most, *unwritten);
+        }
+        int steps = 0;
+        while (dos::WriteOutStep(file)) {
+            ++steps;
+        }
+        const std::uint64_t left = UnwrittenBytes(drives.Root('A') / "PIECE.DAT").value_or(0);
+        EXPECT_EQ(dos::_lclose(file), 0) << c.type;
+        EXPECT_LE(most, c.mostUnwritten) << c.type;
+        EXPECT_EQ(steps > 0, c.steps) << c.type;
+        if (c.steps) {
+            EXPECT_EQ(left, 0u) << c.type;
+        }
+        EXPECT_EQ(fs::file_size(drives.Root('A') / "PIECE.DAT"), static_cast<std::uintmax_t>(kFileBytes)) << c.type;
     }
 }
 

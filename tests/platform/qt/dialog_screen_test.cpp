@@ -342,5 +342,35 @@ TEST_F(DialogScreen, AOneLineStaticShortensALongPathInTheMiddleKeepingTheFileNam
     EXPECT_TRUE(path->accessibleName().isEmpty());
 }
 
+TEST_F(DialogScreen, ProgressChangedWhileTheScreenIsPumpedIsDrawnAtMostEveryFiftyMillisecondsAndEndsOnItsLastText)
+{
+    screen_.CreateDialogWindow(kDialog, ProgramDialog(102), kFrame);
+    ASSERT_TRUE(ShowAndActivate(screen_.Widget(kDialog)));
+    auto* progress = Control<QLabel>(kDialog, 132);
+    ASSERT_NE(progress, nullptr);
+    // An operation's updates, a pump step after each, as a copy makes them on a fast medium.
+    QElapsedTimer clock;
+    clock.start();
+    int draws = 0;
+    QString drawn = progress->text();
+    std::string last;
+    for (int percent = 0; percent < 3000; ++percent) {
+        last = "disk " + std::to_string(percent % 101) + " %  all " + std::to_string(percent / 30) + " %";
+        screen_.SetDlgItemText(kDialog, 132, last);
+        screen_.ProcessPendingEvents();
+        if (progress->text() != drawn) {
+            drawn = progress->text();
+            ++draws;
+        }
+    }
+    EXPECT_GE(draws, 1);
+    EXPECT_LE(draws, 2 + clock.elapsed() / 50) << "over " << clock.elapsed() << " ms";
+    // The last text is drawn once its interval is up, with no update after it.
+    const QString lastText = ToQString(last);
+    while (progress->text() != lastText && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(progress->text(), lastText);
+}
+
 } // namespace
 } // namespace qtscreen::test

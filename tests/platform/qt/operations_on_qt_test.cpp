@@ -367,8 +367,10 @@ TEST_F(OperationsOnQt, ACopyOverTwoMediaRestoresToTheFileWithItsDateAndTime)
 
 TEST_F(OperationsOnQt, CancelInTheProcessingDialogStopsTheCopyAndMarksNoMediumLast)
 {
-    // A first medium of a megabyte and a file of four: the cancel comes long before either could end.
-    constexpr std::uint64_t kRoom = std::uint64_t{1} << 20;
+    // A first medium of eight megabytes and a file of four times that: the cancel comes long before
+    // either could end, even with the progress drawn only every 50 ms (a medium of one megabyte is
+    // written before the first look at the window).
+    constexpr std::uint64_t kRoom = std::uint64_t{8} << 20;
     MakeDrives(kRoom, 4 * kRoom);
     bool stopped = false;
     bool mainWindowEnabledWhileCopying = true;
