@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "platform/qt/program_look.h"
 #include "platform/qt/screen_text.h"
 
 namespace qtscreen {
@@ -68,6 +69,7 @@ QWidget* MakeButton(QWidget* page, const ui::ControlTemplate& item, const Contro
         QCheckBox* box =
             (item.style & ui::BS_TYPEMASK) == ui::BS_AUTOCHECKBOX ? new QCheckBox(page) : new ManualCheckBox(page);
         QObject::connect(box, &QCheckBox::clicked, box, [clicked = reports.clicked, id] { clicked(id); });
+        box->installEventFilter(ReturnPressesDefault::Instance());
         return box;
     }
     default: {
@@ -89,6 +91,7 @@ QWidget* MakeCombo(QWidget* page, const ui::ControlTemplate& item, const Control
                      [selected = reports.selected, id](int index) { selected(id, index); });
     if (QLineEdit* edit = combo->lineEdit())
         ReportTyping(edit, id, reports);
+    combo->installEventFilter(ReturnPressesDefault::Instance());
     // The closed list tells what its chosen entry tells in the open one.
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
                      [combo](int index) { combo->setToolTip(combo->itemData(index, Qt::ToolTipRole).toString()); });

@@ -22,6 +22,7 @@
 #include "platform/qt/file_dialogs.h"
 #include "platform/qt/font_check.h"
 #include "platform/qt/message_box.h"
+#include "platform/qt/program_look.h"
 #include "platform/qt/qt_screen_factory.h"
 #include "platform/qt/screen_text.h"
 
@@ -181,13 +182,11 @@ QtScreen::QtScreen(int& argc, char** argv)
     if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
     // Menus, message boxes and Qt's dialogs show Japanese in the same named family as the dialogs.
-    QApplication::setFont(DialogFont(kApplicationFontSize));
-    WarnWhenNoFontCoversProgramTexts(std::cerr);
     // One style and one light palette for every window, whatever the desktop's theme: the
     // program's dialogs have white pages, and a dark theme's buttons, lists and menus on them, or
     // dark file dialogs beside them, would not read as one program.
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(QApplication::style()->standardPalette());
+    UseProgramLook(DialogFont(kApplicationFontSize));
+    WarnWhenNoFontCoversProgramTexts(std::cerr);
     qApp->installNativeEventFilter(&destroyedWindowGuard_);
     activationWatch_ = QObject::connect(qApp, &QGuiApplication::focusWindowChanged,
                                         [this](QWindow* activated) { PassActivationToModal(activated); });

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/qt_harness.h"
+
 // Every Qt test needs one application object for the whole run; the screen under test takes it
 // over instead of making its own. The build lists the tests by running this program, outside
 // CTest's environment, so the offscreen platform is the default here too.
@@ -11,6 +13,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    qtscreen::test::DesktopPalette();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

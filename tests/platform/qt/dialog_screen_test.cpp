@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -78,6 +79,12 @@ TEST_F(DialogScreen, ButtonsChecksAndListsPostWhatTheUserDid)
     screen_.InsertString(kDialog, 107, 0, "[-c-]");
     screen_.InsertString(kDialog, 107, 0, "[-a-]");
     auto* combo = Control<QComboBox>(kDialog, 107);
+    // Return on a closed drive list presses the default button too, and leaves the list closed.
+    combo->setFocus();
+    PressKey(dialog, Qt::Key_Return);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kDialog, ui::WM_COMMAND, 1, ui::BN_CLICKED}}));
+    sink_.messages.clear();
     combo->activated(1);
     EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kDialog, ui::WM_COMMAND, 107, ui::CBN_SELCHANGE}}));
     EXPECT_EQ(sink_.chosen, std::vector<int>{1});
