@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QByteArray>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // What Qt keeps between runs (the file dialog's layout and history) goes to a directory of
+    // the tests' own, never the user's.
+    QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
     qtscreen::test::DesktopPalette();
     testing::InitGoogleTest(&argc, argv);
