@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "platform/qt/kana_access_keys.h"
 #include "platform/qt/program_look.h"
 #include "platform/qt/screen_text.h"
 
@@ -192,6 +193,7 @@ const ui::ControlTemplate* LabelOf(const ui::DialogTemplate& dialog, const ui::C
 void SetStaticText(const Control& control, std::string_view text)
 {
     auto* label = static_cast<QLabel*>(control.widget);
+    SetKanaAccessKey(label, control.mnemonics ? KanaAccessKey(text) : QString());
     if (control.mnemonics || !control.oneLine) {
         label->setText(control.mnemonics ? ToMnemonicLabel(text) : ToLiteralLabel(text, false));
     } else {
@@ -296,6 +298,7 @@ void DialogControls::SetText(Control& control, std::string_view text)
     switch (control.controlClass) {
     case ui::ControlClass::Button:
         static_cast<QAbstractButton*>(widget)->setText(ToMnemonicLabel(text));
+        SetKanaAccessKey(widget, KanaAccessKey(text));
         break;
     case ui::ControlClass::Static:
         if ((control.style & ui::SS_TYPEMASK) != ui::SS_ICON)

@@ -196,6 +196,19 @@ TEST_F(DialogScreen, StaticAccessKeysMoveTheFocusToTheControlAfterThem)
     auto* drives = Control<QLabel>(kDialog, 1091);
     EXPECT_EQ(drives->text(), QString::fromUtf16(u"ドライブ(&V):"));
     EXPECT_EQ(drives->buddy(), Control<QComboBox>(kDialog, 1137));
+
+    // Alt and the letter, or Alt and the kana as kana input mode types it, go there.
+    QWidget* dialog = screen_.Widget(kDialog);
+    ASSERT_TRUE(ShowAndActivate(dialog));
+    const std::pair<char16_t, QWidget*> keys[] = {
+        {u'V', drives->buddy()}, {u'D', directories->buddy()}, {u'ﾄ', drives->buddy()}, {u'ﾃ', directories->buddy()}};
+    for (const auto& [key, target] : keys) {
+        SCOPED_TRACE(QString(QChar(key)).toStdString());
+        Control<QPushButton>(kDialog, 1)->setFocus();
+        QTest::sendKeyEvent(QTest::Click, dialog->windowHandle(), static_cast<Qt::Key>(key), QString(QChar(key)),
+                            Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), target);
+    }
 }
 
 TEST_F(DialogScreen, AModelessDialogStaysUsableWhileTheMainWindowIsDisabled)
