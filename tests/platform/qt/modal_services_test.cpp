@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/qt/line_breaks.h"
 #include "tests/support/qt_harness.h"
 #include "tests/support/temp_drives.h"
 
@@ -123,7 +124,7 @@ TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheB
                 stayedUp = box->isVisible() && box->clickedButton() == nullptr;
             }
             caption = box->windowTitle();
-            text = box->text();
+            text = WithoutLineBreakMarks(box->text());
             const QList<QAbstractButton*> buttons = box->findChild<QDialogButtonBox*>()->buttons();
             for (QAbstractButton* button : buttons)
                 labels << button->text();
@@ -251,7 +252,7 @@ TEST_F(ModalServices, AHostNameWithNoCodePage932FormIsRefusedWithAMessage)
         auto* dialog = static_cast<QFileDialog*>(widget);
         // The refusal comes up over the dialog; then the user picks a name that works.
         WhenVisible(FindMessageBox, [&](QWidget* box) {
-            refusal = static_cast<QMessageBox*>(box)->text();
+            refusal = WithoutLineBreakMarks(static_cast<QMessageBox*>(box)->text());
             static_cast<QMessageBox*>(box)->buttons().front()->click();
             WhenVisible(FindFileDialog, [&](QWidget* again) {
                 auto* reopened = static_cast<QFileDialog*>(again);
