@@ -14,8 +14,10 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/qt/kana_access_keys.h"
+#include "platform/qt/list_accessibility.h"
 #include "platform/qt/program_look.h"
 #include "platform/qt/screen_text.h"
 
@@ -25,6 +27,9 @@ namespace {
 
 // The icon controls of the old platform show a 32 by 32 picture and size themselves to it.
 constexpr int kIconSize = 32;
+
+// The least time between two announcements of one static's changed text.
+constexpr std::chrono::milliseconds kAnnounceInterval(1000);
 
 // A check box that does not change its own state: the program sets it (BS_CHECKBOX).
 class ManualCheckBox : public QCheckBox {
@@ -187,27 +192,47 @@ const ui::ControlTemplate* LabelOf(const ui::DialogTemplate& dialog, const ui::C
     return label;
 }
 
-// A static's text; a one-line static shortens it (ShortenKeepingName). A text the program changes
-// on a window on screen (the progress of an operation) is announced to a screen reader, which does
-// not watch a label that has no focus.
-void SetStaticText(const Control& control, std::string_view text)
+// Whether a label marks an access key: '&' before a character other than '&', or 0x1E.
+bool HasAccessKey(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == 0x1E)
+            return true;
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] != '&')
+                return true;
+            ++i;
+        }
+    }
+    return false;
+}
+
+// A static's text; a one-line static shortens it (ShortenKeepingName).
+void SetStaticText(Control& control, std::string_view text)
 {
     auto* label = static_cast<QLabel*>(control.widget);
     SetKanaAccessKey(label, control.mnemonics ? KanaAccessKey(text) : QString());
-    if (control.mnemonics || !control.oneLine) {
-        label->setText(control.mnemonics ? ToMnemonicLabel(text) : ToLiteralLabel(text, false));
-    } else {
-        const QString whole = ToLiteralLabel(text, false);
-        const QString shown = ShortenKeepingName(whole, label->fontMetrics(), label->contentsRect().width());
-        const bool shortened = shown != whole;
-        // A screen reader reads the whole text, as the tooltip shows it.
-        label->setToolTip(shortened ? whole : QString());
-        label->setAccessibleName(shortened ? whole : QString());
-        label->setText(shown);
+    // A screen reader reads the label's name, the whole text, and speaks every change of it it is
+    // told of. A text that changes with every block (the progress) is told about once a second,
+    // and an empty one not at all: the name is the label's own, so that Qt, which tells of every
+    // new text of a label without one, stays quiet.
+    const QString whole = ToLiteralLabel(text, false);
+    const auto now = std::chrono::steady_clock::now();
+    if (!whole.isEmpty() && whole != label->accessibleName()) {
+        // A hidden label is heard by nobody yet: it takes its name at once.
+        if (!label->isVisible()) {
+            label->setAccessibleName(whole);
+        } else if (label->accessibleName().isEmpty() || now - control.lastAnnounced >= kAnnounceInterval) {
+            control.lastAnnounced = now;
+            label->setAccessibleName(whole);
+        }
     }
-    if (label->isVisible()) {
-        QAccessibleEvent changed(label, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&changed);
+    if (control.mnemonics || !control.oneLine) {
+        label->setText(control.mnemonics ? ToMnemonicLabel(text) : whole);
+    } else {
+        const QString shown = ShortenKeepingName(whole, label->fontMetrics(), label->contentsRect().width());
+        label->setToolTip(shown != whole ? whole : QString());
+        label->setText(shown);
     }
 }
 
@@ -258,7 +283,8 @@ DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog, 
     }
     // A static's access key moves the focus to the next control after it that is not a static,
     // as on the platform; a static with no such control takes no access key, so a text the
-    // program writes there (a path with '&') shows as it is.
+    // program writes there (a path with '&') shows as it is. That control is the one the label
+    // stands for, to a screen reader too.
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         Control& control = controls_[i];
         if (control.controlClass != ui::ControlClass::Static || !control.mnemonics)
@@ -267,15 +293,33 @@ DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog, 
             std::find_if(controls_.begin() + static_cast<std::ptrdiff_t>(i) + 1, controls_.end(),
                          [](const Control& next) { return next.controlClass != ui::ControlClass::Static; });
         control.mnemonics = buddy != controls_.end();
-        if (control.mnemonics)
+        if (control.mnemonics && HasAccessKey(dialog.controls[i].text))
             static_cast<QLabel*>(control.widget)->setBuddy(buddy->widget);
     }
-    // A list has no text of its own for a screen reader to name it by; its label gives one.
+    // A list or a field has no text of its own for a screen reader to name it by: the label that
+    // stands for it names it, the one whose access key leads there or else the one above it or
+    // before it (unless an access key gave that label to another control).
     for (std::size_t i = 0; i < controls_.size(); ++i) {
-        if (!qobject_cast<QComboBox*>(controls_[i].widget))
+        Control& control = controls_[i];
+        if (control.controlClass != ui::ControlClass::ComboBox && control.controlClass != ui::ControlClass::ListBox &&
+            control.controlClass != ui::ControlClass::Edit)
             continue;
-        if (const ui::ControlTemplate* label = LabelOf(dialog, dialog.controls[i]))
-            controls_[i].widget->setAccessibleName(ToLiteralLabel(label->text, false));
+        const ui::ControlTemplate* label = LabelOf(dialog, dialog.controls[i]);
+        if (label != nullptr) {
+            auto* labelWidget =
+                static_cast<QLabel*>(controls_[static_cast<std::size_t>(label - dialog.controls.data())].widget);
+            if (labelWidget->buddy() == nullptr)
+                labelWidget->setBuddy(control.widget);
+        }
+        if (auto* list = qobject_cast<QComboBox*>(control.widget)) {
+            NameListByItsLabel(list);
+            continue;
+        }
+        for (std::size_t j = 0; j < controls_.size(); ++j) {
+            auto* labelWidget = qobject_cast<QLabel*>(controls_[j].widget);
+            if (labelWidget != nullptr && labelWidget->buddy() == control.widget)
+                control.widget->setAccessibleName(ToLiteralLabel(dialog.controls[j].text, false));
+        }
     }
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         SetText(controls_[i], dialog.controls[i].text);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -42,6 +43,8 @@ struct Control {
     // A static text too low for a second line: it never wraps, and a text wider than the control
     // is shortened in the middle (see SetText).
     bool oneLine = false;
+    // When a screen reader was last told of a change of this static's text.
+    std::chrono::steady_clock::time_point lastAnnounced{};
 };
 
 class DialogControls {

@@ -355,11 +355,10 @@ TEST_F(DialogScreen, AOneLineStaticShortensALongPathInTheMiddleKeepingTheFileNam
     EXPECT_EQ(path->toolTip(), wholeText);
     EXPECT_EQ(path->accessibleName(), wholeText);
 
-    // A path that fits shows whole, with no tooltip and the label's own name.
+    // A path that fits shows whole, with no tooltip.
     screen_.SetDlgItemText(kDialog, 131, "A:\\BIG.BIN");
     EXPECT_EQ(path->text(), QStringLiteral("A:\\BIG.BIN"));
     EXPECT_TRUE(path->toolTip().isEmpty());
-    EXPECT_TRUE(path->accessibleName().isEmpty());
 }
 
 } // namespace
