@@ -170,8 +170,11 @@ TEST_F(MainFrame, TheKanaAccessKeysOpenTheMenusAndPickTheirItemsAsTheLettersDo)
                   (std::vector<ui::MSG>{{kFrame, ui::WM_COMMAND, static_cast<ui::WPARAM>(pick.command), 0}}));
         EXPECT_FALSE(menu->isVisible());
     }
-    // A kana that no label carries does nothing.
+    // A kana that no label carries does nothing, nor does a menu's kana while the frame is disabled.
     PressKana(frame_->windowHandle(), u'ﾇ', Qt::AltModifier);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    screen_.EnableWindow(kFrame, false);
+    PressKana(frame_->windowHandle(), u'ﾌ', Qt::AltModifier);
     EXPECT_EQ(bar->activeAction(), nullptr);
 }
 
