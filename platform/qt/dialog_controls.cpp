@@ -14,7 +14,11 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <chrono>
 
+#include "platform/qt/kana_access_keys.h"
+#include "platform/qt/list_accessibility.h"
+#include "platform/qt/program_look.h"
 #include "platform/qt/screen_text.h"
 
 namespace qtscreen {
@@ -23,6 +27,9 @@ namespace {
 
 // The icon controls of the old platform show a 32 by 32 picture and size themselves to it.
 constexpr int kIconSize = 32;
+
+// The least time between two announcements of one static's changed text.
+constexpr std::chrono::milliseconds kAnnounceInterval(1000);
 
 // A check box that does not change its own state: the program sets it (BS_CHECKBOX).
 class ManualCheckBox : public QCheckBox {
@@ -68,6 +75,7 @@ QWidget* MakeButton(QWidget* page, const ui::ControlTemplate& item, const Contro
         QCheckBox* box =
             (item.style & ui::BS_TYPEMASK) == ui::BS_AUTOCHECKBOX ? new QCheckBox(page) : new ManualCheckBox(page);
         QObject::connect(box, &QCheckBox::clicked, box, [clicked = reports.clicked, id] { clicked(id); });
+        box->installEventFilter(ReturnPressesDefault::Instance());
         return box;
     }
     default: {
@@ -89,6 +97,7 @@ QWidget* MakeCombo(QWidget* page, const ui::ControlTemplate& item, const Control
                      [selected = reports.selected, id](int index) { selected(id, index); });
     if (QLineEdit* edit = combo->lineEdit())
         ReportTyping(edit, id, reports);
+    combo->installEventFilter(ReturnPressesDefault::Instance());
     // The closed list tells what its chosen entry tells in the open one.
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
                      [combo](int index) { combo->setToolTip(combo->itemData(index, Qt::ToolTipRole).toString()); });
@@ -183,31 +192,53 @@ const ui::ControlTemplate* LabelOf(const ui::DialogTemplate& dialog, const ui::C
     return label;
 }
 
-// A static's text; a one-line static shortens it (ShortenKeepingName). A text the program changes
-// on a window on screen (the progress of an operation) is announced to a screen reader, which does
-// not watch a label that has no focus.
+// Whether a label marks an access key: '&' before a character other than '&', or 0x1E.
+bool HasAccessKey(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == 0x1E)
+            return true;
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] != '&')
+                return true;
+            ++i;
+        }
+    }
+    return false;
+}
+
+// A static's text; a one-line static shortens it (ShortenKeepingName).
 void SetStaticText(Control& control, std::string_view text)
 {
     auto* label = static_cast<QLabel*>(control.widget);
+    SetKanaAccessKey(label, control.mnemonics ? KanaAccessKey(text) : QString());
+    // A screen reader reads the label's name, the whole text, and speaks every change of it it is
+    // told of. A text that changes with every block (the progress) is told about once a second,
+    // and an empty one not at all: the name is the label's own, so that Qt, which tells of every
+    // new text of a label without one, stays quiet.
+    const QString whole = ToLiteralLabel(text, false);
+    const auto now = std::chrono::steady_clock::now();
+    if (!whole.isEmpty() && whole != label->accessibleName()) {
+        // A hidden label is heard by nobody yet: it takes its name at once.
+        if (!label->isVisible()) {
+            label->setAccessibleName(whole);
+        } else if (label->accessibleName().isEmpty() || now - control.lastAnnounced >= kAnnounceInterval) {
+            control.lastAnnounced = now;
+            label->setAccessibleName(whole);
+        }
+    }
     if (control.mnemonics || !control.oneLine) {
-        label->setText(control.mnemonics ? ToMnemonicLabel(text) : ToLiteralLabel(text, false));
-    } else {
-        QString whole = ToLiteralLabel(text, false);
-        if (whole == control.wholeText && label->contentsRect().width() == control.shortenedWidth)
-            return;
-        const QString shown = ShortenKeepingName(whole, label->fontMetrics(), label->contentsRect().width());
-        const bool shortened = shown != whole;
-        // A screen reader reads the whole text, as the tooltip shows it.
-        label->setToolTip(shortened ? whole : QString());
-        label->setAccessibleName(shortened ? whole : QString());
-        label->setText(shown);
-        control.wholeText = std::move(whole);
-        control.shortenedWidth = label->contentsRect().width();
+        label->setText(control.mnemonics ? ToMnemonicLabel(text) : whole);
+        return;
     }
-    if (label->isVisible()) {
-        QAccessibleEvent changed(label, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&changed);
-    }
+    // The same text at the same width again costs no measuring.
+    if (whole == control.wholeText && label->contentsRect().width() == control.shortenedWidth)
+        return;
+    const QString shown = ShortenKeepingName(whole, label->fontMetrics(), label->contentsRect().width());
+    label->setToolTip(shown != whole ? whole : QString());
+    label->setText(shown);
+    control.wholeText = whole;
+    control.shortenedWidth = label->contentsRect().width();
 }
 
 void Place(Control& control, const ui::ControlTemplate& item, const DialogUnits& units)
@@ -257,7 +288,8 @@ DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog, 
     }
     // A static's access key moves the focus to the next control after it that is not a static,
     // as on the platform; a static with no such control takes no access key, so a text the
-    // program writes there (a path with '&') shows as it is.
+    // program writes there (a path with '&') shows as it is. That control is the one the label
+    // stands for, to a screen reader too.
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         Control& control = controls_[i];
         if (control.controlClass != ui::ControlClass::Static || !control.mnemonics)
@@ -266,15 +298,33 @@ DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog, 
             std::find_if(controls_.begin() + static_cast<std::ptrdiff_t>(i) + 1, controls_.end(),
                          [](const Control& next) { return next.controlClass != ui::ControlClass::Static; });
         control.mnemonics = buddy != controls_.end();
-        if (control.mnemonics)
+        if (control.mnemonics && HasAccessKey(dialog.controls[i].text))
             static_cast<QLabel*>(control.widget)->setBuddy(buddy->widget);
     }
-    // A list has no text of its own for a screen reader to name it by; its label gives one.
+    // A list or a field has no text of its own for a screen reader to name it by: the label that
+    // stands for it names it, the one whose access key leads there or else the one above it or
+    // before it (unless an access key gave that label to another control).
     for (std::size_t i = 0; i < controls_.size(); ++i) {
-        if (!qobject_cast<QComboBox*>(controls_[i].widget))
+        Control& control = controls_[i];
+        if (control.controlClass != ui::ControlClass::ComboBox && control.controlClass != ui::ControlClass::ListBox &&
+            control.controlClass != ui::ControlClass::Edit)
             continue;
-        if (const ui::ControlTemplate* label = LabelOf(dialog, dialog.controls[i]))
-            controls_[i].widget->setAccessibleName(ToLiteralLabel(label->text, false));
+        const ui::ControlTemplate* label = LabelOf(dialog, dialog.controls[i]);
+        if (label != nullptr) {
+            auto* labelWidget =
+                static_cast<QLabel*>(controls_[static_cast<std::size_t>(label - dialog.controls.data())].widget);
+            if (labelWidget->buddy() == nullptr)
+                labelWidget->setBuddy(control.widget);
+        }
+        if (auto* list = qobject_cast<QComboBox*>(control.widget)) {
+            NameListByItsLabel(list);
+            continue;
+        }
+        for (std::size_t j = 0; j < controls_.size(); ++j) {
+            auto* labelWidget = qobject_cast<QLabel*>(controls_[j].widget);
+            if (labelWidget != nullptr && labelWidget->buddy() == control.widget)
+                control.widget->setAccessibleName(ToLiteralLabel(dialog.controls[j].text, false));
+        }
     }
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         SetText(controls_[i], dialog.controls[i].text);
@@ -297,6 +347,7 @@ void DialogControls::SetText(Control& control, std::string_view text)
     switch (control.controlClass) {
     case ui::ControlClass::Button:
         static_cast<QAbstractButton*>(widget)->setText(ToMnemonicLabel(text));
+        SetKanaAccessKey(widget, KanaAccessKey(text));
         break;
     case ui::ControlClass::Static:
         if ((control.style & ui::SS_TYPEMASK) != ui::SS_ICON)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,6 +48,8 @@ struct Control {
     // the same text again costs no measuring.
     QString wholeText;
     int shortenedWidth = -1;
+    // When a screen reader was last told of a change of this static's text.
+    std::chrono::steady_clock::time_point lastAnnounced{};
 };
 
 class DialogControls {

@@ -2,7 +2,14 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QListView>
+#include <QSplitter>
 #include <QStringList>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
 
 #include "platform/dos/dos_path.h"
 #include "platform/qt/message_box.h"
@@ -52,6 +59,27 @@ std::optional<std::string> ToDosOrRefuse(QWidget* owner, const QString& hostPath
     return std::nullopt;
 }
 
+// The detail view's columns as wide as their values (names, sizes, types, dates) and the side bar
+// as wide as its places, so that none is cut short with an ellipsis; the view scrolls sideways
+// when the values need more room than it has.
+void ShowWholeValues(QFileDialog& dialog)
+{
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        details->header()->setStretchLastSection(false);
+        details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    }
+    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (sidebar != nullptr && splitter != nullptr && splitter->count() == 2) {
+        const int places = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() +
+                           sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes[0] + sizes[1];
+        if (sizes[0] < places)
+            splitter->setSizes({places, std::max(0, total - places)});
+    }
+}
+
 } // namespace
 
 std::optional<std::string> RunFileDialog(QWidget* owner, const ui::FileDialogRequest& request,
@@ -77,6 +105,7 @@ std::optional<std::string> RunFileDialog(QWidget* owner, const ui::FileDialogReq
         filters << QtFilter(filter);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
+    ShowWholeValues(dialog);
     while (dialog.exec() == QDialog::Accepted) {
         const QStringList chosen = dialog.selectedFiles();
         if (chosen.isEmpty())
@@ -97,6 +126,7 @@ std::optional<std::string> RunDirectoryChooser(QWidget* owner, const QString& ti
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setDirectory(StartDirectory(initialDirectory));
+    ShowWholeValues(dialog);
     while (dialog.exec() == QDialog::Accepted) {
         const QStringList chosen = dialog.selectedFiles();
         if (chosen.isEmpty())

@@ -7,6 +7,7 @@
 
 #include <span>
 
+#include "platform/qt/line_breaks.h"
 #include "platform/qt/screen_text.h"
 #include "platform/ui/services.h"
 
@@ -110,7 +111,7 @@ int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, u
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::PlainText);
-    box.setText(text);
+    box.setText(WithJapaneseLineBreaks(text));
     box.setIcon(IconOf(type));
     const std::span<const int> buttons = ui::MessageBoxButtons(type);
     QAbstractButton* escape = nullptr;

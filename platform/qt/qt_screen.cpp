@@ -22,7 +22,9 @@
 #include "platform/media/desktop_notice.h"
 #include "platform/qt/file_dialogs.h"
 #include "platform/qt/font_check.h"
+#include "platform/qt/kana_access_keys.h"
 #include "platform/qt/message_box.h"
+#include "platform/qt/program_look.h"
 #include "platform/qt/qt_screen_factory.h"
 #include "platform/qt/screen_text.h"
 
@@ -76,9 +78,18 @@ QKeySequence KeySequence(const ui::AcceleratorEntry& entry)
 
 void AddMenuItems(QMenu* menu, std::span<const ui::MenuItem> items, const std::function<void(int)>& command);
 
+// A popup's menu, added to a menu or the menu bar, answering its kana access key as its letter.
+template <typename Owner> QMenu* AddPopup(Owner* owner, const ui::MenuItem& item)
+{
+    QMenu* popup = owner->addMenu(ToMnemonicLabel(item.text));
+    SetKanaAccessKey(popup->menuAction(), KanaAccessKey(item.text));
+    return popup;
+}
+
 QAction* MakeCommandAction(QObject* owner, const ui::MenuItem& item, const std::function<void(int)>& command)
 {
     auto* action = new QAction(ToMnemonicLabel(item.text), owner);
+    SetKanaAccessKey(action, KanaAccessKey(item.text));
     const int id = item.id;
     QObject::connect(action, &QAction::triggered, owner, [command, id] { command(id); });
     return action;
@@ -92,7 +103,7 @@ void AddMenuItems(QMenu* menu, std::span<const ui::MenuItem> items, const std::f
             menu->addSeparator();
             break;
         case ui::MenuItemKind::Popup:
-            AddMenuItems(menu->addMenu(ToMnemonicLabel(item.text)), item.items, command);
+            AddMenuItems(AddPopup(menu, item), item.items, command);
             break;
         case ui::MenuItemKind::Command:
             menu->addAction(MakeCommandAction(menu, item, command));
@@ -105,7 +116,7 @@ void BuildMenuBar(QMenuBar* bar, const ui::MenuTemplate& menu, const std::functi
 {
     for (const ui::MenuItem& item : menu.items) {
         if (item.kind == ui::MenuItemKind::Popup)
-            AddMenuItems(bar->addMenu(ToMnemonicLabel(item.text)), item.items, command);
+            AddMenuItems(AddPopup(bar, item), item.items, command);
         else if (item.kind == ui::MenuItemKind::Command)
             bar->addAction(MakeCommandAction(bar, item, command));
     }
@@ -182,14 +193,13 @@ QtScreen::QtScreen(int& argc, char** argv)
     if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
     // Menus, message boxes and Qt's dialogs show Japanese in the same named family as the dialogs.
-    QApplication::setFont(DialogFont(kApplicationFontSize));
-    WarnWhenNoFontCoversProgramTexts(std::cerr);
     // One style and one light palette for every window, whatever the desktop's theme: the
     // program's dialogs have white pages, and a dark theme's buttons, lists and menus on them, or
     // dark file dialogs beside them, would not read as one program.
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(QApplication::style()->standardPalette());
+    UseProgramLook(DialogFont(kApplicationFontSize));
+    WarnWhenNoFontCoversProgramTexts(std::cerr);
     qApp->installNativeEventFilter(&destroyedWindowGuard_);
+    qApp->installEventFilter(KanaAccessKeys::Instance());
     activationWatch_ = QObject::connect(qApp, &QGuiApplication::focusWindowChanged,
                                         [this](QWindow* activated) { PassActivationToModal(activated); });
 }
@@ -198,6 +208,7 @@ QtScreen::~QtScreen()
 {
     QObject::disconnect(activationWatch_);
     qApp->removeNativeEventFilter(&destroyedWindowGuard_);
+    qApp->removeEventFilter(KanaAccessKeys::Instance());
     // Top-level windows go; the windows inside them go with them.
     std::vector<QWidget*> topLevel;
     for (auto& [hwnd, window] : windows_)

@@ -70,6 +70,15 @@ QString ToLiteralLabel(std::string_view cp932, bool escapeAmpersands)
     return text;
 }
 
+QString KanaAccessKey(std::string_view cp932)
+{
+    for (std::size_t i = 0; i < cp932.size(); i += CharLength(cp932, i)) {
+        if (cp932[i] == kKanaKey && i + 1 < cp932.size())
+            return ToQString(cp932.substr(i + 1, CharLength(cp932, i + 1)));
+    }
+    return {};
+}
+
 std::optional<std::string> ToCp932(const QString& text)
 {
     return dos::Utf8ToCp932(text.toStdString());

@@ -9,7 +9,8 @@
 // Texts crossing between the program (code page 932 bytes) and Qt (Unicode). Labels carry the
 // platform's access keys: '&' before a letter, and the dual form 0x1E letter / 0x1F kana. Qt knows
 // one mnemonic per label, so the roman letter becomes the Qt mnemonic and the kana key, which the
-// old platform used only in kana input mode, is left out of the label.
+// old platform used only in kana input mode, is left out of the label and answered apart
+// (kana_access_keys.h).
 
 namespace qtscreen {
 
@@ -26,6 +27,9 @@ QString ToMnemonicLabel(std::string_view cp932);
 // are dropped and '&' is an ordinary character. For labels Qt would otherwise scan for mnemonics,
 // the ampersands are doubled.
 QString ToLiteralLabel(std::string_view cp932, bool escapeAmpersands);
+
+// The kana access key of a label (the character after 0x1F) as Unicode, or an empty text.
+QString KanaAccessKey(std::string_view cp932);
 
 // The code page 932 form of a Unicode text, or nothing when a character has none.
 std::optional<std::string> ToCp932(const QString& text);

@@ -132,6 +132,22 @@ void FrameWindow::showEvent(QShowEvent* event)
     DrawFocus(this);
 }
 
+void FrameWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isFullScreen())
+        return;
+    // The window has one size, frame included; a window manager that makes it full screen anyway
+    // (a key binding, a pager) finds it back in its frame at once. Not from inside the state change.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isFullScreen())
+                setWindowState(windowState() & ~Qt::WindowFullScreen);
+        },
+        Qt::QueuedConnection);
+}
+
 void FrameWindow::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);

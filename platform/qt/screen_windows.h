@@ -49,7 +49,8 @@ private:
 };
 
 // The main frame: a window of a fixed outer size (frame included), so that a window manager offers
-// neither resizing nor maximizing. A close request (the title bar's button, Alt+F4, the window
+// neither resizing nor maximizing, and that leaves full screen as soon as a window manager puts it
+// there. A close request (the title bar's button, Alt+F4, the window
 // menu's Close) is reported instead of closing, and not at all while the frame is disabled.
 class FrameWindow : public QMainWindow {
 public:
@@ -59,6 +60,7 @@ public:
     void FitOuterSize();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;

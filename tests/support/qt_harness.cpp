@@ -104,10 +104,19 @@ void WhenVisible(const std::function<QWidget*()>& find, const std::function<void
 
 QString SavePicture(QWidget* window, const QString& name)
 {
-    const QString directory = QStringLiteral(PARVOLIN_PICTURE_DIR);
+    QString directory = QStringLiteral(PARVOLIN_PICTURE_DIR);
+    if (const QString look = qEnvironmentVariable("PARVOLIN_TEST_LOOK"); !look.isEmpty())
+        directory += u'/' + look;
     QDir().mkpath(directory);
     const QString file = directory + u'/' + name + QStringLiteral(".png");
     return window->grab().save(file) ? file : QString();
+}
+
+const QPalette& DesktopPalette()
+{
+    // The main function asks first, before any test makes a screen.
+    static const QPalette desktop = QApplication::palette();
+    return desktop;
 }
 
 } // namespace qtscreen::test

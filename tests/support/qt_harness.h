@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QString>
 #include <QWidget>
 
@@ -92,6 +93,11 @@ template <typename T> T* VisibleTopLevel()
 }
 
 // Writes a picture of the window into the build tree; returns the file, or nothing on failure.
+// Under a desktop look named by PARVOLIN_TEST_LOOK (a platform theme the run is given), the
+// pictures go into a directory of that name.
 QString SavePicture(QWidget* window, const QString& name);
+
+// The application's palette as the desktop gave it, before any screen of the program chose its own.
+const QPalette& DesktopPalette();
 
 } // namespace qtscreen::test

@@ -57,6 +57,23 @@ _IS_VIEWABLE = 2
 _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 
 
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    # Xlib's XEvent is 24 longs whatever the kind.
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+_CLIENT_MESSAGE = 33
+_SUBSTRUCTURE_REDIRECT_AND_NOTIFY = (1 << 20) | (1 << 19)
+_NET_WM_STATE_ADD = 1
+
+
 class _Watcher:
     """Reads window state straight from the X server through Xlib: polling through a process per
     question would be slower than the program's windows are quick. It only reads; XTest input goes
@@ -84,6 +101,9 @@ class _Watcher:
                                  ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
                                  ctypes.POINTER(ctypes.c_uint)]
         x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                 ctypes.POINTER(_Event)]
+        x.XFlush.argtypes = [ctypes.c_void_p]
         # A window that goes while it is looked at is an answer ("gone"), not the end of the test.
         self._ignore_errors = _ERROR_HANDLER(lambda display, event: 0)
         x.XSetErrorHandler(self._ignore_errors)
@@ -165,6 +185,19 @@ class _Watcher:
 
     def active(self):
         return self.first_long(self.root, "_NET_ACTIVE_WINDOW")
+
+    def add_state(self, window, state):
+        """Asks the window manager to add a _NET_WM_STATE (a pager's or a key binding's request)."""
+        event = _Event()
+        event.client.type = _CLIENT_MESSAGE
+        event.client.window = window
+        event.client.message_type = self.atom("_NET_WM_STATE")
+        event.client.format = 32
+        event.client.data[0] = _NET_WM_STATE_ADD
+        event.client.data[1] = self.atom(state)
+        self.x.XSendEvent(self.display, self.root, 0, _SUBSTRUCTURE_REDIRECT_AND_NOTIFY,
+                          ctypes.byref(event))
+        self.x.XFlush(self.display)
 
     def popups(self):
         """The pop-ups (menus) on the screen: mapped override-redirect windows, each with the
@@ -328,6 +361,9 @@ class XSession:
                 candidates = [w for w in self.windows_titled(title) if w != other_than]
                 return WaitResult(None, [w for w in candidates if not self.mapped(w)])
             time.sleep(POLL_SECONDS)
+
+    def add_state(self, window, state):
+        self.watcher.add_state(int(window), state)
 
     def popup_shown(self):
         """Whether a pop-up of the program (a menu) is on the screen."""

@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -78,6 +79,12 @@ TEST_F(DialogScreen, ButtonsChecksAndListsPostWhatTheUserDid)
     screen_.InsertString(kDialog, 107, 0, "[-c-]");
     screen_.InsertString(kDialog, 107, 0, "[-a-]");
     auto* combo = Control<QComboBox>(kDialog, 107);
+    // Return on a closed drive list presses the default button too, and leaves the list closed.
+    combo->setFocus();
+    PressKey(dialog, Qt::Key_Return);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kDialog, ui::WM_COMMAND, 1, ui::BN_CLICKED}}));
+    sink_.messages.clear();
     combo->activated(1);
     EXPECT_EQ(sink_.messages, (std::vector<ui::MSG>{{kDialog, ui::WM_COMMAND, 107, ui::CBN_SELCHANGE}}));
     EXPECT_EQ(sink_.chosen, std::vector<int>{1});
@@ -189,6 +196,19 @@ TEST_F(DialogScreen, StaticAccessKeysMoveTheFocusToTheControlAfterThem)
     auto* drives = Control<QLabel>(kDialog, 1091);
     EXPECT_EQ(drives->text(), QString::fromUtf16(u"ドライブ(&V):"));
     EXPECT_EQ(drives->buddy(), Control<QComboBox>(kDialog, 1137));
+
+    // Alt and the letter, or Alt and the kana as kana input mode types it, go there.
+    QWidget* dialog = screen_.Widget(kDialog);
+    ASSERT_TRUE(ShowAndActivate(dialog));
+    const std::pair<char16_t, QWidget*> keys[] = {
+        {u'V', drives->buddy()}, {u'D', directories->buddy()}, {u'ﾄ', drives->buddy()}, {u'ﾃ', directories->buddy()}};
+    for (const auto& [key, target] : keys) {
+        SCOPED_TRACE(QString(QChar(key)).toStdString());
+        Control<QPushButton>(kDialog, 1)->setFocus();
+        QTest::sendKeyEvent(QTest::Click, dialog->windowHandle(), static_cast<Qt::Key>(key), QString(QChar(key)),
+                            Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), target);
+    }
 }
 
 TEST_F(DialogScreen, AModelessDialogStaysUsableWhileTheMainWindowIsDisabled)
@@ -335,11 +355,10 @@ TEST_F(DialogScreen, AOneLineStaticShortensALongPathInTheMiddleKeepingTheFileNam
     EXPECT_EQ(path->toolTip(), wholeText);
     EXPECT_EQ(path->accessibleName(), wholeText);
 
-    // A path that fits shows whole, with no tooltip and the label's own name.
+    // A path that fits shows whole, with no tooltip.
     screen_.SetDlgItemText(kDialog, 131, "A:\\BIG.BIN");
     EXPECT_EQ(path->text(), QStringLiteral("A:\\BIG.BIN"));
     EXPECT_TRUE(path->toolTip().isEmpty());
-    EXPECT_TRUE(path->accessibleName().isEmpty());
 }
 
 TEST_F(DialogScreen, ProgressChangedWhileTheScreenIsPumpedIsDrawnAtMostEveryFiftyMillisecondsAndEndsOnItsLastText)

@@ -139,6 +139,45 @@ TEST_F(MainFrame, F10OpensTheFirstMenuOnlyWhileTheFrameIsEnabled)
     EXPECT_TRUE(sink_.messages.empty());
 }
 
+// A key that types a kana, as the keyboard's kana input mode delivers it: the kana as the key's code
+// and its text.
+void PressKana(QWindow* window, char16_t kana, Qt::KeyboardModifiers modifiers)
+{
+    QTest::sendKeyEvent(QTest::Click, window, static_cast<Qt::Key>(kana), QString(QChar(kana)), modifiers);
+}
+
+TEST_F(MainFrame, TheKanaAccessKeysOpenTheMenusAndPickTheirItemsAsTheLettersDo)
+{
+    ASSERT_TRUE(ShowAndActivate(frame_));
+    QMenuBar* bar = frame_->menuBar();
+    struct Pick {
+        char16_t menu;
+        char16_t item;
+        int command;
+    };
+    const Pick picks[] = {
+        {u'ﾌ', u'ｺ', 101}, {u'ﾌ', u'ﾌ', 102}, {u'ﾌ', u'ﾘ', 57665}, {u'ﾍ', u'ﾍ', 57669}, {u'ﾍ', u'ﾊ', 57664},
+    };
+    for (const Pick& pick : picks) {
+        SCOPED_TRACE(pick.command);
+        sink_.messages.clear();
+        PressKana(frame_->windowHandle(), pick.menu, Qt::AltModifier);
+        ASSERT_NE(bar->activeAction(), nullptr);
+        QMenu* menu = bar->activeAction()->menu();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        PressKana(menu->windowHandle(), pick.item, Qt::NoModifier);
+        EXPECT_EQ(sink_.messages,
+                  (std::vector<ui::MSG>{{kFrame, ui::WM_COMMAND, static_cast<ui::WPARAM>(pick.command), 0}}));
+        EXPECT_FALSE(menu->isVisible());
+    }
+    // A kana that no label carries does nothing, nor does a menu's kana while the frame is disabled.
+    PressKana(frame_->windowHandle(), u'ﾇ', Qt::AltModifier);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    screen_.EnableWindow(kFrame, false);
+    PressKana(frame_->windowHandle(), u'ﾌ', Qt::AltModifier);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+}
+
 TEST_F(MainFrame, ClosingItIsAskedOfTheFrameworkNotDone)
 {
     ASSERT_TRUE(ShowAndActivate(frame_));

@@ -3,17 +3,23 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/qt/line_breaks.h"
 #include "tests/support/qt_harness.h"
 #include "tests/support/temp_drives.h"
 
@@ -118,7 +124,7 @@ TEST_F(ModalServices, MessageBoxesCarryTheCaptionJapaneseLabelsAndAnswerWithTheB
                 stayedUp = box->isVisible() && box->clickedButton() == nullptr;
             }
             caption = box->windowTitle();
-            text = box->text();
+            text = WithoutLineBreakMarks(box->text());
             const QList<QAbstractButton*> buttons = box->findChild<QDialogButtonBox*>()->buttons();
             for (QAbstractButton* button : buttons)
                 labels << button->text();
@@ -191,6 +197,47 @@ TEST_F(ModalServices, FileDialogsGiveTheDosPathOfTheChoice)
     EXPECT_TRUE(asksNothing);
 }
 
+TEST_F(ModalServices, TheFileDialogShowsWholeValuesInEveryColumnAndItsSideBar)
+{
+    ::test::TempDrives drives({{'A'}, {'C', "fixed"}});
+    drives.Write('A', "ANNUAL-REPORT-OF-THE-YEAR-2001-FINAL.DAT", "x");
+    std::filesystem::resize_file(drives.Root('A') / "ANNUAL-REPORT-OF-THE-YEAR-2001-FINAL.DAT", 123'456'789);
+    // A layout of the detail columns and the side bar that Qt kept from an earlier dialog, narrower
+    // than the values.
+    QStandardItemModel columns(0, 4);
+    QHeaderView saved(Qt::Horizontal);
+    saved.setModel(&columns);
+    for (int column = 0; column < columns.columnCount(); ++column)
+        saved.resizeSection(column, 20);
+    QSettings kept(QSettings::UserScope, QStringLiteral("QtProject"));
+    kept.setValue(QStringLiteral("FileDialog/treeViewHeader"), saved.saveState());
+    kept.setValue(QStringLiteral("FileDialog/sidebarWidth"), 30);
+    kept.sync();
+    ui::FileDialogRequest request;
+    request.owner = kFrame;
+    request.initialDirectory = "A:\\";
+    WhenVisible(FindFileDialog, [&](QWidget* widget) {
+        auto* dialog = static_cast<QFileDialog*>(widget);
+        auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+        ASSERT_NE(details, nullptr);
+        ASSERT_NE(sidebar, nullptr);
+        // The dialog lists the directory in a thread of its own.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) == 1; }));
+        QTest::qWait(50);
+        QHeaderView* header = details->header();
+        for (int column = 0; column < header->count(); ++column) {
+            SCOPED_TRACE(column);
+            // What the rows' values and the column's title need, as the view measures them.
+            EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column));
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+        }
+        EXPECT_GE(sidebar->viewport()->width(), sidebar->sizeHintForColumn(0));
+        dialog->reject();
+    });
+    EXPECT_FALSE(screen_.GetFileName(request).has_value());
+}
+
 TEST_F(ModalServices, AHostNameWithNoCodePage932FormIsRefusedWithAMessage)
 {
     ::test::TempDrives drives({{'A'}});
@@ -205,7 +252,7 @@ TEST_F(ModalServices, AHostNameWithNoCodePage932FormIsRefusedWithAMessage)
         auto* dialog = static_cast<QFileDialog*>(widget);
         // The refusal comes up over the dialog; then the user picks a name that works.
         WhenVisible(FindMessageBox, [&](QWidget* box) {
-            refusal = static_cast<QMessageBox*>(box)->text();
+            refusal = WithoutLineBreakMarks(static_cast<QMessageBox*>(box)->text());
             static_cast<QMessageBox*>(box)->buttons().front()->click();
             WhenVisible(FindFileDialog, [&](QWidget* again) {
                 auto* reopened = static_cast<QFileDialog*>(again);

@@ -26,6 +26,7 @@
 
 #include "app/pvl_app.h"
 #include "platform/dos/dos_time.h"
+#include "platform/qt/line_breaks.h"
 #include "platform/ui/win_app.h"
 #include "res/program_resources.h"
 #include "run/copy_info.h"
@@ -134,7 +135,7 @@ void ClickMessageButton(QWidget* widget, const char16_t* label)
     for (QAbstractButton* button : box->buttons())
         if (button->text() == QString::fromUtf16(label))
             return Click(button);
-    ADD_FAILURE() << "no button in the message box " << box->text().toStdString();
+    ADD_FAILURE() << "no button in the message box " << WithoutLineBreakMarks(box->text()).toStdString();
 }
 
 // Answers Qt's file dialog with a name in a host directory (none for the directory chooser).
@@ -266,8 +267,8 @@ protected:
              }},
             {Waiting<QMessageBox>(QStringLiteral("Parvolin")),
              [](QWidget* box) {
-                 EXPECT_TRUE(
-                     static_cast<QMessageBox*>(box)->text().contains(QString::fromUtf16(u"実行していいですか？")));
+                 EXPECT_TRUE(WithoutLineBreakMarks(static_cast<QMessageBox*>(box)->text())
+                                 .contains(QString::fromUtf16(u"実行していいですか？")));
                  ClickMessageButton(box, u"OK");
              }},
             {Waiting(kCopyPrompt, MediumPrefix(1)),

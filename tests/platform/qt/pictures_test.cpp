@@ -3,23 +3,33 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyle>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dos/code_page.h"
+#include "platform/qt/dialog_units.h"
 #include "platform/qt/screen_text.h"
 #include "tests/support/qt_harness.h"
 #include "tests/support/temp_drives.h"
 
-// Every window of the program drawn under a light and under a dark desktop theme, as pictures in
+// Every window of the program drawn under a light and under a dark desktop palette, as pictures in
 // the build tree (tests/platform/qt/pictures/<theme>-<window>.png) to be looked at. The screen
-// chooses its own style and light palette once, so both themes must give the same colours, and
-// the drive lists describe their drives.
+// chooses its own style, light palette, font and button order, so every part of every window
+// (buttons, check boxes, lists, menus, message boxes, the file dialog) has them whatever the
+// desktop gave; the build runs this test again under real platform themes (GTK light and dark,
+// qt6ct with a dark scheme and another font), which give some kinds of widget colours and fonts
+// of their own. The drive lists describe their drives.
 
 namespace qtscreen::test {
 namespace {
@@ -51,24 +61,66 @@ QPalette DarkDesktop()
     return dark;
 }
 
+// Whether the colour is one of the light palette's pages or a dark text on them.
+bool Light(const QColor& colour)
+{
+    return colour.lightness() >= 200;
+}
+bool Dark(const QColor& colour)
+{
+    return colour.lightness() <= 60;
+}
+
+// The window and every widget in it: light fields and buttons with dark texts, in the dialog
+// font's families.
+void ExpectProgramLook(QWidget* window, const QString& name)
+{
+    const QStringList families = DialogFont(10).families();
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* widget : widgets) {
+        const QPalette& palette = widget->palette();
+        const std::string what =
+            name.toStdString() + " " + widget->metaObject()->className() + " " + widget->objectName().toStdString();
+        EXPECT_TRUE(Light(palette.color(QPalette::Active, QPalette::Base))) << what;
+        EXPECT_TRUE(Light(palette.color(QPalette::Active, QPalette::Button))) << what;
+        EXPECT_TRUE(Dark(palette.color(QPalette::Active, QPalette::Text))) << what;
+        EXPECT_TRUE(Dark(palette.color(QPalette::Active, QPalette::ButtonText))) << what;
+        EXPECT_EQ(widget->font().families().join(u','), families.join(u',')) << what;
+    }
+}
+
 void Picture(const QString& theme, QWidget* window, const QString& name)
 {
     EXPECT_FALSE(SavePicture(window, theme + u'-' + name).isEmpty()) << name.toStdString();
+    ExpectProgramLook(window, theme + u'-' + name);
+}
+
+// The command ids of a message box's buttons from left to right.
+std::vector<int> ButtonOrder(QMessageBox* box)
+{
+    QList<QAbstractButton*> buttons = box->buttons();
+    std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+    std::vector<int> ids;
+    for (QAbstractButton* button : buttons)
+        ids.push_back(button->property("commandId").toInt());
+    return ids;
 }
 
 TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme)
 {
     ::test::TempDrives drives({{'A', "removable", 1457664}, {'B', "removable"}, {'C', "fixed"}});
-    const QPalette desktopLight = QApplication::style()->standardPalette();
-    QPalette chosen[2];
+    // A run under a dark platform theme proves that the theme was loaded.
+    if (qEnvironmentVariable("PARVOLIN_TEST_LOOK").endsWith(QStringLiteral("dark"))) {
+        EXPECT_FALSE(Light(DesktopPalette().color(QPalette::Window)));
+    }
     for (const int dark : {0, 1}) {
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         SCOPED_TRACE(theme.toStdString());
-        QApplication::setPalette(dark ? DarkDesktop() : desktopLight);
+        QApplication::setPalette(dark ? DarkDesktop() : DesktopPalette());
         QtScreen screen(noArguments, nullptr);
         RecordingSink sink;
         screen.Connect(sink);
-        chosen[dark] = QApplication::palette();
         // The program's colours: white dialogs with black text.
         screen.SetDialogColours(0xFFFFFF, 0x000000);
         screen.CreateFrameWindow(kFrame, ProgramFrame());
@@ -76,6 +128,11 @@ TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme)
         QWidget* frame = screen.Widget(kFrame);
         ASSERT_TRUE(ShowAndActivate(frame));
         Picture(theme, frame, QStringLiteral("main-window"));
+        auto* menu = static_cast<QMainWindow*>(frame)->menuBar()->actions().front()->menu();
+        menu->popup(frame->mapToGlobal(QPoint(0, 0)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        Picture(theme, menu, QStringLiteral("menu"));
+        menu->hide();
 
         for (const int id : {100, 102, 103, 104, 105, 1536, 1537, 1538}) {
             screen.CreateDialogWindow(kDialog, ProgramDialog(id), kFrame);
@@ -108,17 +165,25 @@ TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme)
             screen.DestroyWindow(kDialog);
         }
 
-        WhenVisible([] { return VisibleTopLevel<QMessageBox>(); },
-                    [&theme](QWidget* box) {
-                        Picture(theme, box, QStringLiteral("message-box"));
-                        static_cast<QMessageBox*>(box)->buttons().front()->click();
-                    });
-        // ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？
-        screen.MessageBox(kFrame,
-                          "\xba\xcb\xdf\xb0\x90\xe6\xc4\xde\xd7\xb2\xcc\xde\x82\xcc\xcc\xa7\xb2\xd9\x82\xf0"
-                          "\x82\xb7\x82\xd7\x82\xc4\x8f\xc1\x8b\x8e\x82\xb5\x82\xdc\x82\xb7\x81\x42\x82\xe6"
-                          "\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x82\xa9\x81\x48",
-                          "Parvolin", ui::MB_YESNO | ui::MB_ICONQUESTION);
+        // The buttons stand in the platform's order, whatever order the desktop's theme prefers.
+        const std::pair<ui::UINT, std::vector<int>> boxes[] = {
+            {ui::MB_YESNO | ui::MB_ICONQUESTION, {ui::IDYES, ui::IDNO}},
+            {ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION, {ui::IDOK, ui::IDCANCEL}},
+        };
+        for (const auto& [type, order] : boxes) {
+            WhenVisible([] { return VisibleTopLevel<QMessageBox>(); },
+                        [&theme, &order](QWidget* box) {
+                            Picture(theme, box, QStringLiteral("message-box-%1").arg(order.front()));
+                            EXPECT_EQ(ButtonOrder(static_cast<QMessageBox*>(box)), order);
+                            static_cast<QMessageBox*>(box)->buttons().front()->click();
+                        });
+            // ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？
+            screen.MessageBox(kFrame,
+                              "\xba\xcb\xdf\xb0\x90\xe6\xc4\xde\xd7\xb2\xcc\xde\x82\xcc\xcc\xa7\xb2\xd9\x82"
+                              "\xf0\x82\xb7\x82\xd7\x82\xc4\x8f\xc1\x8b\x8e\x82\xb5\x82\xdc\x82\xb7\x81\x42"
+                              "\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x82\xa9\x81\x48",
+                              "Parvolin", type);
+        }
         WhenVisible([] { return VisibleTopLevel<QFileDialog>(); },
                     [&theme](QWidget* dialog) {
                         Picture(theme, dialog, QStringLiteral("file-dialog"));
@@ -138,10 +203,7 @@ TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme)
         ASSERT_TRUE(ShowAndActivate(help));
         Picture(theme, help, QStringLiteral("help-window"));
     }
-    // The desktop's theme does not reach the program's windows.
-    EXPECT_EQ(chosen[0], chosen[1]);
-    EXPECT_EQ(chosen[1].color(QPalette::Button), desktopLight.color(QPalette::Button));
-    QApplication::setPalette(desktopLight);
+    QApplication::setPalette(DesktopPalette());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
@@ -203,7 +204,8 @@ TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem)
 
 // What a template's statics and lists give a reader: every static shows its whole template text
 // within its control (one line where it is one line high), each drop-down list is named after its
-// label, and a screen reader meets the controls in template order.
+// label (the one label that stands for it) and tells its entry as its value, no static stands for
+// a button or a check box, and a screen reader meets the controls in template order.
 TEST(TemplateGeometry, StaticsShowTheirWholeTextListsAreNamedAndReadInTemplateOrder)
 {
     const std::map<std::pair<int, int>, std::u16string> names = {
@@ -234,10 +236,24 @@ TEST(TemplateGeometry, StaticsShowTheirWholeTextListsAreNamedAndReadInTemplateOr
                         << shown.toStdString();
                 }
             }
-            if (qobject_cast<QComboBox*>(controls[i]) != nullptr) {
+            QAccessibleInterface* control = QAccessible::queryAccessibleInterface(controls[i]);
+            ASSERT_NE(control, nullptr);
+            const auto labels = control->relations(QAccessible::Label);
+            if (auto* list = qobject_cast<QComboBox*>(controls[i])) {
                 const auto name = names.find({dialog.id, item.id});
                 ASSERT_NE(name, names.end()) << "a list with no expected name";
-                EXPECT_EQ(controls[i]->accessibleName(), QString::fromStdU16String(name->second));
+                // Named by its label, whatever entry it shows, which is its value.
+                list->addItem(QStringLiteral("[-a-]"));
+                list->setCurrentIndex(0);
+                EXPECT_EQ(control->role(), QAccessible::ComboBox);
+                EXPECT_EQ(control->text(QAccessible::Name).toStdU16String(), name->second);
+                EXPECT_EQ(control->text(QAccessible::Value), QStringLiteral("[-a-]"));
+                ASSERT_EQ(labels.size(), 1U);
+                EXPECT_EQ(labels.front().first->text(QAccessible::Name).remove(u'&').toStdU16String(), name->second);
+            }
+            // A button or check box says what it does itself: no static stands for it.
+            if (qobject_cast<QAbstractButton*>(controls[i]) != nullptr) {
+                EXPECT_TRUE(labels.empty()) << labels.front().first->text(QAccessible::Name).toStdString();
             }
         }
         QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(window);
