@@ -16,6 +16,7 @@
 #include "drive_help.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
+#include "platform/language/user_text.h"
 #include "platform/media/udisks_media.h"
 #include "platform/script/locale_text.h"
 #include "platform/script/script_screen.h"
@@ -48,7 +49,16 @@ void ComplainInLocale(const std::string& message)
 
 void Complain(const std::string& cp932Message)
 {
-    ComplainInLocale(script::Cp932ToLocale(cp932Message));
+    ComplainInLocale(script::Cp932ToLocale(language::UserText(cp932Message)));
+}
+
+// Speaks the language the environment asks for, with the catalogue beside the program.
+void ChooseLanguage()
+{
+    const language::Language chosen = language::LanguageFromEnvironment(std::getenv);
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    language::UseLanguage(chosen, language::ProgramCatalogue(chosen, program.parent_path().string()));
 }
 
 constexpr const char* kUsage =
@@ -182,6 +192,7 @@ int RunScripted(const char* scriptPath, const std::string& modulePath, const std
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
+    ChooseLanguage();
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv, kUsage, kVersion);
     if (!parsed.line) {
         return parsed.exitStatus;

@@ -2,6 +2,7 @@
 
 #include "platform/dos/code_page.h"
 #include "platform/dos/sjis.h"
+#include "platform/language/user_text.h"
 
 namespace qtscreen {
 
@@ -68,6 +69,13 @@ QString ToLiteralLabel(std::string_view cp932, bool escapeAmpersands)
     if (escapeAmpersands)
         text.replace(u'&', QStringLiteral("&&"));
     return text;
+}
+
+QString ToUserText(std::u16string_view japanese)
+{
+    const QString text = QString::fromUtf16(japanese.data(), static_cast<qsizetype>(japanese.size()));
+    const std::optional<std::string> cp932 = ToCp932(text);
+    return cp932 ? ToQString(language::UserText(*cp932)) : text;
 }
 
 std::optional<std::string> ToCp932(const QString& text)

@@ -43,11 +43,10 @@ int WinHelp(HWND hwnd, std::string_view helpFile, UINT command, std::uintptr_t /
     Screen& screen = WindowSystem::Current().GetScreen();
     std::optional<std::string> contents = ReadHelpFile(helpFile);
     if (!contents) {
-        screen.MessageBox(hwnd, "ﾍﾙﾌﾟ ﾌｧｲﾙ " + std::string(helpFile) + " を開けません。", "ﾍﾙﾌﾟ",
-                          MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(hwnd, "ﾍﾙﾌﾟ ﾌｧｲﾙ " + std::string(helpFile) + " を開けません。", "ﾍﾙﾌﾟ", MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
-    screen.ShowHelp(hwnd, WindowSystem::Current().Title() + " ヘルプ", *contents);
+    screen.ShowHelp(hwnd, WindowSystem::Current().ForScreen(WindowSystem::Current().Title() + " ヘルプ"), *contents);
     return 1;
 }
 
