@@ -265,12 +265,21 @@ DialogControls::DialogControls(QWidget* page, const ui::DialogTemplate& dialog, 
         if (control.mnemonics)
             static_cast<QLabel*>(control.widget)->setBuddy(buddy->widget);
     }
-    // A list has no text of its own for a screen reader to name it by; its label gives one.
+    // A list has no text of its own for a screen reader to name it by; its label gives one, read
+    // without the '&' that marks its access key ("Dri&ves:" is "Drives:").
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         if (!qobject_cast<QComboBox*>(controls_[i].widget))
             continue;
-        if (const ui::ControlTemplate* label = LabelOf(dialog, dialog.controls[i]))
-            controls_[i].widget->setAccessibleName(ToLiteralLabel(label->text, false));
+        if (const ui::ControlTemplate* label = LabelOf(dialog, dialog.controls[i])) {
+            const QString marked = ToMnemonicLabel(label->text);
+            QString name;
+            for (qsizetype at = 0; at < marked.size(); ++at) {
+                if (marked[at] == u'&' && at + 1 < marked.size())
+                    ++at;
+                name += marked[at];
+            }
+            controls_[i].widget->setAccessibleName(name);
+        }
     }
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         SetText(controls_[i], dialog.controls[i].text);
