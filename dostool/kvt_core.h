@@ -3,10 +3,10 @@
 #include <stdint.h>
 
 // The restore tool KVT: the command line, the disk loop, the record checks and every text of the
-// tool, written once for the native console build and for the real-mode DOS build. It reaches the
-// system only through KvtSystem and keeps all of its state in static storage; it allocates nothing,
-// throws nothing and uses no library, so the freestanding DOS build compiles it unchanged. It does
-// not end the process: RunKvt returns the exit status to the build's own entry point.
+// tool (Japanese, or English by the console's code page), written once for the native console
+// build and for the real-mode DOS build. It reaches the system only through KvtSystem and keeps all of its state in
+// static storage; it allocates nothing, throws nothing and uses no library, so the freestanding DOS build compiles it
+// unchanged. It does not end the process: RunKvt returns the exit status to the build's own entry point.
 
 namespace kvt {
 
@@ -74,7 +74,13 @@ struct KvtSystem {
     // The CRC-32 of the bytes so far (0 before the first) extended by count more, as zlib's crc32.
     // Null makes the tool use its own table-driven one.
     uint32_t (*updateCrc)(uint32_t crc, const void* data, int32_t count);
+    // The code page the console shows (on DOS, INT 21h function 6601h): with kJapaneseCodePage the
+    // tool speaks Japanese, with any other English in plain ASCII. Null where the console always
+    // shows code page 932.
+    uint16_t (*activeCodePage)();
 };
+
+inline constexpr uint16_t kJapaneseCodePage = 932;
 
 // Runs the tool on its arguments (argv[0] is the program, argv[1..argc) the arguments, code page
 // 932) and returns the exit status, 0 or 1. Every run starts from zeroed state.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/dos/file_io.h"
 #include "platform/dos/media_stack.h"
+#include "platform/language/language.h"
 
 namespace kvt_native {
 namespace {
@@ -101,6 +103,14 @@ uint32_t UpdateCrc(uint32_t crc, const void* data, int32_t count)
     return UpdatePieceCrc(crc, data, count);
 }
 
+// The terminal speaks the user's language: code page 932 for a Japanese locale, ASCII otherwise
+// (the console converts the tool's code page 932 texts to the locale's character set).
+uint16_t ActiveCodePage()
+{
+    return language::LanguageFromEnvironment(std::getenv) == language::Language::Japanese ? kvt::kJapaneseCodePage
+                                                                                          : 437;
+}
+
 // Host names are whole, so the record's name is used as it is; the own-piece guard compares the
 // path texts, and the file services refuse to delete or empty a file the tool has open.
 constexpr kvt::KvtSystem kNativeSystem = {
@@ -122,6 +132,7 @@ constexpr kvt::KvtSystem kNativeSystem = {
     nullptr,
     InsertMedium,
     UpdateCrc,
+    ActiveCodePage,
 };
 
 } // namespace
