@@ -43,9 +43,9 @@ constexpr int kSafetyMilliseconds = 5000;
 
 const ui::DialogTemplate& ProgramDialog(int id)
 {
-    for (const ui::DialogTemplate& dialog : res::ProgramResources().dialogs)
-        if (dialog.id == id)
-            return dialog;
+    // In the language in use, as the program finds it.
+    if (const ui::DialogTemplate* dialog = ui::FindDialogTemplate(res::ProgramResources(), id))
+        return *dialog;
     ADD_FAILURE() << "no dialog template " << id;
     return res::ProgramResources().dialogs.front();
 }
