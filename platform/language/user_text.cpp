@@ -1,5 +1,7 @@
 #include "platform/language/user_text.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 namespace language {
@@ -34,13 +36,21 @@ const Catalogue* ProgramCatalogue(Language language, const std::string& hostProg
     }
     // Loaded once for the run; the program asks for it at start only.
     static std::optional<Catalogue> loaded;
-    for (const char* localeDirectory : {"/share/locale/", "/../../share/locale/"}) {
+    for (const char* localeDirectory : {"/share/locale/", "/../../share/locale/", "/../share/locale/"}) {
         loaded = Catalogue::Load(hostProgramDirectory + localeDirectory + kCatalogueFile);
         if (loaded) {
             return &*loaded;
         }
     }
     return nullptr;
+}
+
+void UseLanguageOfEnvironment()
+{
+    const Language chosen = LanguageFromEnvironment(std::getenv);
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    UseLanguage(chosen, ProgramCatalogue(chosen, program.parent_path().string()));
 }
 
 } // namespace language

@@ -24,9 +24,14 @@ Language CurrentLanguage();
 std::string UserText(std::string_view text);
 
 // The program's catalogue for the given language from the program's directory (a host path): in
-// the build tree share/locale/ beside the program, installed ../../share/locale/ (the program lives
-// in lib/parvolin/). Null for Japanese, or when no catalogue is found.
+// the build tree share/locale/ beside the program, installed ../../share/locale/ (the desktop
+// program lives in lib/parvolin/) or ../share/locale/ (kvt lives in bin/). Null for Japanese, or
+// when no catalogue is found.
 const Catalogue* ProgramCatalogue(Language language, const std::string& hostProgramDirectory);
+
+// Speaks the language that the environment asks for (LanguageFromEnvironment), with the catalogue
+// found beside the running executable: what a program does once at start.
+void UseLanguageOfEnvironment();
 
 // The catalogue's file name in every locale directory.
 inline constexpr const char* kCatalogueFile = "en/LC_MESSAGES/parvolin.mo";

@@ -1,7 +1,6 @@
 // Every text that the program and the restore tool show in Japanese has an English form: each
 // Japanese string literal of their sources goes through the lookup under the English catalogue and
-// must come back in English. A literal that the program fills in or composes into a text counts as
-// known when a key of the catalogue holds each of its fixed pieces. The test fails with the list of the texts that
+// must come back in English (see Known). The test fails with the list of the texts that
 // lack an English form: add each to po/en.po.
 
 #include "platform/dos/code_page.h"
@@ -25,14 +24,10 @@ namespace {
 constexpr const char* kSourceFolders[] = {"app",      "copy",    "dialogs", "dostool", "format",
                                           "platform", "program", "restore", "run",     "settings"};
 
-// What stays Japanese for now: the command lines' --help of both programs (FIXME: in English too),
-// and the font check's sample of the characters the program shows, which is no text. The text is
-// in code page 932, as this file's literals are.
-bool LeftJapanese(const std::string& file, const std::string& text)
+// The font check's sample of the characters the program shows is no text.
+bool LeftJapanese(const std::string& file)
 {
-    return file == "app/command_line.cpp" || file == "dostool/native/main.cpp" ||
-           file == "platform/qt/font_check.cpp" ||
-           (file == "app/main.cpp" && (text.starts_with("使用法") || text.starts_with("\n設定ﾌｧｲﾙ")));
+    return file == "platform/qt/font_check.cpp";
 }
 
 std::string ReadFile(const fs::path& path)
@@ -189,6 +184,28 @@ std::vector<std::string> FixedPieces(const std::string& text)
     return pieces;
 }
 
+// Whether the catalogue gives a text of the program an English form, as the lookup finds it: a
+// format is a key itself; a finished text is looked up whole, or line by line; a text that the
+// program composes has each of its fixed pieces in a key.
+bool Known(const language::Catalogue& catalogue, const std::vector<std::string>& keys, const std::string& text)
+{
+    if (!HasJapanese(text) || std::ranges::find(keys, text) != keys.end()) {
+        return true;
+    }
+    const bool isFormat = FixedPieces(text).size() > 1;
+    if (!isFormat && catalogue.Knows(text) && !HasJapanese(catalogue.Translate(text))) {
+        return true;
+    }
+    if (const std::size_t end = text.find('\n'); end != std::string::npos) {
+        return Known(catalogue, keys, text.substr(0, end)) && Known(catalogue, keys, text.substr(end + 1));
+    }
+    return std::ranges::all_of(FixedPieces(text), [&keys](const std::string& piece) {
+        return !HasJapanese(piece) || std::ranges::any_of(keys, [&piece](const std::string& key) {
+            return key.find(piece) != std::string::npos;
+        });
+    });
+}
+
 TEST(UntranslatedTexts, EveryJapaneseTextOfTheProgramAndTheToolHasAnEnglishForm)
 {
     const std::optional<language::Catalogue> catalogue = language::Catalogue::Load(PARVOLIN_CATALOGUE);
@@ -217,23 +234,11 @@ TEST(UntranslatedTexts, EveryJapaneseTextOfTheProgramAndTheToolHasAnEnglishForm)
                 }
                 const std::optional<std::string> text = dos::Utf8ToCp932(literal);
                 ASSERT_TRUE(text.has_value()) << file << ": " << literal;
-                if (LeftJapanese(file, *text)) {
+                if (LeftJapanese(file)) {
                     continue;
                 }
                 ++seen;
-                // A format is a key itself; a finished text is looked up as the program looks it up.
-                const bool isKey = std::ranges::find(keys, *text) != keys.end();
-                const bool isFormat = FixedPieces(*text).size() > 1;
-                bool known =
-                    isKey || (!isFormat && catalogue->Knows(*text) && !HasJapanese(catalogue->Translate(*text)));
-                if (!known) {
-                    known = std::ranges::all_of(FixedPieces(*text), [&keys](const std::string& piece) {
-                        return !HasJapanese(piece) || std::ranges::any_of(keys, [&piece](const std::string& key) {
-                            return key.find(piece) != std::string::npos;
-                        });
-                    });
-                }
-                if (!known) {
+                if (!Known(*catalogue, keys, *text)) {
                     lacking += "  " + file + ": \"" + literal + "\"\n";
                 }
             }
