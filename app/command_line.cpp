@@ -7,6 +7,7 @@
 
 #include "platform/dos/code_page.h"
 #include "platform/dos/sjis.h"
+#include "platform/language/user_text.h"
 
 namespace {
 
@@ -70,10 +71,11 @@ void AddQuiet(CLI::App& command, CommandLine& line)
     command.add_flag("-q,--quiet", line.quiet, "ｴﾗｰのほかは何も表示しない");
 }
 
-// CLI11 writes code page 932 texts, since the program's are; the terminal shows the locale's.
+// CLI11 writes code page 932 texts, since the program's are; the terminal shows the locale's, in
+// the user's language.
 void WriteInLocale(std::ostream& stream, const std::string& text)
 {
-    stream << dos::Cp932ToLocale(text);
+    stream << dos::Cp932ToLocale(language::UserText(text));
     stream.flush();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/dos/code_page.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/sjis.h"
+#include "platform/terminal/terminal.h"
 #include "platform/ui/services.h"
 #include "platform/ui/window_system.h"
 #include "program/program_values.h"
@@ -254,7 +255,7 @@ void CommandUser::Prompt(terminal::TerminalScreen& screen, ui::HWND dialog, int 
         std::snprintf(question, sizeof question,
                       "%d枚目のﾃﾞｨｽｸをﾄﾞﾗｲﾌﾞ[%c:]にｾｯﾄしてEnterを押して下さい。(d: 別のﾄﾞﾗｲﾌﾞ  q: 中止) > ", DiskNumber,
                       letter == '\0' ? '?' : letter);
-        const std::optional<std::string> answer = terminal_.Ask(dos::Cp932ToLocale(question));
+        const std::optional<std::string> answer = terminal_.Ask(terminal::InUserLanguage(question));
         if (!answer || *answer == "q" || *answer == "Q") {
             Stop(screen, dialog);
             return;
@@ -276,7 +277,7 @@ void CommandUser::ChooseAnotherDrive(terminal::TerminalScreen& screen, ui::HWND 
         question += std::string(" ") + EntryLetter(Windows().GetItemText(dialog, list, index)) + ":";
     }
     question += " > ";
-    const std::optional<std::string> answer = terminal_.Ask(dos::Cp932ToLocale(question));
+    const std::optional<std::string> answer = terminal_.Ask(terminal::InUserLanguage(question));
     if (!answer || answer->empty() || answer->size() > 2 || (answer->size() == 2 && (*answer)[1] != ':')) {
         return;
     }
@@ -382,13 +383,13 @@ void CommandUser::ShowProgress(std::string_view text)
         std::snprintf(medium, sizeof medium, "%d枚目: ", DiskNumber);
         mediumLine_ = medium + line;
     }
-    terminal_.ShowStatus(dos::Cp932ToLocale(line));
+    terminal_.ShowStatus(terminal::InUserLanguage(line));
 }
 
 void CommandUser::EndMediumLine()
 {
     if (!terminal_.ShowsStatusInPlace() && !mediumLine_.empty()) {
-        terminal_.Line(dos::Cp932ToLocale(mediumLine_));
+        terminal_.Line(terminal::InUserLanguage(mediumLine_));
     }
     mediumLine_.clear();
     terminal_.EndStatus();

@@ -14,8 +14,10 @@
 #include "app/pvl_app.h"
 #include "app/terminal_command.h"
 #include "drive_help.h"
+#include "drive_help_en.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
+#include "platform/language/user_text.h"
 #include "platform/media/udisks_media.h"
 #include "platform/script/locale_text.h"
 #include "platform/script/script_screen.h"
@@ -49,10 +51,11 @@ void ComplainInLocale(const std::string& message)
 
 void Complain(const std::string& cp932Message)
 {
-    ComplainInLocale(script::Cp932ToLocale(cp932Message));
+    ComplainInLocale(script::Cp932ToLocale(language::UserText(cp932Message)));
 }
 
-constexpr const char* kUsage =
+// The usage around the drives' section, which comes in each language from its own description.
+constexpr const char* kUsageBeforeDrives =
     "使用法: parvolin [文書ﾌｧｲﾙ]\n"
     "        parvolin copy ﾌｧｲﾙ ﾄﾞﾗｲﾌﾞ [ｵﾌﾟｼｮﾝ]\n"
     "        parvolin restore ﾄﾞﾗｲﾌﾞ ﾃﾞｨﾚｸﾄﾘ [ｵﾌﾟｼｮﾝ]\n"
@@ -79,7 +82,8 @@ constexpr const char* kUsage =
     "  XDG_CONFIG_HOME      ｲﾝｽﾄｰﾙされたﾌﾟﾛｸﾞﾗﾑの設定の置き場所 (省略時は ~/.config)。\n"
     "  XDG_DATA_HOME        仮想ﾌﾛｯﾋﾟｰの置き場所 (省略時は ~/.local/share)。\n"
     "\n"
-    "ﾄﾞﾗｲﾌﾞ:\n" PARVOLIN_DRIVE_HELP
+    "ﾄﾞﾗｲﾌﾞ:\n";
+constexpr const char* kUsageAfterDrives =
     "\n"
     "設定ﾌｧｲﾙ: $XDG_CONFIG_HOME/parvolin/PARVOLIN.INI (ﾋﾞﾙﾄﾞﾂﾘｰでは実行ﾌｧｲﾙと同じﾃﾞｨﾚｸﾄﾘ)\n"
     "詳しくは man parvolin を見てください。\n";
@@ -184,7 +188,13 @@ int main(int argc, char** argv)
 {
     platform::SetProgramIdentity(ProductIdentity("PARVOLIN.EXE"));
     std::setlocale(LC_ALL, "");
-    const ParsedCommandLine parsed = ParseCommandLine(argc, argv, kUsage, kVersion);
+    language::UseLanguageOfEnvironment();
+    const std::string usage =
+        kUsageBeforeDrives +
+        std::string(language::CurrentLanguage() == language::Language::English ? PARVOLIN_DRIVE_HELP_EN
+                                                                               : PARVOLIN_DRIVE_HELP) +
+        kUsageAfterDrives;
+    const ParsedCommandLine parsed = ParseCommandLine(argc, argv, usage.c_str(), kVersion);
     if (!parsed.line) {
         return parsed.exitStatus;
     }

@@ -10,6 +10,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/terminal_text.h"
+#include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/ui/win_app.h"
 #include "res/program_resources.h"
@@ -22,7 +23,8 @@ constexpr int kExitFailed = 1;
 // A message around a host path, which is in the locale's character set already.
 int Fail(const char* before, const std::string& hostPath, const char* after)
 {
-    std::cerr << dos::Cp932ToLocale(before) << dos::TerminalSafe(hostPath) << dos::Cp932ToLocale(after) << '\n';
+    std::cerr << terminal::InUserLanguage(before) << dos::TerminalSafe(hostPath) << terminal::InUserLanguage(after)
+              << '\n';
     return kExitFailed;
 }
 

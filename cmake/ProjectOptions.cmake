@@ -60,6 +60,10 @@ set(PARVOLIN_TEST_LABELS unit program xserver dosbox package fuzz)
 # code page 932, as the program's texts are, unless UTF8_TEXTS says they are UTF-8 (tests that
 # include Qt). A parameterised case is named by its name generator alone: the value GoogleTest
 # prints for a parameter struct is its bytes, which change from build to build.
+# Every test sees the program in Japanese, whatever the machine's locale: their expectations are the
+# Japanese texts. A test of the English texts chooses English itself.
+set(PARVOLIN_TEST_LANGUAGE ENVIRONMENT_MODIFICATION PARVOLIN_LANGUAGE=set:ja)
+
 function(parvolin_add_test name)
   cmake_parse_arguments(ARG "NO_MAIN;UTF8_TEXTS" "LABEL" "SOURCES;LIBRARIES;PROPERTIES" ${ARGN})
   if(NOT ARG_LABEL IN_LIST PARVOLIN_TEST_LABELS)
@@ -76,5 +80,5 @@ function(parvolin_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE test_identity)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES LABELS ${ARG_LABEL} ${ARG_PROPERTIES})
+    PROPERTIES LABELS ${ARG_LABEL} ${PARVOLIN_TEST_LANGUAGE} ${ARG_PROPERTIES})
 endfunction()

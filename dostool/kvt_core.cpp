@@ -1,5 +1,8 @@
 #include "dostool/kvt_core.h"
 
+// Made at build time from po/en.po: kEnglishTexts, the English forms of the tool's texts.
+#include "kvt_english_texts.h"
+
 #include <stdarg.h>
 
 #include "format/crc32.h"
@@ -157,6 +160,8 @@ struct RunState {
     uint32_t pieceCrc;
     uint64_t bytesRestored;
     unsigned char record[varno::kRecordBytes];
+    // The console's code page is not 932: the tool speaks English, in plain ASCII.
+    bool english;
 };
 
 RunState state;
@@ -223,6 +228,26 @@ void Print(const char* text)
     Write(text, TextLength(text));
 }
 
+// A text of the tool as the user reads it: the Japanese text itself, or its English form from the
+// table made from the program's catalogue (the Japanese one where the table has none).
+const char* InUserLanguage(const char* japanese)
+{
+    if (state.english) {
+        for (const EnglishText& text : kEnglishTexts) {
+            if (TextEquals(text.japanese, japanese)) {
+                return text.english;
+            }
+        }
+    }
+    return japanese;
+}
+
+// Prints one of the tool's own texts in the user's language.
+void Say(const char* japanese)
+{
+    Print(InUserLanguage(japanese));
+}
+
 void PrintNumber(int value)
 {
     char digits[12];
@@ -255,10 +280,11 @@ void PrintName(const char* name)
 
 // Prints format with its %s (a name), %c and %d filled in from the arguments. The text is written
 // in runs, so a path of any length is printed whole.
-void PrintFormatted(const char* format, ...)
+void PrintFormatted(const char* japaneseFormat, ...)
 {
     va_list arguments;
-    va_start(arguments, format);
+    va_start(arguments, japaneseFormat);
+    const char* const format = InUserLanguage(japaneseFormat);
     const char* run = format;
     for (const char* at = format; *at != 0; ++at) {
         if (*at != '%' || at[1] == 0) {
@@ -291,7 +317,7 @@ void Beep()
 void ShowMessage(const char* text)
 {
     Print("\n");
-    Print(text);
+    Say(text);
     Print("\n\n");
     Beep();
     Beep();
@@ -331,10 +357,11 @@ bool IsDriveLetterKey(int key)
     return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
 }
 
-// 0xDD is the half-width katakana "ﾝ", the Japanese keyboard's yes at the version question.
+// 0xDD is the half-width katakana "ﾝ", the Japanese keyboard's yes at the version question; it is
+// a key only where the console shows code page 932.
 bool IsVersionYes(int key)
 {
-    return key == 'Y' || key == 'y' || key == 0xDD;
+    return key == 'Y' || key == 'y' || (key == 0xDD && !state.english);
 }
 
 bool IsOverwriteYes(int key)
@@ -544,8 +571,8 @@ bool AskForDisk()
         }
         Beep();
         PrintFormatted(kDiskPrompt, state.sourcePath[0], static_cast<int>(state.diskCounter));
-        Print(kDiskPromptReady);
-        Print(kDiskPromptDrive);
+        Say(kDiskPromptReady);
+        Say(kDiskPromptDrive);
         const int key = ReadKey();
         if (key == kEndOfInput) {
             return false;
@@ -575,7 +602,7 @@ Next CheckDisk()
     if (RecordWord(varno::kVersion) > varno::kFormatVersion) {
         ShowMessage(kMessage20NewerVersion);
         for (const char* line : kNewerVersionWarning) {
-            Print(line);
+            Say(line);
         }
         if (!IsVersionYes(ReadKey())) {
             CloseInfoFile();
@@ -688,7 +715,7 @@ Next OpenPiece()
     if (existing != kNoHandle) {
         system.closeFile(existing);
         ShowMessageWithPath(kMessage5OutputExists, state.outputPath);
-        Print(kOverwriteQuestion);
+        Say(kOverwriteQuestion);
         if (!IsOverwriteYes(ReadKey()) || !DeleteExistingOutput()) {
             return Next::Fail;
         }
@@ -833,18 +860,19 @@ int RunKvt(const KvtSystem& system, int argc, const char* const* argv)
     state.infoFile = kNoHandle;
     state.pieceFile = kNoHandle;
     state.outputFile = kNoHandle;
+    state.english = system.activeCodePage != nullptr && system.activeCodePage() != kJapaneseCodePage;
 
-    Print(kBanner);
+    Say(kBanner);
     if (argc < 2) {
         for (const char* line : kUsage) {
-            Print(line);
+            Say(line);
         }
         return 0;
     }
     const char* argument = argv[1];
     if (TextEquals(argument, "/?")) {
         for (const char* line : kHelp) {
-            Print(line);
+            Say(line);
         }
         return 0;
     }

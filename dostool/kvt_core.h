@@ -3,10 +3,10 @@
 #include <stdint.h>
 
 // The restore tool KVT: the command line, the disk loop, the record checks and every text of the
-// tool, written once for the native console build and for the real-mode DOS build. It reaches the
-// system only through KvtSystem and keeps all of its state in static storage; it allocates nothing,
-// throws nothing and uses no library, so the freestanding DOS build compiles it unchanged. It does
-// not end the process: RunKvt returns the exit status to the build's own entry point.
+// tool (Japanese, or English by the console's code page), written once for the native console
+// build and for the real-mode DOS build. It reaches the system only through KvtSystem and keeps all of its state in
+// static storage; it allocates nothing, throws nothing and uses no library, so the freestanding DOS build compiles it
+// unchanged. It does not end the process: RunKvt returns the exit status to the build's own entry point.
 
 namespace kvt {
 
@@ -78,7 +78,13 @@ struct KvtSystem {
     // keeps its own media, its folders or images: an output there could take a later medium's
     // place. Null where no drive exchanges its own media.
     bool (*insideMediaDirectory)(char drive, const char* path);
+    // The code page the console shows (on DOS, INT 21h function 6601h): with kJapaneseCodePage the
+    // tool speaks Japanese, with any other English in plain ASCII. Null where the console always
+    // shows code page 932.
+    uint16_t (*activeCodePage)();
 };
+
+inline constexpr uint16_t kJapaneseCodePage = 932;
 
 // Runs the tool on its arguments (argv[0] is the program, argv[1..argc) the arguments, code page
 // 932) and returns the exit status, 0 or 1. Every run starts from zeroed state.

@@ -141,6 +141,8 @@ const kvt::KvtSystem kFakeSystem = {
     nullptr,
     nullptr,
     nullptr,
+    // No code page service: the console shows code page 932, the tool speaks Japanese.
+    nullptr,
 };
 
 std::string_view TakeLine(std::string_view& text)

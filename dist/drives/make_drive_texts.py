@@ -5,9 +5,9 @@ pages' section, so that the help and the pages tell the same story.
 The description is plain text: lines of a paragraph, a blank line between paragraphs, "* WORD  TEXT"
 for a term and what it means, and lines indented by four blanks for an example shown as it stands.
 
-  make_drive_texts.py help ja.txt drive_help.h
-      a C++ header defining PARVOLIN_DRIVE_HELP, the section as a string literal (UTF-8; the
-      program's targets compile it to code page 932)
+  make_drive_texts.py help ja.txt drive_help.h [MACRO]
+      a C++ header defining PARVOLIN_DRIVE_HELP (or MACRO), the section as a string literal
+      (UTF-8; the program's targets compile it to code page 932)
   make_drive_texts.py man ja.txt page.1 out.1
       page.1 with its line '.\\" @DRIVES@' replaced by the section in roff; a Japanese page takes
       the full-width forms of the help's half-width katakana
@@ -81,10 +81,11 @@ def man_lines(path, japanese):
 
 
 def main(arguments):
-    if arguments[:1] == ["help"] and len(arguments) == 3:
+    if arguments[:1] == ["help"] and len(arguments) in (3, 4):
+        macro = arguments[3] if len(arguments) == 4 else "PARVOLIN_DRIVE_HELP"
         with open(arguments[2], "w", encoding="utf-8") as out:
             out.write("// Made by dist/drives/make_drive_texts.py from " + arguments[1].split("/")[-1] + ".\n")
-            out.write("#pragma once\n\n#define PARVOLIN_DRIVE_HELP \\\n")
+            out.write("#pragma once\n\n#define " + macro + " \\\n")
             out.write(" \\\n".join("    " + c_literal(line) for line in help_lines(arguments[1])) + "\n")
         return 0
     if arguments[:1] == ["man"] and len(arguments) == 4:

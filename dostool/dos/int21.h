@@ -108,6 +108,17 @@ inline bool SetFileTime(uint16_t handle, uint16_t date, uint16_t time)
     return !failed;
 }
 
+// The active code page (AX=6601h gives it in BX), into page.
+inline bool GetActiveCodePage(uint16_t* page)
+{
+    bool failed;
+    uint16_t active;
+    uint16_t ax = 0x6601;
+    __asm__ volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "=b"(active) : : "dx");
+    *page = active;
+    return !failed;
+}
+
 // Current drive, 0 for A:.
 inline uint8_t GetCurrentDrive()
 {

@@ -207,10 +207,17 @@ bool FindNextFile(kvt::FoundFile* found)
     return dosint::FindNext() && TakeFound(found);
 }
 
+// A DOS that cannot tell its code page (before 3.3) shows none that the tool knows: English.
+uint16_t ActiveCodePage()
+{
+    uint16_t page = 0;
+    return dosint::GetActiveCodePage(&page) ? page : 0;
+}
+
 constexpr kvt::KvtSystem kDosSystem = {
-    WriteOutput,   GetCurrentDirectory, DiscardTypedAhead, ReadKeyWithEcho, OpenForReading, CreateFile,    ReadFile,
-    WriteFile,     CloseFile,           DeleteFile,        GetFileTime,     SetFileTime,    CanonicalName, RenameFile,
-    FindFirstFile, FindNextFile,        nullptr,           nullptr,         nullptr,
+    WriteOutput,   GetCurrentDirectory, DiscardTypedAhead, ReadKeyWithEcho, OpenForReading, CreateFile,     ReadFile,
+    WriteFile,     CloseFile,           DeleteFile,        GetFileTime,     SetFileTime,    CanonicalName,  RenameFile,
+    FindFirstFile, FindNextFile,        nullptr,           nullptr,         nullptr,        ActiveCodePage,
 };
 
 bool IsBlank(char character)

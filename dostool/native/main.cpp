@@ -10,9 +10,11 @@
 #include "dostool/native/console.h"
 #include "dostool/native/native_system.h"
 #include "drive_help.h"
+#include "drive_help_en.h"
 #include "platform/dos/code_page.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/terminal_text.h"
+#include "platform/language/user_text.h"
 #include "program/product_identity.h"
 
 // The native restore tool KVT. Its arguments come in the locale encoding and go to the tool as
@@ -23,7 +25,8 @@
 
 namespace {
 
-constexpr const char* kUsage =
+// The usage around the drives' section, which comes in each language from its own description.
+constexpr const char* kUsageBeforeDrives =
     "使用法: kvt 復元先ﾃﾞｨﾚｸﾄﾘ\n"
     "        kvt --help | --version\n"
     "\n"
@@ -42,7 +45,8 @@ constexpr const char* kUsage =
     "  --version    ﾊﾞｰｼﾞｮﾝを表示して終了します。\n"
     "  /?           復元についての説明 (DOS 版 KVT.EXE と同じ) を表示します。\n"
     "\n"
-    "ﾄﾞﾗｲﾌﾞ:\n" PARVOLIN_DRIVE_HELP
+    "ﾄﾞﾗｲﾌﾞ:\n";
+constexpr const char* kUsageAfterDrives =
     "\n"
     "終了ｽﾃｰﾀｽ: 復元できたとき 0、ｴﾗｰのとき 1、ｺﾏﾝﾄﾞﾗｲﾝの誤りのとき 2。\n";
 
@@ -57,11 +61,17 @@ bool AnswerInformationOption(int argc, char** argv)
         return false;
     }
     std::string_view option = argv[1];
-    const char* answer = option == "--help" || option == "-h" ? kUsage : option == "--version" ? kVersion : nullptr;
-    if (answer == nullptr) {
+    std::string answer;
+    if (option == "--help" || option == "-h") {
+        const bool english = language::CurrentLanguage() == language::Language::English;
+        answer = language::UserText(kUsageBeforeDrives) + (english ? PARVOLIN_DRIVE_HELP_EN : PARVOLIN_DRIVE_HELP) +
+                 language::UserText(kUsageAfterDrives);
+    } else if (option == "--version") {
+        answer = kVersion;
+    } else {
         return false;
     }
-    kvt_native::Console::Write(answer, static_cast<int>(std::strlen(answer)));
+    kvt_native::Console::Write(answer.c_str(), static_cast<int>(answer.size()));
     return true;
 }
 
@@ -91,10 +101,10 @@ void ExplainDestination(const std::string& argument)
         return;
     }
     const char* problem = argument[0] == '/' ? "]がありません。" : "]は相対ﾊﾟｽです。";
-    std::fprintf(stderr, "KVT: %s%s%s%s\n", dos::Cp932ToLocale("復元先[").c_str(), argument.c_str(),
-                 dos::Cp932ToLocale(problem).c_str(),
-                 dos::Cp932ToLocale("復元先はﾄﾞﾗｲﾌﾞ名から始まるﾊﾟｽ (D:\\) か、すでにあるﾃﾞｨﾚｸﾄﾘの / から始まるﾊﾟｽで"
-                                    "指定してください。")
+    const auto shown = [](const char* text) { return dos::Cp932ToLocale(language::UserText(text)); };
+    std::fprintf(stderr, "KVT: %s%s%s%s\n", shown("復元先[").c_str(), argument.c_str(), shown(problem).c_str(),
+                 shown("復元先はﾄﾞﾗｲﾌﾞ名から始まるﾊﾟｽ (D:\\) か、すでにあるﾃﾞｨﾚｸﾄﾘの / から始まるﾊﾟｽで"
+                       "指定してください。")
                      .c_str());
 }
 
@@ -104,6 +114,7 @@ int main(int argc, char** argv)
 {
     platform::SetProgramIdentity(ProductIdentity("KVT"));
     kvt_native::Console console;
+    language::UseLanguageOfEnvironment();
     if (AnswerInformationOption(argc, argv)) {
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "platform/dos/file_io.h"
 #include "platform/dos/media_stack.h"
 #include "platform/dos/places.h"
+#include "platform/language/language.h"
 
 namespace kvt_native {
 namespace {
@@ -108,6 +110,14 @@ bool InsideMediaDirectory(char drive, const char* path)
     return found && found->media != dos::MediaKind::Directory && dos::HostDirectoryHolds(found->mediaRoot, path);
 }
 
+// The terminal speaks the user's language: code page 932 for a Japanese locale, ASCII otherwise
+// (the console converts the tool's code page 932 texts to the locale's character set).
+uint16_t ActiveCodePage()
+{
+    return language::LanguageFromEnvironment(std::getenv) == language::Language::Japanese ? kvt::kJapaneseCodePage
+                                                                                          : 437;
+}
+
 // Host names are whole, so the record's name is used as it is; the own-piece guard compares the
 // path texts, and the file services refuse to delete or empty a file the tool has open.
 constexpr kvt::KvtSystem kNativeSystem = {
@@ -130,6 +140,7 @@ constexpr kvt::KvtSystem kNativeSystem = {
     InsertMedium,
     UpdateCrc,
     InsideMediaDirectory,
+    ActiveCodePage,
 };
 
 } // namespace

@@ -52,8 +52,8 @@ std::optional<std::string> ToDosOrRefuse(QWidget* owner, const QString& hostPath
     if (auto dos = dos::HostPathToDos(QDir::cleanPath(hostPath).toStdString()))
         return dos;
     RunMessageBox(owner,
-                  QString::fromUtf16(u"「%1」は使えません。\n名前に使えない文字が含まれているか、"
-                                     u"どのドライブにもない場所です。別の場所か名前を選んでください。")
+                  ToUserText(u"「%1」は使えません。\n名前に使えない文字が含まれているか、"
+                             u"どのドライブにもない場所です。別の場所か名前を選んでください。")
                       .arg(hostPath),
                   title, ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return std::nullopt;

@@ -117,7 +117,7 @@ int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, u
     QAbstractButton* escape = nullptr;
     for (const int id : buttons) {
         const MessageButton& choice = ButtonOf(id);
-        QPushButton* button = box.addButton(QString::fromUtf16(choice.label), choice.role);
+        QPushButton* button = box.addButton(ToUserText(choice.label), choice.role);
         button->setProperty("commandId", id);
         if (id == ui::IDCANCEL)
             escape = button;

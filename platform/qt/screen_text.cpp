@@ -2,6 +2,7 @@
 
 #include "platform/dos/code_page.h"
 #include "platform/dos/sjis.h"
+#include "platform/language/user_text.h"
 
 namespace qtscreen {
 
@@ -77,6 +78,13 @@ QString KanaAccessKey(std::string_view cp932)
             return ToQString(cp932.substr(i + 1, CharLength(cp932, i + 1)));
     }
     return {};
+}
+
+QString ToUserText(std::u16string_view japanese)
+{
+    const QString text = QString::fromUtf16(japanese.data(), static_cast<qsizetype>(japanese.size()));
+    const std::optional<std::string> cp932 = ToCp932(text);
+    return cp932 ? ToQString(language::UserText(*cp932)) : text;
 }
 
 std::optional<std::string> ToCp932(const QString& text)

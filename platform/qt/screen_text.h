@@ -31,6 +31,10 @@ QString ToLiteralLabel(std::string_view cp932, bool escapeAmpersands);
 // The kana access key of a label (the character after 0x1F) as Unicode, or an empty text.
 QString KanaAccessKey(std::string_view cp932);
 
+// A text of the screen's own (a button's label, a refusal) in the user's language: the Japanese
+// text, written here in Unicode, goes through the program's one lookup of texts.
+QString ToUserText(std::u16string_view japanese);
+
 // The code page 932 form of a Unicode text, or nothing when a character has none.
 std::optional<std::string> ToCp932(const QString& text);
 

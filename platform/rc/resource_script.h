@@ -39,6 +39,7 @@ struct Dialog {
     std::string fontName;
     int fontSize;
     std::vector<Control> controls;
+    std::uint16_t language = 0;
 };
 
 struct MenuEntry {
@@ -51,6 +52,7 @@ struct MenuEntry {
 struct Menu {
     int id;
     std::vector<MenuEntry> items;
+    std::uint16_t language = 0;
 };
 
 struct AcceleratorTable {
@@ -61,6 +63,7 @@ struct AcceleratorTable {
 struct StringEntry {
     int id;
     std::string text;
+    std::uint16_t language = 0;
 };
 
 struct VersionString {

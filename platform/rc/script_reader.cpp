@@ -302,6 +302,19 @@ constexpr NamedValue kAcceleratorFlagNames[] = {
     {"VIRTKEY", ui::FVIRTKEY}, {"ASCII", 0}, {"SHIFT", ui::FSHIFT}, {"CONTROL", ui::FCONTROL}, {"ALT", ui::FALT},
 };
 
+// The LANGUAGE statement's primary languages and sublanguages that the program's script uses.
+constexpr NamedValue kPrimaryLanguageNames[] = {
+    {"LANG_NEUTRAL", 0x00},
+    {"LANG_ENGLISH", 0x09},
+    {"LANG_JAPANESE", 0x11},
+};
+
+constexpr NamedValue kSublanguageNames[] = {
+    {"SUBLANG_NEUTRAL", 0x00},
+    {"SUBLANG_DEFAULT", 0x01},
+    {"SUBLANG_ENGLISH_US", 0x01},
+};
+
 const NamedValue* FindName(std::span<const NamedValue> table, std::string_view name)
 {
     const auto found =
@@ -381,6 +394,11 @@ public:
             if (IsName("STRINGTABLE")) {
                 Advance();
                 ParseStringTable();
+                continue;
+            }
+            if (IsName("LANGUAGE")) {
+                Advance();
+                ParseLanguage();
                 continue;
             }
             const int line = current_.line;
@@ -540,12 +558,46 @@ private:
                            [id](const Resource& resource) { return resource.id == id; });
     }
 
+    // Accelerators and icons are the same in every language: each id comes once.
     template <typename Resource>
     static void CheckUnique(const std::vector<Resource>& resources, int id, int line, const std::string& what)
     {
         if (HasId(resources, id)) {
             throw ScriptError(line, what + " " + std::to_string(id) + " is defined twice");
         }
+    }
+
+    // A menu, dialog or string may come once in each language.
+    template <typename Resource>
+    void CheckUniqueInLanguage(const std::vector<Resource>& resources, int id, int line, const std::string& what) const
+    {
+        const bool taken = std::any_of(resources.begin(), resources.end(), [&](const Resource& resource) {
+            return resource.id == id && resource.language == language_;
+        });
+        if (taken) {
+            throw ScriptError(line, what + " " + std::to_string(id) + " is defined twice");
+        }
+    }
+
+    // LANGUAGE primary, sublanguage: the language of the resources that follow, as a language id
+    // (the primary language in the low ten bits, the sublanguage above).
+    void ParseLanguage()
+    {
+        const auto part = [this](std::span<const NamedValue> names, const char* what) {
+            if (current_.kind == TokenKind::Number) {
+                return ExpectInteger(0, 0x3FF, what);
+            }
+            const NamedValue* named = current_.kind == TokenKind::Name ? FindName(names, current_.text) : nullptr;
+            if (named == nullptr) {
+                Fail(what);
+            }
+            Advance();
+            return static_cast<int>(named->value);
+        };
+        const int primary = part(kPrimaryLanguageNames, "a language");
+        ExpectComma();
+        const int sublanguage = part(kSublanguageNames, "a sublanguage");
+        language_ = static_cast<std::uint16_t>(primary | (sublanguage << 10));
     }
 
     // A style expression: names and numbers joined by '|', each of which may be preceded by NOT
@@ -584,15 +636,15 @@ private:
             const int id = ExpectInteger(0, 0xFFFF, "a string id");
             Accept(TokenKind::Comma);
             std::string text = ExpectString("the string's text");
-            CheckUnique(script_.strings, id, line, "string");
-            script_.strings.push_back({id, std::move(text)});
+            CheckUniqueInLanguage(script_.strings, id, line, "string");
+            script_.strings.push_back({id, std::move(text), language_});
         }
     }
 
     void ParseMenu(int id, int line)
     {
-        CheckUnique(script_.menus, id, line, "menu");
-        Menu menu{id, {}};
+        CheckUniqueInLanguage(script_.menus, id, line, "menu");
+        Menu menu{id, {}, language_};
         menu.items = ParseMenuItems();
         script_.menus.push_back(std::move(menu));
     }
@@ -673,8 +725,9 @@ private:
 
     void ParseDialog(int id, int line)
     {
-        CheckUnique(script_.dialogs, id, line, "dialog");
+        CheckUniqueInLanguage(script_.dialogs, id, line, "dialog");
         Dialog dialog{};
+        dialog.language = language_;
         dialog.id = id;
         dialog.x = ExpectCoordinate();
         ExpectComma();
@@ -927,6 +980,8 @@ private:
     Token current_;
     ResourceScript script_;
     std::vector<IconReference> iconReferences_;
+    // The language that a LANGUAGE statement set for the resources after it; neutral before one.
+    std::uint16_t language_ = 0;
 };
 
 } // namespace

@@ -140,12 +140,15 @@ private:
                     ", " + std::to_string(dialog.y) + ", " + std::to_string(dialog.cx) + ", " +
                     std::to_string(dialog.cy) + ", " + Literal(dialog.caption) + ", " + Literal(dialog.fontName) +
                     ", " + std::to_string(dialog.fontSize) + ", " +
-                    SpanOf(dialog.controls.empty(), ControlsName(dialog)) + "},\n";
+                    SpanOf(dialog.controls.empty(), ControlsName(dialog)) + ", " + Hex(dialog.language) + "},\n";
         }
         out_ += "};\n\n";
     }
 
-    static std::string ControlsName(const Dialog& dialog) { return "kDialog" + std::to_string(dialog.id) + "Controls"; }
+    static std::string ControlsName(const Dialog& dialog)
+    {
+        return "kDialog" + std::to_string(dialog.id) + "_" + std::to_string(dialog.language) + "Controls";
+    }
 
     // Writes the arrays of a menu's pop-ups before the array that refers to them.
     void WriteMenuItems(const std::vector<MenuEntry>& items, const std::string& arrayName)
@@ -177,12 +180,16 @@ private:
         }
         out_ += "constexpr ui::MenuTemplate kMenus[] = {\n";
         for (const Menu& menu : script_.menus) {
-            out_ += "    {" + std::to_string(menu.id) + ", " + SpanOf(menu.items.empty(), MenuItemsName(menu)) + "},\n";
+            out_ += "    {" + std::to_string(menu.id) + ", " + SpanOf(menu.items.empty(), MenuItemsName(menu)) + ", " +
+                    Hex(menu.language) + "},\n";
         }
         out_ += "};\n\n";
     }
 
-    static std::string MenuItemsName(const Menu& menu) { return "kMenu" + std::to_string(menu.id) + "Items"; }
+    static std::string MenuItemsName(const Menu& menu)
+    {
+        return "kMenu" + std::to_string(menu.id) + "_" + std::to_string(menu.language) + "Items";
+    }
 
     void WriteAccelerators()
     {
@@ -220,7 +227,8 @@ private:
         }
         out_ += "constexpr ui::StringEntry kStrings[] = {\n";
         for (const StringEntry& entry : script_.strings) {
-            out_ += "    {" + std::to_string(entry.id) + ", " + Literal(entry.text) + "},\n";
+            out_ +=
+                "    {" + std::to_string(entry.id) + ", " + Literal(entry.text) + ", " + Hex(entry.language) + "},\n";
         }
         out_ += "};\n\n";
     }

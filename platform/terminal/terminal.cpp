@@ -11,6 +11,7 @@
 
 #include "platform/dos/code_page.h"
 #include "platform/dos/terminal_text.h"
+#include "platform/language/user_text.h"
 
 namespace terminal {
 
@@ -121,8 +122,9 @@ std::optional<std::string> Terminal::Ask(std::string_view question)
     }
 }
 
-std::string Shown(std::string_view text)
+std::string Shown(std::string_view japanese)
 {
+    const std::string text = language::UserText(japanese);
     std::string safe;
     for (std::size_t start = 0; start <= text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -133,6 +135,11 @@ std::string Shown(std::string_view text)
         start = end + 1;
     }
     return dos::Cp932ToLocale(safe);
+}
+
+std::string InUserLanguage(std::string_view japanese)
+{
+    return dos::Cp932ToLocale(language::UserText(japanese));
 }
 
 int DisplayWidth(std::string_view text)

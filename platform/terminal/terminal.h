@@ -36,10 +36,14 @@ private:
     bool statusShown_ = false;
 };
 
-// A text of the program (code page 932) as the terminal shows it: in the locale's character set,
-// each control byte of the names in it shown as "?", so that no name moves the cursor or retitles
-// the window; its line breaks stay.
-std::string Shown(std::string_view text);
+// A text of the program (code page 932) as the terminal shows it: in the user's language and the
+// locale's character set, each control byte of the names in it shown as "?", so that no name moves
+// the cursor or retitles the window; its line breaks stay.
+std::string Shown(std::string_view japanese);
+
+// A text of the program (code page 932) in the user's language and the locale's character set,
+// every byte otherwise as it is: for prompts and status lines that the program composes itself.
+std::string InUserLanguage(std::string_view japanese);
 
 // The columns the text takes on a terminal (double-width characters count two), in the locale.
 int DisplayWidth(std::string_view text);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/dos/code_page.h"
+#include "platform/language/user_text.h"
 #include "platform/ui/services.h"
 #include "platform/ui/window_system.h"
 
@@ -86,7 +87,7 @@ int TerminalScreen::Ask(std::string_view text, ui::UINT type)
     std::string choices;
     for (const int id : buttons) {
         if (const ButtonKey* button = KeyOf(id)) {
-            choices += (choices.empty() ? "[" : " [") + std::string(button->label) + "]";
+            choices += (choices.empty() ? "[" : " [") + language::UserText(button->label) + "]";
         }
     }
     const std::string question = Shown(text) + "\n" + dos::Cp932ToLocale(choices + " > ");

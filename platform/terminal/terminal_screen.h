@@ -78,6 +78,9 @@ public:
     }
     void SetCurSel(ui::HWND /*dialog*/, int /*id*/, int /*index*/) override {}
 
+    // Its texts reach the terminal through Shown and InUserLanguage, which put them in the user's
+    // language; the run is followed on the program's own texts.
+    bool TranslatesTexts() const override { return true; }
     int MessageBox(ui::HWND owner, std::string_view text, std::string_view caption, ui::UINT type) override;
     void MessageBeep(ui::UINT /*type*/) override {}
     std::optional<std::string> GetFileName(const ui::FileDialogRequest& request) override

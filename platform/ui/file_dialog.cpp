@@ -111,10 +111,13 @@ int CFileDialog::DoModal()
         FileDialogRequest request;
         request.save = !m_bOpenFileDialog;
         request.owner = owner;
-        request.title = title;
+        request.title = WindowSystem::Current().ForScreen(title);
         request.initialFileName = m_szFileName;
         request.initialDirectory = m_ofn.lpstrInitialDir;
         request.filters = m_ofn.filters;
+        for (FileFilter& filter : request.filters) {
+            filter.name = WindowSystem::Current().ForScreen(filter.name);
+        }
         request.defaultExtension = m_ofn.lpstrDefExt;
         path = system.GetScreen().GetFileName(request);
     }
@@ -135,7 +138,7 @@ std::optional<std::string> CFileDialog::ChooseDirectory(HWND owner, const std::s
 {
     DirectoryRequest request;
     request.owner = owner;
-    request.title = title;
+    request.title = WindowSystem::Current().ForScreen(title);
     request.initialDirectory = m_ofn.lpstrInitialDir;
     request.fileName = m_szFileName;
     std::optional<std::string> directory = WindowSystem::Current().GetScreen().ChooseDirectory(request);

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "platform/dos/file_io.h"
+#include "platform/language/user_text.h"
 #include "platform/ui/services.h"
 #include "platform/ui/window_system.h"
 
@@ -30,6 +31,21 @@ std::optional<std::string> ReadHelpFile(std::string_view path)
     return contents;
 }
 
+// The help in the user's language: in English the file beside the help file with ".EN" before its
+// extension (PARVOLIN.EN.HLP beside PARVOLIN.HLP), where there is one.
+std::optional<std::string> ReadHelpInUserLanguage(std::string_view helpFile)
+{
+    // A '.' is never the second byte of a double-byte character, so the last one ends the name.
+    const std::size_t dot = helpFile.rfind('.');
+    if (language::CurrentLanguage() == language::Language::English && dot != std::string_view::npos) {
+        const std::string english = std::string(helpFile.substr(0, dot)) + ".EN" + std::string(helpFile.substr(dot));
+        if (std::optional<std::string> contents = ReadHelpFile(english)) {
+            return contents;
+        }
+    }
+    return ReadHelpFile(helpFile);
+}
+
 } // namespace
 
 int WinHelp(HWND hwnd, std::string_view helpFile, UINT command, std::uintptr_t /*data*/)
@@ -41,13 +57,12 @@ int WinHelp(HWND hwnd, std::string_view helpFile, UINT command, std::uintptr_t /
         return 0;
     }
     Screen& screen = WindowSystem::Current().GetScreen();
-    std::optional<std::string> contents = ReadHelpFile(helpFile);
+    std::optional<std::string> contents = ReadHelpInUserLanguage(helpFile);
     if (!contents) {
-        screen.MessageBox(hwnd, "ﾍﾙﾌﾟ ﾌｧｲﾙ " + std::string(helpFile) + " を開けません。", "ﾍﾙﾌﾟ",
-                          MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(hwnd, "ﾍﾙﾌﾟ ﾌｧｲﾙ " + std::string(helpFile) + " を開けません。", "ﾍﾙﾌﾟ", MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
-    screen.ShowHelp(hwnd, WindowSystem::Current().Title() + " ヘルプ", *contents);
+    screen.ShowHelp(hwnd, WindowSystem::Current().ForScreen(WindowSystem::Current().Title() + " ヘルプ"), *contents);
     return 1;
 }
 

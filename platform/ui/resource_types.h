@@ -55,6 +55,12 @@ inline constexpr std::uint32_t CBS_OWNERDRAWFIXED = 0x10;
 inline constexpr std::uint32_t CBS_SORT = 0x100;
 inline constexpr std::uint32_t CBS_HASSTRINGS = 0x200;
 
+// Language ids of menus, dialogs and strings, as a script's LANGUAGE statement gives them: one id
+// may come once in each language, and a lookup takes the user's language before any other.
+inline constexpr std::uint16_t kLanguageNeutral = 0x0000;
+inline constexpr std::uint16_t kLanguageEnglish = 0x0409;
+inline constexpr std::uint16_t kLanguageJapanese = 0x0411;
+
 enum class ControlClass : std::uint8_t {
     Button,
     Static,
@@ -88,6 +94,7 @@ struct DialogTemplate {
     std::string_view fontName;
     int fontSize;
     std::span<const ControlTemplate> controls;
+    std::uint16_t language = kLanguageNeutral;
 };
 
 enum class MenuItemKind : std::uint8_t {
@@ -107,6 +114,7 @@ struct MenuItem {
 struct MenuTemplate {
     int id;
     std::span<const MenuItem> items;
+    std::uint16_t language = kLanguageNeutral;
 };
 
 // Accelerator flags.
@@ -135,6 +143,7 @@ struct AcceleratorTable {
 struct StringEntry {
     int id;
     std::string_view text;
+    std::uint16_t language = kLanguageNeutral;
 };
 
 struct VersionString {

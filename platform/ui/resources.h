@@ -5,7 +5,8 @@
 #include "platform/ui/resource_types.h"
 
 // Lookups of one resource by id in a resource set. Each returns null (or an empty text) when the
-// set holds no such resource.
+// set holds no such resource. Dialogs, menus and strings come in the user's language (language::
+// CurrentLanguage) where the set has it, and otherwise in the first language the set gives them.
 
 namespace ui {
 

@@ -109,6 +109,11 @@ class Screen {
 public:
     virtual ~Screen() = default;
 
+    // True for a screen that puts the program's texts into the user's language itself, where it
+    // shows them (the terminal's, which reads the program's own texts to follow a run); the window
+    // system gives every other screen its texts in the user's language already.
+    virtual bool TranslatesTexts() const { return false; }
+
     // Where the user's input goes; called once, before the first window is created.
     void Connect(ScreenInput& input) { input_ = &input; }
 

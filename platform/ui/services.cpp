@@ -141,7 +141,8 @@ LRESULT DispatchMessage(const MSG& msg)
 
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type)
 {
-    return TheScreen().MessageBox(Exists(owner) ? owner : kNoWindow, text, caption, type);
+    return TheScreen().MessageBox(Exists(owner) ? owner : kNoWindow, WindowSystem::Current().ForScreen(text),
+                                  WindowSystem::Current().ForScreen(caption), type);
 }
 
 std::span<const int> MessageBoxButtons(UINT type)
@@ -185,7 +186,7 @@ void MessageBeep(UINT type)
 
 void ShowNotice(std::string_view text)
 {
-    TheScreen().ShowNotice(WindowSystem::Current().Title(), text);
+    TheScreen().ShowNotice(WindowSystem::Current().Title(), WindowSystem::Current().ForScreen(text));
 }
 
 int ComboBoxGetCount(HWND dialog, int id)

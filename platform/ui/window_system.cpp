@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/language/user_text.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
 
@@ -58,7 +59,10 @@ HWND WindowSystem::CreateFrameWindow(CWnd& window, const FrameDescription& frame
     state.menu = frame.menu;
     state.accelerators = frame.accelerators;
     HWND hwnd = Register(window, std::move(state));
-    screen_.CreateFrameWindow(hwnd, frame);
+    const std::string caption = ForScreen(frame.caption);
+    FrameDescription shown = frame;
+    shown.caption = caption;
+    screen_.CreateFrameWindow(hwnd, shown);
     return hwnd;
 }
 
@@ -76,6 +80,11 @@ HWND WindowSystem::CreateDialogWindow(CWnd& window, const DialogTemplate& dialog
     HWND hwnd = Register(window, std::move(state));
     screen_.CreateDialogWindow(hwnd, dialog, owner);
     return hwnd;
+}
+
+std::string WindowSystem::ForScreen(std::string_view text) const
+{
+    return screen_.TranslatesTexts() ? std::string(text) : language::UserText(text);
 }
 
 CWnd* WindowSystem::FromHandle(HWND hwnd) const
@@ -179,7 +188,7 @@ void WindowSystem::SetWindowText(HWND hwnd, std::string_view text)
         return;
     }
     // The screen still shows the old caption, by which it may name the window.
-    screen_.SetWindowText(hwnd, text);
+    screen_.SetWindowText(hwnd, ForScreen(text));
     window->caption = text;
 }
 
@@ -230,7 +239,7 @@ void WindowSystem::SetDlgItemText(HWND dialog, int id, std::string_view text)
         return;
     }
     control->text = text;
-    screen_.SetDlgItemText(dialog, id, text);
+    screen_.SetDlgItemText(dialog, id, ForScreen(text));
 }
 
 std::string WindowSystem::GetDlgItemText(HWND dialog, int id) const
@@ -317,7 +326,7 @@ void WindowSystem::SetItemTip(HWND dialog, int id, int index, std::string_view t
 {
     const ControlState* control = FindControl(dialog, id);
     if (control != nullptr && control->IsList() && index >= 0 && index < static_cast<int>(control->items.size())) {
-        screen_.SetItemTip(dialog, id, index, tip, fixedDrive);
+        screen_.SetItemTip(dialog, id, index, ForScreen(tip), fixedDrive);
     }
 }
 

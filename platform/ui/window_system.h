@@ -64,6 +64,10 @@ public:
     const std::vector<HWND>& ZOrder() const { return zOrder_; }
     // The window and then the pages inside it (the form view in the main frame).
     std::vector<HWND> WindowAndPages(HWND hwnd) const;
+    // A text of the program as the screen is to get it: in the user's language, unless the screen
+    // translates texts itself.
+    std::string ForScreen(std::string_view text) const;
+
     // The topmost visible top-level window with this caption, or 0.
     HWND FindWindow(std::string_view caption) const;
 

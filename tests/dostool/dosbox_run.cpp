@@ -26,12 +26,13 @@ std::string DosboxTimeoutSeconds()
 
 } // namespace
 
-DosboxRunner::DosboxRunner(fs::path work, const fs::path& kvtExe)
-    : work_(std::move(work)), dosbox_(FindOnPath("dosbox"))
+DosboxRunner::DosboxRunner(fs::path work, const fs::path& kvtExe, CodePage codePage)
+    : work_(std::move(work)), dosbox_(FindOnPath("dosbox")), codePage_(codePage)
 {
     fs::create_directories(tools());
     fs::create_directories(Destination());
     fs::copy_file(kvtExe, tools() / "KVT.EXE", fs::copy_options::overwrite_existing);
+    fs::copy_file(CODE_PAGE_932_COM, tools() / "CP932.COM", fs::copy_options::overwrite_existing);
 }
 
 DosboxResult DosboxRunner::Run(const std::vector<std::string>& mounts, const std::string& tail, const std::string& keys,
@@ -57,6 +58,9 @@ DosboxResult DosboxRunner::Run(const std::vector<std::string>& mounts, const std
     }
     autoexec += "a:\n";
     autoexec += "cd " + startIn + "\n";
+    if (codePage_ == CodePage::Japanese) {
+        autoexec += "c:\\CP932.COM\n";
+    }
     autoexec += typist;
     autoexec += "c:\\KVT.EXE " + tail + input + " > c:\\CONSOLE.TXT\n";
     // A goto ladder: "if errorlevel ... echo >file" would create the file even when false.

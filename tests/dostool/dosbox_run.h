@@ -29,8 +29,13 @@ struct DosboxResult {
 
 class DosboxRunner {
 public:
+    // The code page that the tool finds: 932 through a resident double of INT 21h function 6601h
+    // (DOSBox cannot switch to it), or DOSBox's own (437).
+    enum class CodePage { Japanese, DosboxOwn };
+
     // work: a scratch directory of the caller's; kvtExe: the DOS build.
-    DosboxRunner(std::filesystem::path work, const std::filesystem::path& kvtExe);
+    DosboxRunner(std::filesystem::path work, const std::filesystem::path& kvtExe,
+                 CodePage codePage = CodePage::Japanese);
 
     // Empty when dosbox is not installed.
     const std::filesystem::path& Dosbox() const { return dosbox_; }
@@ -49,6 +54,7 @@ private:
 
     std::filesystem::path work_;
     std::filesystem::path dosbox_;
+    CodePage codePage_;
 };
 
 } // namespace kvt_test

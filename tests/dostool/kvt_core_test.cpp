@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -127,6 +128,8 @@ const kvt::KvtSystem kFakeSystem = {
     nullptr,
     nullptr,
     nullptr,
+    nullptr,
+    // No code page service: the console shows code page 932, the tool speaks Japanese.
     nullptr,
 };
 
@@ -271,6 +274,42 @@ TEST_P(KvtCoreTest, ShowsTheDialogueAndKeepsWhatWasWritten)
 
 INSTANTIATE_TEST_SUITE_P(Cases, KvtCoreTest, ::testing::ValuesIn(kCoreCases),
                          [](const ::testing::TestParamInfo<CoreCase>& info) { return info.param.name; });
+
+// The console's code page chooses the language: under 932 the dialogue above, under any other
+// English in plain ASCII. At the newer-version question the kana key "ﾝ" (0xDD) says yes only
+// under 932, where the Japanese keyboard has it; "y" says yes under either.
+TEST(KvtCoreCodePage, EnglishInAsciiAndTheKanaYesOnlyUnderCodePage932)
+{
+    struct Row {
+        std::uint16_t codePage;
+        char versionKey;
+        int status;
+    };
+    for (const Row& row : {Row{932, '\xDD', 0}, Row{437, '\xDD', 1}, Row{437, 'y', 0}, Row{850, 'Y', 0}}) {
+        SCOPED_TRACE(testing::Message() << "code page " << row.codePage << " key " << int(row.versionKey & 0xFF));
+        fake = Fake{};
+        fake.keys = std::string(" ") + row.versionKey;
+        fake.files["A:\\VARNO.$$$"].bytes = Record("DATA.BIN", 1, true, kPieceLength, 112);
+        fake.files["A:\\DATA.BIN"].bytes = kPiece;
+        kvt::KvtSystem system = kFakeSystem;
+        static std::uint16_t codePage;
+        codePage = row.codePage;
+        system.activeCodePage = [] { return codePage; };
+        const char* argv[] = {"KVT", "D:\\"};
+
+        EXPECT_EQ(kvt::RunKvt(system, 2, argv), row.status);
+        const bool ascii =
+            std::ranges::all_of(fake.console, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        EXPECT_EQ(ascii, row.codePage != 932) << fake.console;
+        if (row.codePage != 932) {
+            EXPECT_NE(fake.console.find("The copied file was made by a newer version than this one."),
+                      std::string::npos)
+                << fake.console;
+        } else {
+            EXPECT_EQ(fake.console.find(VersionQuestion()), Banner().size() + kDiskOne.size()) << fake.console;
+        }
+    }
+}
 
 TEST(KvtCoreDate, TheOutputGetsDiskOnesDateOrZeroWhenItCouldNotBeRead)
 {

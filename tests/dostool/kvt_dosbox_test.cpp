@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -316,3 +317,31 @@ TEST_F(KvtDosboxTest, RefusesAnArgumentLongerThanItsArea)
 }
 
 } // namespace
+
+// Under DOSBox's own code page (437) the tool speaks English in plain ASCII, readable on any DOS;
+// the restore is the same.
+TEST(KvtDosboxCodePage, SpeaksPlainEnglishUnderDosboxsOwnCodePage)
+{
+    TemporaryDirectory work;
+    const DosboxRunner runner(work.path(), KVT_DOS_EXE, DosboxRunner::CodePage::DosboxOwn);
+    if (runner.Dosbox().empty()) {
+        GTEST_SKIP() << "dosbox is not installed, so the DOS build cannot be run";
+    }
+    const TwoDiskSet set;
+    WriteDisk(work.path() / "disk1", Record("DATA.BIN", 1, false, set.length()), "DATA.BIN", set.first);
+    WriteDisk(work.path() / "disk2", Record("DATA.BIN", 2, true, set.length()), "DATA.BIN", set.second);
+
+    const DosboxResult result = runner.Run({"mount a \"" + (work.path() / "disk1").string() + "\"",
+                                            "mount b \"" + (work.path() / "disk2").string() + "\""},
+                                           "d:\\", " b   ");
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadWholeFile(runner.Destination() / "DATA.BIN"), set.first + set.second);
+    EXPECT_TRUE(std::ranges::all_of(result.console, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << result.console;
+    for (const char* said :
+         {"KVT  Restore tool for multi-volume copies", "Drive A: needs disk 1.", "Drive A: needs disk 2.",
+          "Drive b: needs disk 2.", "Restoring the file [b:\\DATA.BIN]."}) {
+        EXPECT_NE(result.console.find(said), std::string::npos) << said << " is not in:\n" << result.console;
+    }
+}

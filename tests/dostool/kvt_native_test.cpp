@@ -607,3 +607,31 @@ TEST_F(KvtNativeTerminalTest, TakesKeysWithoutEnterAndEchoesThem)
 }
 
 } // namespace
+
+// The native tool speaks the locale's language: Japanese in a Japanese locale, English (plain
+// ASCII) in any other, C included.
+TEST(KvtNativeLanguage, SpeaksTheLocalesLanguage)
+{
+    struct Row {
+        const char* lang;
+        std::string said;
+    };
+    const Row rows[] = {
+        {"C", "\nKVT  Restore tool for multi-volume copies  Ver1.0  \n\n\n      Unlike a backup command"},
+        {"en_GB.UTF-8", "\nKVT  Restore tool for multi-volume copies  Ver1.0  \n"},
+        {"ja_JP.UTF-8", Banner() + "\n\n      待避されたファイルは"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.lang);
+        TemporaryDirectory work;
+        WriteWholeFile(work.path() / "keys", "");
+        const int status =
+            RunProgram({KVT_NATIVE_EXE, "/?"}, work.path(),
+                       {"PARVOLIN_LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE=", std::string("LANG=") + row.lang},
+                       work.path() / "keys", work.path() / "console");
+        EXPECT_EQ(status, 0);
+        const std::optional<std::string> console = dos::Utf8ToCp932(ReadWholeFile(work.path() / "console"));
+        ASSERT_TRUE(console.has_value());
+        EXPECT_EQ(console->substr(0, row.said.size()), row.said);
+    }
+}

@@ -1,5 +1,7 @@
 #include "tests/support/qt_harness.h"
 
+#include "platform/ui/resources.h"
+
 #include <QDialog>
 #include <QDir>
 #include <QPixmap>
@@ -41,9 +43,9 @@ constexpr int kSafetyMilliseconds = 5000;
 
 const ui::DialogTemplate& ProgramDialog(int id)
 {
-    for (const ui::DialogTemplate& dialog : res::ProgramResources().dialogs)
-        if (dialog.id == id)
-            return dialog;
+    // In the language in use, as the program finds it.
+    if (const ui::DialogTemplate* dialog = ui::FindDialogTemplate(res::ProgramResources(), id))
+        return *dialog;
     ADD_FAILURE() << "no dialog template " << id;
     return res::ProgramResources().dialogs.front();
 }
@@ -56,9 +58,7 @@ ui::FrameDescription ProgramFrame()
     frame.style = ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME | ui::WS_MINIMIZEBOX;
     frame.width = 230;
     frame.height = 270;
-    for (const ui::MenuTemplate& menu : resources.menus)
-        if (menu.id == 2)
-            frame.menu = &menu;
+    frame.menu = ui::FindMenu(resources, 2);
     for (const ui::AcceleratorTable& table : resources.accelerators)
         if (table.id == 2)
             frame.accelerators = &table;

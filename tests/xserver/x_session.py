@@ -301,10 +301,14 @@ class XSession:
     # The program: drives as a map, the executable copied onto the fixed drive C, which is where
     # it keeps its settings. Each drive is (directory, capacity) or (directory, capacity, words),
     # the words ("stack") standing before the capacity on the drive's line.
-    def start_program(self, drives):
+    def start_program(self, drives, environment=None):
         root = os.path.join(self.directory, "c")
         os.makedirs(root, exist_ok=True)
         shutil.copy(self.program, os.path.join(root, "PARVOLIN.EXE"))
+        # The English catalogue, where the program looks for it beside itself.
+        catalogue = os.path.join("share", "locale", "en", "LC_MESSAGES", "parvolin.mo")
+        os.makedirs(os.path.dirname(os.path.join(root, catalogue)), exist_ok=True)
+        shutil.copy(os.path.join(os.path.dirname(self.program), catalogue), os.path.join(root, catalogue))
         lines = ["C %s fixed" % root]
         for letter, (directory, capacity, *words) in drives.items():
             os.makedirs(directory, exist_ok=True)
@@ -313,6 +317,7 @@ class XSession:
         with open(map_file, "w") as out:
             out.write("\n".join(lines) + "\n")
         env = dict(self.env, PARVOLIN_DRIVES=map_file, QT_QPA_PLATFORM="xcb")
+        env.update(environment or {})
         self.program_process = self._spawn([os.path.join(root, "PARVOLIN.EXE")], cwd=root, env=env,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.main_window = self.wait_for_window("Parvolin").window

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/dos/code_page.h"
+#include "platform/language/user_text.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/screen_text.h"
 #include "tests/support/qt_harness.h"
@@ -90,9 +91,13 @@ void ExpectProgramLook(QWidget* window, const QString& name)
     }
 }
 
+// The pictures of one language: the Japanese ones are named <theme>-<window>, the English ones
+// en-<theme>-<window>.
+QString picturePrefix;
+
 void Picture(const QString& theme, QWidget* window, const QString& name)
 {
-    EXPECT_FALSE(SavePicture(window, theme + u'-' + name).isEmpty()) << name.toStdString();
+    EXPECT_FALSE(SavePicture(window, picturePrefix + theme + u'-' + name).isEmpty()) << name.toStdString();
     ExpectProgramLook(window, theme + u'-' + name);
 }
 
@@ -107,7 +112,13 @@ std::vector<int> ButtonOrder(QMessageBox* box)
     return ids;
 }
 
-TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme)
+// The program's text as the window system hands it to the screen, in the language in use.
+std::string Shown(const std::string& cp932)
+{
+    return language::UserText(cp932);
+}
+
+void EveryWindowUnderALightAndADarkDesktopTheme()
 {
     ::test::TempDrives drives({{'A', "removable", 1457664}, {'B', "removable"}, {'C', "fixed"}});
     // A run under a dark platform theme proves that the theme was loaded.
@@ -141,14 +152,15 @@ TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme)
                 for (const char* entry : {"[-a-]", "[-b-]", "[-c-]"}) {
                     screen.InsertString(kDialog, combo, index, entry);
                     // As the drive list describes its drives: C: is the fixed one.
-                    screen.SetItemTip(kDialog, combo, index, kDriveTips[index], index == 2);
+                    screen.SetItemTip(kDialog, combo, index, Shown(kDriveTips[index]), index == 2);
                     ++index;
                 }
                 screen.SetCurSel(kDialog, combo, 0);
             }
             // A path too long for its line: it shows shortened, keeping the file name.
             screen.SetDlgItemText(kDialog, 131, "C:\\DATA\\ARCHIVE\\2001\\PROJECTS\\PARVOLIN\\\x95\x9c\x8c\xb3.DAT");
-            screen.SetDlgItemText(kDialog, 132, "\x82\xb1\x82\xcc\xc3\xde\xa8\xbd\xb8: 42 %  \x91\x53\x91\xcc: 21 %");
+            screen.SetDlgItemText(kDialog, 132,
+                                  Shown("\x82\xb1\x82\xcc\xc3\xde\xa8\xbd\xb8: 42 %  \x91\x53\x91\xcc: 21 %"));
             QWidget* widget = screen.Widget(kDialog);
             ASSERT_TRUE(ShowAndActivate(widget));
             Picture(theme, widget, QStringLiteral("dialog-%1").arg(id));
@@ -156,7 +168,7 @@ TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme)
                 // The fixed drive carries the mark; every entry says what its drive is.
                 EXPECT_FALSE(drives->itemIcon(2).isNull());
                 EXPECT_TRUE(drives->itemIcon(0).isNull());
-                EXPECT_EQ(drives->itemData(0, Qt::ToolTipRole).toString(), ToQString(kDriveTips[0]));
+                EXPECT_EQ(drives->itemData(0, Qt::ToolTipRole).toString(), ToQString(Shown(kDriveTips[0])));
                 EXPECT_EQ(drives->toolTip(), drives->itemData(0, Qt::ToolTipRole).toString());
                 drives->showPopup();
                 Picture(theme, drives->view()->window(), QStringLiteral("drive-list"));
@@ -179,9 +191,9 @@ TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme)
                         });
             // ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞのﾌｧｲﾙをすべて消去します。よろしいですか？
             screen.MessageBox(kFrame,
-                              "\xba\xcb\xdf\xb0\x90\xe6\xc4\xde\xd7\xb2\xcc\xde\x82\xcc\xcc\xa7\xb2\xd9\x82"
-                              "\xf0\x82\xb7\x82\xd7\x82\xc4\x8f\xc1\x8b\x8e\x82\xb5\x82\xdc\x82\xb7\x81\x42"
-                              "\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x82\xa9\x81\x48",
+                              Shown("\xba\xcb\xdf\xb0\x90\xe6\xc4\xde\xd7\xb2\xcc\xde\x82\xcc\xcc\xa7\xb2\xd9\x82"
+                                    "\xf0\x82\xb7\x82\xd7\x82\xc4\x8f\xc1\x8b\x8e\x82\xb5\x82\xdc\x82\xb7\x81\x42"
+                                    "\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x82\xa9\x81\x48"),
                               "Parvolin", type);
         }
         WhenVisible([] { return VisibleTopLevel<QFileDialog>(); },
@@ -194,7 +206,7 @@ TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme)
         request.initialDirectory = "C:\\";
         screen.GetFileName(request);
         // Parvolin ヘルプ, with a heading and a paragraph broken over two lines in the file.
-        screen.ShowHelp(kFrame, "Parvolin \x83\x77\x83\x8b\x83\x76",
+        screen.ShowHelp(kFrame, Shown("Parvolin \x83\x77\x83\x8b\x83\x76"),
                         "\x81\xa1 \x83\x52\x83\x73\x81\x5b\r\n1. \x81\x75\x83\x52\x83\x73\x81\x5b\x81\x76"
                         "\x83\x7b\x83\x5e\x83\x93\x82\xf0\x89\x9f\x82\xb5\x81\x41\r\n   \x83\x52\x83\x73"
                         "\x81\x5b\x82\xb7\x82\xe9\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x91\x49\x82\xd1"
@@ -204,6 +216,23 @@ TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme)
         Picture(theme, help, QStringLiteral("help-window"));
     }
     QApplication::setPalette(DesktopPalette());
+}
+
+TEST(Pictures, EveryWindowUnderALightAndADarkDesktopTheme)
+{
+    EveryWindowUnderALightAndADarkDesktopTheme();
+}
+
+// The same windows in English: the English templates and menu, and the texts through the catalogue.
+TEST(Pictures, EveryWindowInEnglish)
+{
+    const std::optional<language::Catalogue> catalogue = language::Catalogue::Load(PARVOLIN_CATALOGUE);
+    ASSERT_TRUE(catalogue.has_value());
+    language::UseLanguage(language::Language::English, &*catalogue);
+    picturePrefix = QStringLiteral("en-");
+    EveryWindowUnderALightAndADarkDesktopTheme();
+    picturePrefix.clear();
+    language::UseLanguage(language::Language::Japanese, nullptr);
 }
 
 } // namespace

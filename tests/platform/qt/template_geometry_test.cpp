@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "platform/qt/screen_text.h"
@@ -202,19 +203,27 @@ TEST(TemplateGeometry, EveryTemplateBuildsItsControlsWhereItsDialogUnitsPutThem)
     }
 }
 
-// What a template's statics and lists give a reader: every static shows its whole template text
-// within its control (one line where it is one line high), each drop-down list is named after its
-// label (the one label that stands for it) and tells its entry as its value, no static stands for
-// a button or a check box, and a screen reader meets the controls in template order.
+// What a template's statics and lists give a reader, in both languages: every static shows its
+// whole template text within its control (one line where it is one line high), each drop-down list
+// is named after its label (the one label that stands for it) and tells its entry as its value, no
+// static stands for a button or a check box, and a screen reader meets the controls in template
+// order.
 TEST(TemplateGeometry, StaticsShowTheirWholeTextListsAreNamedAndReadInTemplateOrder)
 {
-    const std::map<std::pair<int, int>, std::u16string> names = {
-        {{103, 107}, u"ｺﾋﾟｰ先ﾒﾃﾞｨｱのﾄﾞﾗｲﾌﾞ"},
-        {{1538, 117}, u"ｺﾋﾟｰ先ﾒﾃﾞｨｱのﾄﾞﾗｲﾌﾞ"},
-        {{104, 109}, u"復元もとﾄﾞﾗｲﾌﾞを指定して下さい。"},
-        {{1537, 112}, u"指定のﾄﾞﾗｲﾌﾞにﾃﾞｨｽｸをｾｯﾄしてください。"},
-        {{1536, 1137}, u"ドライブ(V):"},
-        {{1536, 1136}, u"ファイルの種類(T):"},
+    // Both languages' templates: each dialog's id, its language and a list's id.
+    const std::map<std::tuple<int, std::uint16_t, int>, std::u16string> names = {
+        {{103, ui::kLanguageJapanese, 107}, u"ｺﾋﾟｰ先ﾒﾃﾞｨｱのﾄﾞﾗｲﾌﾞ"},
+        {{1538, ui::kLanguageJapanese, 117}, u"ｺﾋﾟｰ先ﾒﾃﾞｨｱのﾄﾞﾗｲﾌﾞ"},
+        {{104, ui::kLanguageJapanese, 109}, u"復元もとﾄﾞﾗｲﾌﾞを指定して下さい。"},
+        {{1537, ui::kLanguageJapanese, 112}, u"指定のﾄﾞﾗｲﾌﾞにﾃﾞｨｽｸをｾｯﾄしてください。"},
+        {{1536, ui::kLanguageJapanese, 1137}, u"ドライブ(V):"},
+        {{1536, ui::kLanguageJapanese, 1136}, u"ファイルの種類(T):"},
+        {{103, ui::kLanguageEnglish, 107}, u"Destination drive:"},
+        {{1538, ui::kLanguageEnglish, 117}, u"Destination drive:"},
+        {{104, ui::kLanguageEnglish, 109}, u"Choose the drive to restore from."},
+        {{1537, ui::kLanguageEnglish, 112}, u"Insert the disk into the drive below."},
+        {{1536, ui::kLanguageEnglish, 1137}, u"Drives:"},
+        {{1536, ui::kLanguageEnglish, 1136}, u"List Files of Type:"},
     };
     for (const ui::DialogTemplate& dialog : res::ProgramResources().dialogs) {
         SCOPED_TRACE(testing::Message() << "template " << dialog.id);
@@ -240,7 +249,7 @@ TEST(TemplateGeometry, StaticsShowTheirWholeTextListsAreNamedAndReadInTemplateOr
             ASSERT_NE(control, nullptr);
             const auto labels = control->relations(QAccessible::Label);
             if (auto* list = qobject_cast<QComboBox*>(controls[i])) {
-                const auto name = names.find({dialog.id, item.id});
+                const auto name = names.find({dialog.id, dialog.language, item.id});
                 ASSERT_NE(name, names.end()) << "a list with no expected name";
                 // Named by its label, whatever entry it shows, which is its value.
                 list->addItem(QStringLiteral("[-a-]"));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,8 @@ const TemplateCase kTemplates[] = {
 
 TEST(ProgramResources, EveryTemplateWithItsCaptionSizeFontAndControls)
 {
-    EXPECT_EQ(Resources().dialogs.size(), std::size(kTemplates));
+    EXPECT_EQ(std::ranges::count(Resources().dialogs, ui::kLanguageJapanese, &ui::DialogTemplate::language),
+              std::ssize(kTemplates));
     for (const TemplateCase& expected : kTemplates) {
         SCOPED_TRACE("template " + std::to_string(expected.id));
         const ui::DialogTemplate* dialog = FindDialog(expected.id);
@@ -189,8 +191,9 @@ TEST(ProgramResources, ButtonKindsAndDriveLists)
 
 TEST(ProgramResources, MenuWithDualAccessKeys)
 {
-    ASSERT_EQ(Resources().menus.size(), 1u);
+    ASSERT_EQ(std::ranges::count(Resources().menus, ui::kLanguageJapanese, &ui::MenuTemplate::language), 1);
     const ui::MenuTemplate& menu = Resources().menus[0];
+    EXPECT_EQ(menu.language, ui::kLanguageJapanese);
     EXPECT_EQ(menu.id, 2);
 
     struct Item {
@@ -339,6 +342,104 @@ TEST(ProgramResources, IconOfTheAboutBox)
         EXPECT_LE(read32(at + 12) + read32(at + 8), image.size()) << "image " << entry;
     }
     EXPECT_EQ(sizes, (std::vector<int>{32, 16}));
+}
+
+// The English resources beside the Japanese ones. Each Japanese dialog, menu and string has an
+// English form: a dialog with the same style and the same controls (ids, kinds, styles, order), for
+// the dialog code finds its controls by id; a menu with the same commands in the same places. The
+// English texts are plain ASCII, and the access keys ('&') of each menu and dialog are unique.
+template <class T> const T* InEnglish(std::span<const T> items, int id)
+{
+    const auto found = std::ranges::find_if(
+        items, [id](const T& item) { return item.id == id && item.language == ui::kLanguageEnglish; });
+    return found == items.end() ? nullptr : &*found;
+}
+
+bool PlainAscii(std::string_view text)
+{
+    return std::ranges::all_of(text, [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\n'; });
+}
+
+// The access key of a label: the character after a single '&', upper-cased; 0 for none.
+char AccessKey(std::string_view text)
+{
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        if (text[at] == '&') {
+            if (text[at + 1] != '&') {
+                return static_cast<char>(std::toupper(static_cast<unsigned char>(text[at + 1])));
+            }
+            ++at;
+        }
+    }
+    return 0;
+}
+
+void ExpectUniqueKeys(const std::vector<std::string_view>& labels, const std::string& where)
+{
+    std::vector<char> keys;
+    for (std::string_view label : labels) {
+        if (const char key = AccessKey(label); key != 0) {
+            EXPECT_EQ(std::ranges::count(keys, key), 0) << where << ": access key " << key << " twice";
+            keys.push_back(key);
+        }
+    }
+}
+
+void ExpectEnglishMenu(std::span<const ui::MenuItem> japanese, std::span<const ui::MenuItem> english,
+                       const std::string& where)
+{
+    ASSERT_EQ(english.size(), japanese.size()) << where;
+    std::vector<std::string_view> labels;
+    for (std::size_t i = 0; i < japanese.size(); ++i) {
+        EXPECT_EQ(english[i].kind, japanese[i].kind) << where << " item " << i;
+        EXPECT_EQ(english[i].id, japanese[i].id) << where << " item " << i;
+        EXPECT_TRUE(PlainAscii(english[i].text)) << where << " item " << i;
+        labels.push_back(english[i].text);
+        ExpectEnglishMenu(japanese[i].items, english[i].items, where + " > " + std::string(english[i].text));
+    }
+    ExpectUniqueKeys(labels, where);
+}
+
+TEST(ProgramResources, EveryJapaneseResourceHasAnEnglishFormWithTheSameControls)
+{
+    for (const ui::DialogTemplate& japanese : Resources().dialogs) {
+        if (japanese.language != ui::kLanguageJapanese) {
+            continue;
+        }
+        SCOPED_TRACE("template " + std::to_string(japanese.id));
+        const ui::DialogTemplate* english = InEnglish(Resources().dialogs, japanese.id);
+        ASSERT_NE(english, nullptr);
+        EXPECT_EQ(english->style, japanese.style);
+        EXPECT_EQ(english->fontSize, japanese.fontSize);
+        EXPECT_TRUE(PlainAscii(english->caption));
+        ASSERT_EQ(english->controls.size(), japanese.controls.size());
+        std::vector<std::string_view> labels;
+        for (std::size_t i = 0; i < japanese.controls.size(); ++i) {
+            const ui::ControlTemplate& control = english->controls[i];
+            EXPECT_EQ(control.id, japanese.controls[i].id) << "control " << i;
+            EXPECT_EQ(control.controlClass, japanese.controls[i].controlClass) << "control " << i;
+            EXPECT_EQ(control.style, japanese.controls[i].style) << "control " << i;
+            EXPECT_TRUE(PlainAscii(control.text)) << "control " << i;
+            labels.push_back(control.text);
+        }
+        ExpectUniqueKeys(labels, "template " + std::to_string(japanese.id));
+    }
+    for (const ui::MenuTemplate& japanese : Resources().menus) {
+        if (japanese.language == ui::kLanguageJapanese) {
+            const ui::MenuTemplate* english = InEnglish(Resources().menus, japanese.id);
+            ASSERT_NE(english, nullptr) << "menu " << japanese.id;
+            ExpectEnglishMenu(japanese.items, english->items, "menu " + std::to_string(japanese.id));
+        }
+    }
+    for (const ui::StringEntry& japanese : Resources().strings) {
+        if (japanese.language == ui::kLanguageJapanese) {
+            const ui::StringEntry* english = InEnglish(Resources().strings, japanese.id);
+            ASSERT_NE(english, nullptr) << "string " << japanese.id;
+            // A document template string keeps its five parts.
+            EXPECT_EQ(std::ranges::count(english->text, '\n'), std::ranges::count(japanese.text, '\n'));
+            EXPECT_TRUE(PlainAscii(english->text)) << "string " << japanese.id;
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/language/user_text.h"
 #include "platform/script/script_screen.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/file_dialog.h"
@@ -105,6 +106,30 @@ TEST(Help, ShowsTheFileAtItsIndexOrSaysItIsMissing)
 
     EXPECT_EQ(ui::WinHelp(ui::kNoWindow, "C:\\TOOLS\\MISSING.HLP", ui::HELP_INDEX, 0), 0);
     EXPECT_TRUE(user.Finished());
+}
+
+// In English the English help beside the help file is shown, and the help file where there is none.
+TEST(Help, InEnglishTheEnglishHelpWhereThereIsOne)
+{
+    TempDrives drives{{'c', "fixed"}};
+    drives.Write('c', "TOOLS/PARVOLIN.HLP", "Parvolin ﾍﾙﾌﾟ\n");
+    drives.Write('c', "TOOLS/PARVOLIN.EN.HLP", "Parvolin Help\n");
+    drives.Write('c', "OTHER/PARVOLIN.HLP", "Parvolin ﾍﾙﾌﾟ\n");
+    script::ScriptedUser user;
+    Harness h(user);
+    language::UseLanguage(language::Language::English, nullptr);
+    const int english = ui::WinHelp(ui::kNoWindow, "C:\\TOOLS\\PARVOLIN.HLP", ui::HELP_INDEX, 0);
+    const std::string shown = h.screen.LastHelp();
+    const int fallback = ui::WinHelp(ui::kNoWindow, "C:\\OTHER\\PARVOLIN.HLP", ui::HELP_INDEX, 0);
+    const std::string fallbackShown = h.screen.LastHelp();
+    language::UseLanguage(language::Language::Japanese, nullptr);
+    ui::WinHelp(ui::kNoWindow, "C:\\TOOLS\\PARVOLIN.HLP", ui::HELP_INDEX, 0);
+
+    EXPECT_NE(english, 0);
+    EXPECT_EQ(shown, "Parvolin Help\n");
+    EXPECT_NE(fallback, 0);
+    EXPECT_EQ(fallbackShown, "Parvolin ﾍﾙﾌﾟ\n");
+    EXPECT_EQ(h.screen.LastHelp(), "Parvolin ﾍﾙﾌﾟ\n");
 }
 
 TEST(FileDialog, FilterSeparatorsInsideDoubleByteCharactersAreText)
