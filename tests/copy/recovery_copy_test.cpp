@@ -47,7 +47,7 @@ std::string Medium(int number)
 
 std::string RecoveryPrompt(int number, int count)
 {
-    return "回復用ﾃﾞｨｽｸ " + std::to_string(number) + "/" + std::to_string(count) + " を指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。";
+    return "回復用ﾃﾞｨｽｸ" + std::to_string(number) + "/" + std::to_string(count) + "をｾｯﾄして下さい。";
 }
 
 // Drive C holds the program and the file, S is a stack of media of the given capacity and T a
@@ -204,7 +204,7 @@ TEST(RecoveryCopy, TheRecoveryMediaFollowTheLastDataMediumAndRebuildItsGroup)
         for (int number = 1; number <= count; ++number) {
             expected.push_back("text \"" + std::string(kPrompt) + "\" -1 \"" + RecoveryPrompt(number, count) + "\"");
         }
-        EXPECT_EQ(run.LinesWith("回復用ﾃﾞｨｽｸ "), expected);
+        EXPECT_EQ(run.LinesWith("をｾｯﾄして下さい。"), expected);
         const std::vector<std::string> notices = run.Notices();
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].substr(0, notices[0].find('\n')),
@@ -320,10 +320,10 @@ TEST(RecoveryCopy, ASetOfMoreThan255MediaGetsTwoGroupsOnMediaWithRoom)
     run.PromptOn('T');
     run.Prompts(3);
     run.Run();
-    const std::vector<std::string> prompts = run.LinesWith("の回復用ﾃﾞｨｽｸ ");
+    const std::vector<std::string> prompts = run.LinesWith("の回復用ﾃﾞｨｽｸ");
     ASSERT_EQ(prompts.size(), 5u);
-    EXPECT_NE(prompts[0].find("ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸ 1/2 をｾｯﾄして下さい。"), std::string::npos);
-    EXPECT_NE(prompts[4].find("ｸﾞﾙｰﾌﾟ2/2の回復用ﾃﾞｨｽｸ 2/2 をｾｯﾄして下さい。"), std::string::npos);
+    EXPECT_NE(prompts[0].find("ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸ1/2をｾｯﾄして下さい。"), std::string::npos);
+    EXPECT_NE(prompts[4].find("ｸﾞﾙｰﾌﾟ2/2の回復用ﾃﾞｨｽｸ2/2をｾｯﾄして下さい。"), std::string::npos);
     run.ExpectWholeDataSet(300);
     test::ExpectRecoveryMedia(run.MediaOf('T', 301, 4), run.Facts(300, 2), run.source);
 }
