@@ -753,7 +753,7 @@ CopyRun::Next CopyRun::WriteRecoveryMedium(int group, int number)
         }
         return FinishRecoveryMedium(group, number);
     }
-    recovery::RecoveryStripes stripes(recoveryFacts_, group, number);
+    recovery::RecoveryStripes stripes(recoveryFacts_, group, number, number);
     SourceThroughHandle source(source_);
     while (!stripes.Finished()) {
         if (ProcessingCancelled(processing_)) {
@@ -779,7 +779,7 @@ CopyRun::Next CopyRun::ComputeHeldPieces(int group)
     const std::uint64_t length = recovery::RecoveryPieceLength(recoveryFacts_, group);
     heldGroup_ = 0;
     heldPieces_.resize(static_cast<std::size_t>(length) * static_cast<std::size_t>(count));
-    recovery::RecoveryStripes stripes(recoveryFacts_, group, count);
+    recovery::RecoveryStripes stripes(recoveryFacts_, group, 1, count);
     SourceThroughHandle source(source_);
     while (!stripes.Finished()) {
         if (ProcessingCancelled(processing_)) {

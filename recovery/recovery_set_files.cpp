@@ -72,7 +72,7 @@ bool WriteGroup(HostSource& source, const SetFacts& facts, int group,
             return false;
         }
     }
-    RecoveryStripes stripes(facts, group, count);
+    RecoveryStripes stripes(facts, group, 1, count);
     while (!stripes.Finished()) {
         const int length = stripes.Next(source);
         if (length < 0) {

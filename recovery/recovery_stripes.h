@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "recovery/erasure_code.h"
 #include "recovery/recovery_writer.h"
 
 // The recovery pieces of one group, computed from the source file stripe by stripe: each step reads
 // the same stripe (64 KiB unless told) of every data piece of the group, zero-padding a piece that
-// ends before it, and encodes that stripe of recovery media 1 to lastNumber. Memory is the group's
-// width times the stripe, whatever the pieces' length. It neither writes a piece nor keeps one:
-// the caller takes each stripe before the next step.
+// ends before it, and encodes that stripe of recovery media firstNumber to lastNumber (the rows of
+// the code of format/recovery_record.h, from ISA-L as recovery/erasure_code.h takes them, so that a
+// medium can be computed alone). Memory is the group's width times the stripe, whatever the pieces' length. It neither
+// writes a piece nor keeps one: the caller takes each stripe before the next step.
 
 namespace recovery {
 
@@ -28,7 +28,7 @@ class RecoveryStripes {
 public:
     static constexpr int kStripeBytes = 64 * 1024;
 
-    RecoveryStripes(const SetFacts& facts, int group, int lastNumber, int stripeBytes = kStripeBytes);
+    RecoveryStripes(const SetFacts& facts, int group, int firstNumber, int lastNumber, int stripeBytes = kStripeBytes);
 
     // The length of each recovery piece, and how much of it the steps so far have computed.
     std::uint64_t PieceLength() const { return pieceLength_; }
@@ -38,7 +38,7 @@ public:
     // Computes the next stripe: its length (0 once finished), or -1 when the source fails a read.
     int Next(SourceReader& source);
 
-    // The last stripe computed of recovery medium number (1 to lastNumber).
+    // The last stripe computed of recovery medium number (firstNumber to lastNumber).
     const unsigned char* Stripe(int number) const;
 
 private:
@@ -48,7 +48,9 @@ private:
     };
 
     int stripeBytes_;
-    ErasureEncoder encoder_;
+    int firstNumber_;
+    // ISA-L's tables of the rows computed.
+    std::vector<unsigned char> tables_;
     std::vector<Piece> pieces_;
     std::uint64_t pieceLength_ = 0;
     std::uint64_t computed_ = 0;
