@@ -22,6 +22,10 @@ public:
 
     void OnRespecify();
 
+    // The medium the prompt asks for, as its text names it: "3枚目のﾃﾞｨｽｸ", "回復用ﾃﾞｨｽｸ1/2", or with
+    // several groups "ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸ1/2".
+    std::string MediumName() const;
+
     // The selected drive entry, such as [-a-], taken over on OK; its third character is the drive.
     std::string m_strDrive;
 
