@@ -704,17 +704,15 @@ CopyRun::Next CopyRun::PrepareRecoveryMedium(int group, int number)
     if (!AskToReplace(recoveryPath_)) {
         return Step::AskAgain;
     }
-    piece_ = dos::_lcreat(recoveryPath_, 0);
-    if (piece_ == dos::HFILE_ERROR) {
-        return CannotCreate(recoveryPath_);
-    }
-    // Measured once a piece of that name left on the medium is emptied.
     const int dataCount = recovery::GroupDataCount(group, DiskNumber, recoveryFacts_.recoveryCount);
     const std::uint64_t pieceLength = recovery::RecoveryPieceLength(recoveryFacts_, group);
     recoveryRoom_ = pieceLength + static_cast<std::uint64_t>(recovery::RecordBytes(dataCount));
     if (RefuseMediumWithoutRoom(letter, pieceLength, recovery::RecordBytes(dataCount))) {
-        CloseRunFile(piece_);
         return Step::AskAgain;
+    }
+    piece_ = dos::_lcreat(recoveryPath_, 0);
+    if (piece_ == dos::HFILE_ERROR) {
+        return CannotCreate(recoveryPath_);
     }
     return Step::Write;
 }

@@ -1,5 +1,6 @@
 #include "copy/recovery_media.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "format/piece_crc.h"
@@ -74,10 +75,19 @@ bool RefuseMediumWithoutRoom(char drive, std::uint64_t pieceBytes, int recordByt
     dos::diskfree_t space;
     dos::_dos_getdiskfree(static_cast<unsigned>(dos::ToUpperAscii(drive) - 0x40), &space);
     const std::uint64_t cluster = std::uint64_t{space.sectors_per_cluster} * space.bytes_per_sector;
-    const std::uint64_t free = space.avail_clusters * cluster;
     const auto rounded = [cluster](std::uint64_t bytes) {
         return cluster == 0 ? bytes : (bytes + cluster - 1) / cluster * cluster;
     };
+    // A recovery piece and record already on the medium are written anew: their room counts as free.
+    std::uint64_t free = space.avail_clusters * cluster;
+    for (const char* name : {recovery::kPieceFileName, recovery::kRecordFileName}) {
+        char path[4 + sizeof recovery::kPieceFileName];
+        std::snprintf(path, sizeof path, "%c:\\%s", drive, name);
+        if (const dos::HFILE file = dos::_lopen(path, dos::OF_READ); file != dos::HFILE_ERROR) {
+            free += rounded(static_cast<std::uint64_t>(std::max<std::int64_t>(dos::_filelength(file), 0)));
+            dos::_lclose(file);
+        }
+    }
     const std::uint64_t needed = rounded(pieceBytes) + rounded(static_cast<std::uint64_t>(recordBytes));
     if (needed <= free) {
         return false;

@@ -34,5 +34,6 @@ bool RefuseDataRecordOnMedium(char drive);
 void TellMediumWithoutRoom(char drive, std::uint64_t needed);
 
 // True, after a message naming the bytes it needs, when the drive has no room for a recovery piece
-// of pieceBytes and a record of recordBytes, counted in the medium's clusters.
+// of pieceBytes and a record of recordBytes, counted in the medium's clusters (a recovery piece and
+// record on it already count as room, since they are written anew).
 bool RefuseMediumWithoutRoom(char drive, std::uint64_t pieceBytes, int recordBytes);

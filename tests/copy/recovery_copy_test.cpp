@@ -325,6 +325,7 @@ TEST(RecoveryCopy, ASetOfMoreThan255MediaGetsTwoGroupsOnMediaWithRoom)
     EXPECT_NE(prompts[0].find("ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸ1/2をｾｯﾄして下さい。"), std::string::npos);
     EXPECT_NE(prompts[4].find("ｸﾞﾙｰﾌﾟ2/2の回復用ﾃﾞｨｽｸ2/2をｾｯﾄして下さい。"), std::string::npos);
     run.ExpectWholeDataSet(300);
+    EXPECT_TRUE(fs::is_empty(run.MediumOf('S', 301))) << "the medium without room was left as it was";
     test::ExpectRecoveryMedia(run.MediaOf('T', 301, 4), run.Facts(300, 2), run.source);
 }
 
