@@ -136,7 +136,10 @@ std::optional<int> NumberAfter(std::string_view text, std::string_view label)
 bool TellsSuccess(std::string_view notice)
 {
     notice = notice.substr(0, notice.find('\n'));
-    if (const auto media = LeadingNumber(notice); media && media->second == "枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。") {
+    if (const auto media = LeadingNumber(notice);
+        media && (media->second == "枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。" ||
+                  (media->second.starts_with("枚のﾒﾃﾞｨｱにｺﾋﾟｰし、回復用ﾃﾞｨｽｸを") &&
+                   media->second.ends_with("枚作りました。")))) {
         return true;
     }
     if (const auto media = LeadingNumber(notice); media && media->second == "枚のﾒﾃﾞｨｱはすべて正しく読めました。") {
@@ -244,16 +247,22 @@ void CommandUser::Prompt(terminal::TerminalScreen& screen, ui::HWND dialog, int 
     }
     for (;;) {
         const char letter = EntryLetter(Windows().GetItemText(dialog, list, Windows().GetCurSel(dialog, list)));
-        if (line_.yes && DriveHoldsItsOwnMedia(letter) && answeredPrompt_ != DiskNumber) {
+        // A copy's prompt names its medium (a recovery medium comes after the last disk number).
+        const auto* copyPrompt =
+            TemplateOf(dialog) == CDiskSetDlg::IDD ? dynamic_cast<CDiskSetDlg*>(ui::CWnd::FromHandle(dialog)) : nullptr;
+        char diskName[32];
+        std::snprintf(diskName, sizeof diskName, "%d枚目のﾃﾞｨｽｸ", DiskNumber);
+        const std::string medium = copyPrompt != nullptr ? copyPrompt->MediumName() : diskName;
+        if (line_.yes && DriveHoldsItsOwnMedia(letter) && answeredPrompt_ != medium) {
             // The drive puts in the medium asked for by itself. A prompt for the same medium again
             // means that the medium was refused: only the user can say what next.
-            answeredPrompt_ = DiskNumber;
+            answeredPrompt_ = medium;
             screen.Click(dialog, ui::IDOK);
             return;
         }
-        char question[200];
+        char question[240];
         std::snprintf(question, sizeof question,
-                      "%d枚目のﾃﾞｨｽｸをﾄﾞﾗｲﾌﾞ[%c:]にｾｯﾄしてEnterを押して下さい。(d: 別のﾄﾞﾗｲﾌﾞ  q: 中止) > ", DiskNumber,
+                      "%sをﾄﾞﾗｲﾌﾞ[%c:]にｾｯﾄしてEnterを押して下さい。(d: 別のﾄﾞﾗｲﾌﾞ  q: 中止) > ", medium.c_str(),
                       letter == '\0' ? '?' : letter);
         const std::optional<std::string> answer = terminal_.Ask(terminal::InUserLanguage(question));
         if (!answer || *answer == "q" || *answer == "Q") {

@@ -57,7 +57,7 @@ private:
     bool interrupted_ = false;
     bool succeeded_ = false;
     // The medium whose prompt --yes answered last: asked for again, it is asked on the terminal.
-    int answeredPrompt_ = 0;
+    std::string answeredPrompt_;
     // The last box and notice shown: a failure gives both the same text, shown once.
     std::string lastTold_;
     std::string lastNotice_;

@@ -30,13 +30,28 @@ bool CDiskSetDlg::OnInitDialog()
     CDialog::OnInitDialog();
     if (DiskNumber >= 1) {
         SetWindowText("コピーするディスクのセット");
-        char text[100];
-        std::snprintf(text, sizeof text, "%d枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。", DiskNumber);
-        SetDlgItemText(IDC_TEXT, text);
+        // A recovery medium's name is longer: its text leaves out the drive, which the list shows.
+        const std::string text =
+            MediumName() + (m_nRecoveryNumber == 0 ? "を指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。" : "をｾｯﾄして下さい。");
+        SetDlgItemText(IDC_TEXT, text.c_str());
     }
     FillDriveCombo(*this, IDC_DRIVE);
     SelectDriveEntry(*this, IDC_DRIVE, dos::ToUpperAscii(static_cast<char>(CurrentDrive)));
     return true;
+}
+
+std::string CDiskSetDlg::MediumName() const
+{
+    char name[64];
+    if (m_nRecoveryNumber == 0) {
+        std::snprintf(name, sizeof name, "%d枚目のﾃﾞｨｽｸ", DiskNumber);
+    } else if (m_nGroupCount <= 1) {
+        std::snprintf(name, sizeof name, "回復用ﾃﾞｨｽｸ%d/%d", m_nRecoveryNumber, m_nRecoveryCount);
+    } else {
+        std::snprintf(name, sizeof name, "ｸﾞﾙｰﾌﾟ%d/%dの回復用ﾃﾞｨｽｸ%d/%d", m_nGroup, m_nGroupCount, m_nRecoveryNumber,
+                      m_nRecoveryCount);
+    }
+    return name;
 }
 
 void CDiskSetDlg::OnOK()

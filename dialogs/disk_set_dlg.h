@@ -22,6 +22,10 @@ public:
 
     void OnRespecify();
 
+    // The medium the prompt asks for, as its text names it: "3枚目のﾃﾞｨｽｸ", "回復用ﾃﾞｨｽｸ1/2", or with
+    // several groups "ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸ1/2".
+    std::string MediumName() const;
+
     // The selected drive entry, such as [-a-], taken over on OK; its third character is the drive.
     std::string m_strDrive;
 
@@ -30,6 +34,13 @@ public:
     // store the last chosen. The copy keeps these whatever the settings file holds meanwhile.
     CopyOptions m_chosenOptions;
     bool m_bChosenOptionsStored = true;
+
+    // Set for a recovery medium: the prompt then asks for recovery medium m_nRecoveryNumber of
+    // m_nRecoveryCount (of group m_nGroup when the set has several groups) instead of disk DiskNumber.
+    int m_nRecoveryNumber = 0;
+    int m_nRecoveryCount = 0;
+    int m_nGroup = 0;
+    int m_nGroupCount = 0;
 
 protected:
     void DoDataExchange(ui::CDataExchange* pDX) override;

@@ -231,6 +231,33 @@ TEST_F(TerminalCommand, CopiesOverThreeMediaAndRestoresWithEnterAtEachPrompt)
     EXPECT_EQ(test::ReadHostFile(dir_ / "out" / "data.bin"), file_);
 }
 
+// The recovery media of the settings file follow the data media: a prompt names each one, and
+// --yes on a stack answers them as it answers the disks.
+TEST_F(TerminalCommand, TheRecoveryMediaAreAskedForByNameAndAnsweredByYesOnAStack)
+{
+    WriteFile(dir_ / "program" / "PARVOLIN.INI", "[Copy]\nRecovery_Media=2\n");
+    {
+        PtySession copy(dir_, Command({"copy", "data.bin", "A:"}));
+        ASSERT_TRUE(copy.WaitFor("[OK(O)] [ｷｬﾝｾﾙ(Q)] > ")) << copy.Output();
+        copy.Type("\r");
+        for (const char* medium :
+             {"1枚目のﾃﾞｨｽｸ", "2枚目のﾃﾞｨｽｸ", "3枚目のﾃﾞｨｽｸ", "回復用ﾃﾞｨｽｸ1/2", "回復用ﾃﾞｨｽｸ2/2"}) {
+            ASSERT_TRUE(copy.WaitFor(std::string(medium) + "をﾄﾞﾗｲﾌﾞ[A:]にｾｯﾄして")) << copy.Output();
+            ASSERT_TRUE(copy.WaitFor("(d: 別のﾄﾞﾗｲﾌﾞ  q: 中止) > "));
+            copy.Type("\r");
+        }
+        EXPECT_EQ(copy.Wait(), 0) << copy.Output();
+        EXPECT_NE(copy.Output().find("3枚のﾒﾃﾞｨｱにｺﾋﾟｰし、回復用ﾃﾞｨｽｸを2枚作りました。"), std::string::npos)
+            << copy.Output();
+    }
+    fs::remove_all(dir_ / "a");
+    EXPECT_EQ(RunInPipe("copy --yes -q data.bin A:"), 0) << Err();
+    EXPECT_EQ(Record(dir_ / "a" / "DISK03"), std::pair(3, 1));
+    for (const char* medium : {"DISK04", "DISK05"}) {
+        EXPECT_TRUE(fs::exists(dir_ / "a" / medium / "VARNO.REC")) << medium;
+    }
+}
+
 TEST_F(TerminalCommand, AnotherDriveChosenAtAPromptTakesThatMediumAndTheNext)
 {
     PtySession copy(dir_, Command({"copy", "data.bin", "A"}));

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/pvl_view.h"
+#include "format/recovery_record.h"
+#include "tests/dostool/dosbox_run.h"
+#include "tests/dostool/kvt_test_support.h"
+#include "tests/support/app_harness.h"
+#include "tests/support/temp_drives.h"
+
+// The data media of a set with recovery media are what readers of data media know: cat of their
+// pieces and the KVT.EXE on the first one, run in DOSBox over the data media alone, give the file
+// back byte for byte; the recovery medium after them is of no concern to either.
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvt_test::ReadWholeFile;
+
+std::string Medium(int number)
+{
+    return "DISK0" + std::to_string(number);
+}
+
+TEST(RecoverySet, CatAndTheDosToolRestoreTheDataMediaOfASetWithRecoveryMedia)
+{
+    const std::string source = kvt_test::TestBytes(2'000'000, 17);
+    const test::TempDrives drives{{'C', "fixed"}, {'A', "removable stack", 737'280}};
+    drives.Write('C', "DATA.BIN", source);
+    drives.Write('C', "PARVOLIN.INI", "[Copy]\nRestore_Copy=1\nRecovery_Media=1\n");
+    // The program carries the tool it installs on medium 1, as this test's executable does.
+    fs::copy_file("/proc/self/exe", drives.Root('C') / "PARVOLIN.EXE");
+    {
+        test::AppHarness h("C:\\PARVOLIN.EXE");
+        h.user.OpenFile("C:\\DATA.BIN");
+        h.user.Click(ui::IDOK).In("ｺﾋﾟｰ先の指定");
+        h.user.AnswerMessage(ui::MB_OKCANCEL, ui::IDOK).Expecting("実行していいですか？");
+        for (int i = 0; i < 4; ++i) {
+            h.user.Click(ui::IDOK).In("コピーするディスクのセット");
+        }
+        h.View().OnCopy();
+        ASSERT_TRUE(h.user.Finished()) << "left: " << h.user.Next()->Describe();
+    }
+    const fs::path stack = drives.Root('A');
+    ASSERT_TRUE(fs::exists(stack / Medium(4) / recovery::kRecordFileName));
+    ASSERT_FALSE(fs::exists(stack / Medium(4) / "VARNO.$$$"));
+
+    std::string joined;
+    for (int i = 1; i <= 3; ++i) {
+        joined += ReadWholeFile(stack / Medium(i) / "DATA.BIN");
+    }
+    EXPECT_TRUE(joined == source) << "cat of the data pieces";
+
+    const kvt_test::TemporaryDirectory work;
+    const kvt_test::DosboxRunner dosbox(work.path(), stack / Medium(1) / "KVT.EXE");
+    if (dosbox.Dosbox().empty()) {
+        GTEST_SKIP() << "dosbox is not installed, so the DOS build cannot be run";
+    }
+    std::vector<std::string> mounts;
+    for (const auto& [letter, number] : {std::pair{'a', 1}, std::pair{'b', 2}, std::pair{'e', 3}}) {
+        mounts.push_back(std::string("mount ") + letter + " \"" + (stack / Medium(number)).string() + "\"");
+    }
+    const kvt_test::DosboxResult result = dosbox.Run(mounts, "d:\\", " b e ");
+    EXPECT_EQ(result.status, 0) << result.console;
+    EXPECT_TRUE(ReadWholeFile(dosbox.Destination() / "DATA.BIN") == source);
+}
+
+} // namespace
