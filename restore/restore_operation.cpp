@@ -10,6 +10,7 @@
 #include "dialogs/restore_dir_dlg.h"
 #include "dialogs/restore_src_dlg.h"
 #include "format/piece_crc.h"
+#include "format/recovery_record.h"
 #include "format/set_check_texts.h"
 #include "format/set_checks.h"
 #include "format/varno_record.h"
@@ -21,6 +22,8 @@
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "program/program_values.h"
+#include "recovery/recovery_reader.h"
+#include "restore/lost_media.h"
 #include "restore/set_places.h"
 #include "run/asked_medium.h"
 #include "run/copy_info.h"
@@ -53,6 +56,12 @@
 //   through any letter), lies inside a stack's or images drive's directory the set is read from,
 //   or lies beside a record that names it is refused; at a prompt the medium is refused instead.
 // - The output is never deleted, whatever ended the run.
+// - A set's recovery media are known once one of them has been put in at any prompt (its record
+//   carries the group's every piece length and CRC; data media carry nothing of them). From then on
+//   a data medium whose piece fails a read, its CRC or the length left is taken as lost, and Cancel
+//   at a data prompt asks whether the medium is missing; the lost pieces' ranges of the output are
+//   rebuilt after the last data medium from the recovery media asked for then. Until one is known
+//   the set restores as a set without recovery media. Verify reads data media only.
 
 namespace {
 
@@ -63,6 +72,27 @@ constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞがいっぱ�
 constexpr char kDirectoryGone[] = "ｺﾋﾟｰ先ﾃﾞｨﾚｸﾄﾘ[%s]がなくなりました。ﾃﾞｨﾚｸﾄﾘを確かめて復元をやり直してください。";
 constexpr char kOutputOnSet[] = "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]は復元するｾｯﾄのﾃﾞｨｽｸにあります。別の場所を指定してください。";
 constexpr char kMediumHoldsOutput[] = "このﾃﾞｨｽｸには復元先のﾌｧｲﾙ[%s]があります。別のﾃﾞｨｽｸを入れてください。";
+constexpr char kRecoveryMediumRead[] = "修復用ﾒﾃﾞｨｱを読みました。%d枚目のﾃﾞｨｽｸをｾｯﾄして下さい。";
+constexpr char kRecoveryMediumReadMissing[] =
+    "修復用ﾒﾃﾞｨｱを読みました。%d枚目のﾃﾞｨｽｸをｾｯﾄして下さい。\n"
+    "%d枚目のﾃﾞｨｽｸがない場合は、次の画面で[ｷｬﾝｾﾙ]を押して下さい。";
+constexpr char kAskMissing[] =
+    "%d枚目のﾃﾞｨｽｸがないものとして復元を続けますか？\n"
+    "ないﾃﾞｨｽｸは最後に修復用ﾒﾃﾞｨｱから作り直します。[いいえ]で復元を中断します。";
+constexpr char kMediumTakenAsLost[] = "%d枚目のﾃﾞｨｽｸのﾃﾞｰﾀが読めません。このﾃﾞｨｽｸは最後に修復用ﾒﾃﾞｨｱから作り直します。";
+constexpr char kTooManyLost[] =
+    "修復用ﾒﾃﾞｨｱで作り直せるのは%d枚までですが、%d枚のﾃﾞｨｽｸがありません。"
+    "ﾌｧｲﾙは復元できませんでした。";
+constexpr char kRecoveryPrompt[] = "修復用ﾒﾃﾞｨｱ(%d枚中どれでも、あと%d枚)を指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。";
+constexpr char kGroupRecoveryPrompt[] =
+    "%d～%d枚目の修復用ﾒﾃﾞｨｱ(%d枚中どれでも、あと%d枚)を指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。";
+constexpr char kMoreRecoveryNeeded[] = "修復用ﾒﾃﾞｨｱがあと%d枚必要です。ﾌｧｲﾙは復元できませんでした。";
+constexpr char kNotRecoveryMedium[] = "このﾃﾞｨｽｸは修復用ﾒﾃﾞｨｱではありません。修復用ﾒﾃﾞｨｱをｾｯﾄして下さい。";
+constexpr char kRecordDamaged[] = "このﾃﾞｨｽｸの修復情報ﾌｧｲﾙが壊れています。別のﾃﾞｨｽｸをｾｯﾄして下さい。";
+constexpr char kRecoveryPieceDamaged[] = "この修復用ﾒﾃﾞｨｱのﾃﾞｰﾀが壊れています。別の修復用ﾒﾃﾞｨｱをｾｯﾄして下さい。";
+constexpr char kOtherGroup[] = "この修復用ﾒﾃﾞｨｱは%d～%d枚目のものです。%d～%d枚目の修復用ﾒﾃﾞｨｱをｾｯﾄして下さい。";
+constexpr char kRecoveryMediumAgain[] = "この修復用ﾒﾃﾞｨｱはもう読みました。別の修復用ﾒﾃﾞｨｱをｾｯﾄして下さい。";
+constexpr char kRebuiltDamaged[] = "修復用ﾒﾃﾞｨｱから作り直したﾃﾞｰﾀがｺﾋﾟｰ情報と違います。ﾌｧｲﾙは復元できませんでした。";
 
 char Upper(int letter)
 {
@@ -100,9 +130,20 @@ private:
     Step FindMedium(int n);
     Step PromptForMedium();
     Step CheckRecord(int n);
-    Step CreateOutput();
+    Step CreateOutput(std::string_view name);
     Step CopyPiece();
     Step FinishOutput();
+    // A set's recovery media: a recovery medium put in at a data prompt is read for what it tells
+    // (true when the drive held one); a data medium missing or damaged is given up, and after the
+    // last one the lost pieces are rebuilt from recovery media asked for in turn.
+    bool TookRecoveryMedium(int n);
+    bool CanLose(int n) const;
+    Step LosePiece(int n);
+    Step GiveUp(int n);
+    Step RebuildLost();
+    Step KeepRecoveryMedium(const RecoveryRecord& record, GroupRebuild& rebuild);
+    bool StepOfWork();
+    RunEnding Failed(const char* format, int first, int second = 0) const;
     // Verify: the piece read is noted, and after the last one the set's verdict.
     Step FinishVerifiedPiece(bool last);
     // Why a medium's record is refused: the message, and the medium as verify's verdict names it.
@@ -135,6 +176,16 @@ private:
     char damaged_[128] = {};
     const char* refusedMedium_ = nullptr;
     CRestoreSrcDlg sourceDialog_;
+    LostMedia lost_;
+    // The user said at the prompt that the medium asked for is missing.
+    bool missing_ = false;
+    // Where the current piece starts in the output.
+    std::int64_t pieceStart_ = 0;
+    // The date and time the output takes: the last data piece's, or when it was lost a recovery
+    // piece's.
+    bool haveSetDate_ = false;
+    std::uint16_t setDate_ = 0;
+    std::uint16_t setTime_ = 0;
     char directory_[ui::kFileNameArea] = {};
     char piecePath_[dos::kMaxPath + 1] = {};
     char outputPath_[dos::kMaxPath + 1] = {};
@@ -211,16 +262,21 @@ bool RestoreRun::ChooseSourceAndDestination()
 RestoreRun::Step RestoreRun::HandleMedium(int n)
 {
     mediumBlocks_ = 0;
+    missing_ = false;
     if (Step ending = FindMedium(n)) {
         return ending;
     }
     if (n == 1) {
-        totalLength_ = CopyInfoFileLength(CopyInfo);
-        setIdentity_ = CopyInfo.dwSetIdentity;
-        if (Step ending = verify_ ? std::nullopt : CreateOutput()) {
+        // Disk 1 missing: the set's facts come from a recovery medium's record.
+        const RecoveryRecord* record = missing_ ? &lost_.AnyRecord() : nullptr;
+        totalLength_ = record != nullptr ? record->fileSize : CopyInfoFileLength(CopyInfo);
+        setIdentity_ = record != nullptr ? record->setIdentity : CopyInfo.dwSetIdentity;
+        const std::string_view name = record != nullptr ? std::string_view(record->fileName) : RecordFileName();
+        if (Step ending = verify_ ? std::nullopt : CreateOutput(name)) {
             return ending;
         }
     }
+    pieceStart_ = outputBytes_;
     if (processingDialog_ != nullptr && processingDialog_->GetSafeHwnd() == ui::kNoWindow) {
         // From medium 2 on the dialog keeps its window across the prompts: without one, the user
         // cancelled while a prompt or a message was open.
@@ -229,12 +285,22 @@ RestoreRun::Step RestoreRun::HandleMedium(int n)
         }
         processingDialog_->Create();
     }
+    if (missing_) {
+        return GiveUp(n);
+    }
     if (processingDialog_ != nullptr) {
         processingDialog_->SetDlgItemText(CProcessingDlg::IDC_FILE, piecePath_);
     }
     piece_ = dos::_lopen(piecePath_, dos::OF_READ);
     if (piece_ == dos::HFILE_ERROR) {
+        if (CanLose(n)) {
+            return LosePiece(n);
+        }
         return Refuse("ｺﾋﾟｰもとﾌｧｲﾙ[%s]がｵｰﾌﾟﾝできません。", piecePath_);
+    }
+    // After a lost piece the output has a gap before this one.
+    if (!verify_ && dos::_llseek(output_, outputBytes_, dos::FILE_BEGIN) != outputBytes_) {
+        return WriteFailed();
     }
     pieceLength_ = dos::_filelength(piece_);
     pieceCrc_ = 0;
@@ -249,6 +315,12 @@ RestoreRun::Step RestoreRun::FindMedium(int n)
         piecePath_[0] = '\0';
         if (Step ending = PromptForMedium()) {
             return ending;
+        }
+        if (missing_) {
+            return std::nullopt;
+        }
+        if (TookRecoveryMedium(n)) {
+            continue;
         }
         if (Step ending = CheckRecord(n)) {
             return ending;
@@ -277,6 +349,12 @@ RestoreRun::Step RestoreRun::PromptForMedium()
         dos::NoteAskedMedium(DiskNumber);
         const int answer = sourceDialog_.DoModal();
         dos::NoteAskedMedium(0);
+        if (answer != ui::IDOK && sourceDialog_.m_strPrompt.empty() && CanLose(DiskNumber)) {
+            char text[512];
+            std::snprintf(text, sizeof text, kAskMissing, DiskNumber);
+            missing_ = ui::AfxMessageBox(text, ui::MB_YESNO) == ui::IDYES;
+            return missing_ ? Step{} : Step{Stopped()};
+        }
         if (answer != ui::IDOK) {
             return Stopped();
         }
@@ -322,9 +400,8 @@ RestoreRun::Step RestoreRun::CheckRecord(int n)
     }
 }
 
-RestoreRun::Step RestoreRun::CreateOutput()
+RestoreRun::Step RestoreRun::CreateOutput(std::string_view name)
 {
-    const std::string_view name = RecordFileName();
     const int directoryLength = static_cast<int>(std::strlen(directory_));
     const char* separator = dos::EndsWithCharacter(directory_, directoryLength, '\\') ? "" : "\\";
     const int length = std::snprintf(outputPath_, sizeof outputPath_, "%s%s%.*s", directory_, separator,
@@ -356,6 +433,9 @@ RestoreRun::Step RestoreRun::CopyPiece()
         }
         std::int64_t read = dos::_lread(piece_, buffer_, kBlockSize);
         if (read < 0) {
+            if (CanLose(DiskNumber)) {
+                return LosePiece(DiskNumber);
+            }
             return RunEnding::Failed("ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。");
         }
         const auto left = static_cast<std::int64_t>(
@@ -378,6 +458,9 @@ RestoreRun::Step RestoreRun::CopyPiece()
             return WriteFailed();
         }
         if (beyondLength) {
+            if (CanLose(DiskNumber)) {
+                return LosePiece(DiskNumber);
+            }
             return RunEnding::Failed(varno::kTextWrongLength);
         }
         if (read == kBlockSize) {
@@ -388,12 +471,19 @@ RestoreRun::Step RestoreRun::CopyPiece()
         if (verify_) {
             return FinishVerifiedPiece(last);
         }
+        if (PieceDamaged() && CanLose(DiskNumber)) {
+            return LosePiece(DiskNumber);
+        }
         char message[128];
         if (const char* fault = PieceFault(DiskNumber, last, message)) {
             return RunEnding::Failed(fault);
         }
+        lost_.NotePiece(DiskNumber, pieceStart_, false);
         if (last) {
-            return FinishOutput();
+            haveSetDate_ = dos::_dos_getftime(piece_, &setDate_, &setTime_) == 0;
+            CloseRunFile(piece_);
+            dos::ReleaseMedium(static_cast<char>(CurrentDrive));
+            return lost_.DamagedGroups().empty() ? FinishOutput() : RebuildLost();
         }
         CloseRunFile(piece_);
         // The medium has been read: it may be taken out before the next prompt.
@@ -409,15 +499,12 @@ RestoreRun::Step RestoreRun::FinishOutput()
     if (dos::_commit(output_) != 0) {
         return WriteFailed();
     }
-    std::uint16_t date = 0;
-    std::uint16_t time = 0;
-    dos::_dos_getftime(piece_, &date, &time);
-    dos::_dos_setftime(output_, date, time);
+    if (haveSetDate_) {
+        dos::_dos_setftime(output_, setDate_, setTime_);
+    }
     if (!CloseRunFile(output_)) {
         return WriteFailed();
     }
-    CloseRunFile(piece_);
-    dos::ReleaseMedium(static_cast<char>(CurrentDrive));
     char notice[dos::kMaxPath + 64];
     std::snprintf(notice, sizeof notice, "ﾌｧｲﾙ[%s]を復元しました。", outputPath_);
     return RunEnding::Done(notice);
@@ -447,11 +534,182 @@ RestoreRun::Step RestoreRun::FinishVerifiedPiece(bool last)
     return RunEnding::Done(verdict);
 }
 
+// A recovery medium at a data prompt: its record tells the set's recovery media and its group's
+// pieces, after which the prompt asks again for disk n. One of another set, or a damaged record,
+// is refused.
+bool RestoreRun::TookRecoveryMedium(int n)
+{
+    if (verify_) {
+        return false;
+    }
+    const char drive = static_cast<char>(CurrentDrive);
+    const RecoveryMedium medium = ReadRecoveryMedium(drive);
+    if (medium.kind == RecoveryMediumKind::None) {
+        return false;
+    }
+    char text[512];
+    if (medium.kind == RecoveryMediumKind::Damaged) {
+        std::snprintf(text, sizeof text, "%s", kRecordDamaged);
+    } else if ((n > 1 || setIdentity_ != 0) && medium.record.setIdentity != setIdentity_) {
+        std::snprintf(text, sizeof text, "%s", varno::kTextForeignSet);
+    } else {
+        lost_.Learn(medium.record);
+        setIdentity_ = medium.record.setIdentity;
+        std::snprintf(text, sizeof text, CanLose(n) ? kRecoveryMediumReadMissing : kRecoveryMediumRead, n, n);
+    }
+    dos::ReleaseMedium(drive);
+    ui::MessageBeep(kRunAlert);
+    ui::AfxMessageBox(text, ui::MB_OK);
+    return true;
+}
+
+// Disk n may be given up: the set has recovery media and the record of n's group has been read.
+bool RestoreRun::CanLose(int n) const
+{
+    return !verify_ && lost_.RecordOfDisk(n) != nullptr;
+}
+
+// The piece of disk n failed a read, its CRC or the length left: the user is told, and the disk is
+// given up.
+RestoreRun::Step RestoreRun::LosePiece(int n)
+{
+    CloseRunFile(piece_);
+    dos::ReleaseMedium(static_cast<char>(CurrentDrive));
+    char text[256];
+    std::snprintf(text, sizeof text, kMediumTakenAsLost, n);
+    ui::MessageBeep(kRunAlert);
+    ui::AfxMessageBox(text, ui::MB_OK);
+    return GiveUp(n);
+}
+
+// Disk n is lost: its range of the output is left to the rebuild, and the set goes on; after the
+// set's last data medium the rebuild follows.
+RestoreRun::Step RestoreRun::GiveUp(int n)
+{
+    const RecoveryRecord& record = *lost_.RecordOfDisk(n);
+    lost_.NotePiece(n, pieceStart_, true);
+    outputBytes_ = pieceStart_ + record.EntryOfDisk(n).length;
+    const int lostInGroup = lost_.LostInGroup(record.group);
+    if (lostInGroup > record.recoveryCount) {
+        return Failed(kTooManyLost, record.recoveryCount, lostInGroup);
+    }
+    if (n < record.dataMediaCount) {
+        return std::nullopt;
+    }
+    if (varno::IsWrongLength(setIdentity_, static_cast<std::uint64_t>(totalLength_),
+                             static_cast<std::uint64_t>(outputBytes_))) {
+        return RunEnding::Failed(varno::kTextWrongLength);
+    }
+    return RebuildLost();
+}
+
+RestoreRun::Step RestoreRun::RebuildLost()
+{
+    for (const int group : lost_.DamagedGroups()) {
+        const RecoveryRecord& record = *lost_.RecordOfGroup(group);
+        GroupRebuild rebuild = lost_.RebuildOf(group);
+        while (rebuild.Kept() < rebuild.Lost()) {
+            if (Step ending = KeepRecoveryMedium(record, rebuild)) {
+                return ending;
+            }
+        }
+        switch (rebuild.Finish(output_, [this] { return StepOfWork(); })) {
+        case GroupRebuild::Result::Done:
+            break;
+        case GroupRebuild::Result::Stopped:
+            return Stopped();
+        case GroupRebuild::Result::Damaged:
+            return RunEnding::Failed(kRebuiltDamaged);
+        case GroupRebuild::Result::ReadFailed:
+        case GroupRebuild::Result::WriteFailed:
+            return WriteFailed();
+        }
+    }
+    return FinishOutput();
+}
+
+// One prompt for a recovery medium of record's group: the medium is checked and its piece kept, or
+// it is refused and the prompt comes again; Cancel ends the run, saying how many are still needed.
+RestoreRun::Step RestoreRun::KeepRecoveryMedium(const RecoveryRecord& record, GroupRebuild& rebuild)
+{
+    const int needed = rebuild.Lost() - rebuild.Kept();
+    char prompt[256];
+    if (record.groupCount == 1) {
+        std::snprintf(prompt, sizeof prompt, kRecoveryPrompt, record.recoveryCount, needed);
+    } else {
+        std::snprintf(prompt, sizeof prompt, kGroupRecoveryPrompt, record.firstDisk, record.LastDisk(),
+                      record.recoveryCount, needed);
+    }
+    sourceDialog_.m_strPrompt = prompt;
+    const Step cancelled = PromptForMedium();
+    sourceDialog_.m_strPrompt.clear();
+    if (cancelled) {
+        return Failed(kMoreRecoveryNeeded, needed);
+    }
+    const char drive = static_cast<char>(CurrentDrive);
+    const RecoveryMedium medium = ReadRecoveryMedium(drive);
+    char text[512] = {};
+    if (medium.kind == RecoveryMediumKind::None) {
+        std::snprintf(text, sizeof text, "%s", kNotRecoveryMedium);
+    } else if (medium.kind == RecoveryMediumKind::Damaged) {
+        std::snprintf(text, sizeof text, "%s", kRecordDamaged);
+    } else if (medium.record.setIdentity != setIdentity_) {
+        std::snprintf(text, sizeof text, "%s", varno::kTextForeignSet);
+    } else if (medium.record.group != record.group) {
+        std::snprintf(text, sizeof text, kOtherGroup, medium.record.firstDisk, medium.record.LastDisk(),
+                      record.firstDisk, record.LastDisk());
+    } else if (rebuild.HoldsRecoveryNumber(medium.record.recoveryNumber)) {
+        std::snprintf(text, sizeof text, "%s", kRecoveryMediumAgain);
+    } else {
+        std::snprintf(piecePath_, sizeof piecePath_, "%c:%s", Upper(drive), recovery::kPieceFileName);
+        piece_ = dos::_lopen(piecePath_, dos::OF_READ);
+        const GroupRebuild::Result result =
+            piece_ == dos::HFILE_ERROR
+                ? GroupRebuild::Result::ReadFailed
+                : rebuild.Keep(output_, piece_, medium.record.recoveryNumber, medium.record.pieceLength,
+                               medium.record.pieceCrc, [this] { return StepOfWork(); });
+        if (result == GroupRebuild::Result::Done && !haveSetDate_) {
+            haveSetDate_ = dos::_dos_getftime(piece_, &setDate_, &setTime_) == 0;
+        }
+        CloseRunFile(piece_);
+        if (result == GroupRebuild::Result::WriteFailed) {
+            return WriteFailed();
+        }
+        if (result == GroupRebuild::Result::Stopped) {
+            return Stopped();
+        }
+        if (result != GroupRebuild::Result::Done) {
+            std::snprintf(text, sizeof text, "%s", kRecoveryPieceDamaged);
+        }
+    }
+    dos::ReleaseMedium(drive);
+    if (text[0] != '\0') {
+        ui::MessageBeep(kRunAlert);
+        ui::AfxMessageBox(text, ui::MB_OK);
+    }
+    return std::nullopt;
+}
+
+// Between the stripes of a recovery piece or a rebuild: false when the user cancelled.
+bool RestoreRun::StepOfWork()
+{
+    PumpOneMessage();
+    return !ProcessingCancelled(processingDialog_);
+}
+
+RunEnding RestoreRun::Failed(const char* format, int first, int second) const
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, first, second);
+    return RunEnding::Failed(text);
+}
+
 // Why the medium's record is not the one expected for disk n (another set's, out of order, never
 // finished), each refusal answered with Retry or Cancel; nothing when it is.
 std::optional<RestoreRun::Refusal> RestoreRun::RecordRefusal(int n) const
 {
-    if (n > 1 && varno::IsForeignMedium(setIdentity_, CopyInfo.dwSetIdentity)) {
+    // Before disk 1, a recovery medium read at its prompt gives the set's identity.
+    if ((n > 1 || setIdentity_ != 0) && varno::IsForeignMedium(setIdentity_, CopyInfo.dwSetIdentity)) {
         return Refusal{varno::kTextForeignSet, "別のｾｯﾄのﾒﾃﾞｨｱ"};
     }
     if (CopyInfo.nDiskNo != n) {
