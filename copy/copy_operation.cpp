@@ -5,11 +5,13 @@
 #include <cstring>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "copy/clearing_question.h"
 #include "copy/destination_clearing.h"
 #include "copy/medium_names.h"
 #include "copy/own_medium.h"
+#include "copy/recovery_media.h"
 #include "copy/restore_module.h"
 #include "copy/stack_set.h"
 #include "dialogs/copy_dest_dlg.h"
@@ -20,6 +22,7 @@
 #include "dialogs/processing_dlg.h"
 #include "dialogs/pump.h"
 #include "format/piece_crc.h"
+#include "format/recovery_record.h"
 #include "platform/dos/disk.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
@@ -30,6 +33,8 @@
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "program/program_values.h"
+#include "recovery/recovery_stripes.h"
+#include "recovery/recovery_writer.h"
 #include "run/asked_medium.h"
 #include "run/copy_info.h"
 #include "run/medium_guard.h"
@@ -62,16 +67,33 @@
 //   are not copied. Before the last medium is marked, the source must still be the same file under
 //   its path, of that length and modification time; a source another program changed ends the copy
 //   as a failed read, its last medium unmarked.
+// - With recovery media chosen, their number is the one in force when the last data medium is
+//   finished. Each recovery medium gets its piece first and its record last, so a medium left
+//   in the middle holds no record and is no recovery medium. A group's recovery pieces are
+//   computed in one pass over the source and held while they take at most kHeldRecoveryBytes
+//   together (a set of floppies); longer ones are computed again for each medium, stripe by stripe,
+//   so memory stays bounded for any medium. The source must still be unchanged after each piece.
 // - Nothing written is deleted on any way out.
 
 namespace {
 
 constexpr int kBlockSize = 8192;
+// The most bytes of a group's recovery pieces held in memory at once.
+constexpr std::uint64_t kHeldRecoveryBytes = 64 << 20;
 
 constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾌｧｲﾙの書き込みに失敗しました。";
 constexpr char kReadFailed[] = "ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。";
 // The desktop notice of a copy that did not reach the file's end.
 constexpr char kStoppedNotice[] = "ｺﾋﾟｰを中断しました。";
+// What the processing dialog says while it reads a finished medium back.
+constexpr char kChecking[] = "書き込んだ内容を確認しています。";
+
+RunEnding CannotCreate(const char* path)
+{
+    char message[dos::kMaxPath + 64];
+    std::snprintf(message, sizeof message, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]が作成できません。", path);
+    return RunEnding::Failed(message);
+}
 
 template <typename Step, typename Next> bool IsStep(const Next& next, Step step)
 {
@@ -99,6 +121,7 @@ private:
         FileEnd,    // the file's last byte is written: finish the last medium
         NextMedium, // the medium is finished: prompt for the next
         Rewrite,    // the piece did not read back as written: prompt again and write it again
+        Recovery,   // the last data medium is finished: on to the recovery media
     };
     // A step leads on, or ends the run.
     using Next = std::variant<Step, RunEnding>;
@@ -106,6 +129,7 @@ private:
     bool ChooseFileAndDestination();
     bool AcceptShortRestoreName() const;
     RunEnding DiskLoop();
+    Next TakeAskedMedium(int sequence);
     Next PrepareMedium();
     Next WriteMedium(bool withCarriedRest);
     Next WriteCarriedRest();
@@ -115,6 +139,13 @@ private:
     // What the read-back of the medium in hand found.
     enum class ReadBack { AsWritten, Differs, Unreadable, NameChanged };
     ReadBack ReadBackMedium() const;
+    RunEnding RecoveryLoop();
+    Next PrepareRecoveryMedium(int group, int number);
+    Next WriteRecoveryMedium(int group, int number);
+    Next ComputeHeldPieces(int group);
+    Next WriteRecoveryBytes(const unsigned char* bytes, int length);
+    Next FinishRecoveryMedium(int group, int number);
+    void ShowRecoveryProgress(const char* what, std::uint64_t done, std::uint64_t whole);
     bool SourceUnchanged() const;
     void StartPiece();
     void NoteWritten(const char* bytes, std::int64_t count);
@@ -163,6 +194,22 @@ private:
     int shownOverallPercentage_ = 0;
     CopyOptions options_;
     CopyOptions chosenOptions_;
+    // Every data piece finished so far, for the recovery records; recoveryFacts_ holds the set's facts
+    // once the last data medium is finished.
+    std::vector<recovery::PieceFacts> pieces_;
+    recovery::SetFacts recoveryFacts_;
+    // The group whose recovery pieces heldPieces_ holds (0: none), one after the other.
+    int heldGroup_ = 0;
+    std::vector<unsigned char> heldPieces_;
+    // The recovery medium in hand: its piece's path, CRC and bytes so far.
+    char recoveryPath_[4 + sizeof recovery::kPieceFileName] = {};
+    std::uint32_t recoveryCrc_ = 0;
+    std::uint64_t recoveryBytes_ = 0;
+    // What the recovery medium in hand needs: its piece and its record.
+    std::uint64_t recoveryRoom_ = 0;
+    // The last medium of the run's sequence (a stack drive keeps no media of a replaced set beyond).
+    int lastSequence_ = 0;
+    int shownRecoveryPercentage_ = -1;
     DisabledMainWindow mainWindow_;
     // The medium in hand, from its prompt's OK until it is finished, refused or the run has ended
     // (the last one is marked in the ending).
@@ -298,17 +345,23 @@ RunEnding CopyRun::DiskLoop()
             RewindToPieceStart();
             continue;
         }
+        if (IsStep(next, Step::Recovery)) {
+            return RecoveryLoop();
+        }
         if (const RunEnding* ending = std::get_if<RunEnding>(&next)) {
             return *ending;
         }
     }
 }
 
-CopyRun::Next CopyRun::PrepareMedium()
+// The prompt for the medium at sequence in the run (a data medium's disk number, or a recovery
+// medium's place after them) up to the medium taken and cleared: Write when it is ready.
+CopyRun::Next CopyRun::TakeAskedMedium(int sequence)
 {
+    const bool recoveryMedium = prompt_.m_nRecoveryNumber != 0;
     mediumBlocks_ = 0;
     ui::MessageBeep(kRunAlert);
-    dos::NoteAskedMedium(DiskNumber);
+    dos::NoteAskedMedium(sequence);
     const int answer = prompt_.DoModal();
     dos::NoteAskedMedium(0);
     const char letter = prompt_.m_strDrive[2];
@@ -318,7 +371,7 @@ CopyRun::Next CopyRun::PrepareMedium()
     // Every check looks at the medium the drive holds once the asked one is in: a stack's next
     // medium may be the very folder that holds the source. A refused drive is not taken as the
     // run's drive.
-    if (InsertAskedMedium(letter, DiskNumber) == 0 || RefuseSameDrive(letter, sourcePath_)) {
+    if (InsertAskedMedium(letter, sequence) == 0 || RefuseSameDrive(letter, sourcePath_)) {
         return Step::AskAgain;
     }
     // The options the run took at its start or in the prompt's copy-parameter dialog: what another
@@ -330,7 +383,13 @@ CopyRun::Next CopyRun::PrepareMedium()
     if (!TakeMedium(medium_, root)) {
         return Step::AskAgain;
     }
-    if (RefuseOwnMedium(letter, CopyInfo.dwSetIdentity, DiskNumber)) {
+    // At a recovery medium's prompt every data medium of the set is finished.
+    const bool ownMedium =
+        recoveryMedium ? RefuseOwnMedium(letter, CopyInfo.dwSetIdentity, DiskNumber + 1) ||
+                             RefuseOwnRecoveryMedium(letter, CopyInfo.dwSetIdentity, sequence,
+                                                     static_cast<int>(pieces_.size()), recoveryFacts_.recoveryCount)
+                       : RefuseOwnMedium(letter, CopyInfo.dwSetIdentity, DiskNumber);
+    if (ownMedium) {
         // Mounted only to be looked at, the finished medium is released again to be taken out.
         medium_.Release();
         dos::ReleaseMedium(letter);
@@ -338,7 +397,7 @@ CopyRun::Next CopyRun::PrepareMedium()
     }
     // Before anything on the medium is cleared: a piece its file system refuses would be found
     // only once the medium is empty.
-    if (RefuseNameOnMedium(letter, piecePath_ + 2)) {
+    if (!recoveryMedium && RefuseNameOnMedium(letter, piecePath_ + 2)) {
         return Step::AskAgain;
     }
 
@@ -346,7 +405,7 @@ CopyRun::Next CopyRun::PrepareMedium()
         if (RefuseFixedDrive(letter)) {
             return Stopped();
         }
-        if (options_.deleteCheck == 1 && !replacement_.Replaces(letter, DiskNumber)) {
+        if (options_.deleteCheck == 1 && !replacement_.Replaces(letter, sequence)) {
             ui::MessageBeep(kRunAlert);
             if (AskToClearMedium(letter, options_.deleteSubDir) == ui::IDNO) {
                 return Stopped();
@@ -363,7 +422,15 @@ CopyRun::Next CopyRun::PrepareMedium()
             return Stopped();
         }
     }
+    return Step::Write;
+}
 
+CopyRun::Next CopyRun::PrepareMedium()
+{
+    if (Next next = TakeAskedMedium(DiskNumber); !IsStep(next, Step::Write)) {
+        return next;
+    }
+    const char letter = piecePath_[0];
     if (CreateCopyInfoFile(letter, DiskNumber) == 0) {
         return Stopped();
     }
@@ -378,9 +445,7 @@ CopyRun::Next CopyRun::PrepareMedium()
     }
     piece_ = dos::_lcreat(piecePath_, 0);
     if (piece_ == dos::HFILE_ERROR) {
-        char message[dos::kMaxPath + 64];
-        std::snprintf(message, sizeof message, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]が作成できません。", piecePath_);
-        return RunEnding::Failed(message);
+        return CannotCreate(piecePath_);
     }
     StartPiece();
     if (processing_ != nullptr) {
@@ -503,12 +568,17 @@ CopyRun::Next CopyRun::CheckPiece(bool last)
         return Stopped();
     }
     if (processing_ != nullptr) {
-        processing_->SetDlgItemText(CProcessingDlg::IDC_PROGRESS, "書き込んだ内容を確認しています。");
+        processing_->SetDlgItemText(CProcessingDlg::IDC_PROGRESS, kChecking);
     }
     const ReadBack readBack = ReadBackMedium();
     if (readBack == ReadBack::AsWritten) {
+        pieces_.resize(static_cast<std::size_t>(DiskNumber));
+        pieces_.back() = {static_cast<std::uint64_t>(pieceBytes_), pieceCrc_};
         if (!last) {
             return Step::NextMedium;
+        }
+        if (options_.recoveryMedia > 0) {
+            return Step::Recovery;
         }
         char completed[dos::kMaxPath + 100];
         // Media of a stack or images drive are folders or files on this machine: the notice says
@@ -581,6 +651,241 @@ bool CopyRun::SourceUnchanged() const
     return same(held) && same(underPath);
 }
 
+// After the last data medium, marked and checked: the recovery media of every group in turn, each
+// asked for until it is written and reads back as written.
+RunEnding CopyRun::RecoveryLoop()
+{
+    // The last data medium is done with: it may be taken out before the first recovery prompt.
+    medium_.Release();
+    dos::ReleaseMedium(piecePath_[0]);
+    DestroyProcessingWindow(processing_);
+    recoveryFacts_ = {CopyInfo.dwSetIdentity, options_.recoveryMedia, static_cast<std::uint64_t>(sourceLength_),
+                      std::string(CopyInfo.szFileName, strnlen(CopyInfo.szFileName, kCopyInfoNameBytes)), pieces_};
+    const int groups = recovery::GroupCountOf(recoveryFacts_);
+    const int count = recoveryFacts_.recoveryCount;
+    prompt_.m_nRecoveryCount = count;
+    prompt_.m_nGroupCount = groups;
+    for (int group = 1; group <= groups; ++group) {
+        for (int number = 1; number <= count;) {
+            Next next = PrepareRecoveryMedium(group, number);
+            if (IsStep(next, Step::Write)) {
+                next = WriteRecoveryMedium(group, number);
+            }
+            if (IsStep(next, Step::NextMedium)) {
+                ++number;
+            } else if (const RunEnding* ending = std::get_if<RunEnding>(&next)) {
+                return *ending;
+            } else {
+                // Asked again, or written again after a failed read-back: the same recovery medium.
+                medium_.Release();
+            }
+        }
+    }
+    char completed[dos::kMaxPath + 160];
+    std::snprintf(completed, sizeof completed, "%d枚のﾒﾃﾞｨｱにｺﾋﾟｰし、回復用ﾃﾞｨｽｸを%d枚作りました。%s", DiskNumber,
+                  groups * count, SetPlaceLine(piecePath_[0]).c_str());
+    return RunEnding::Done(completed);
+}
+
+// The prompt for a recovery medium, up to its piece's file created on a medium with room for it.
+CopyRun::Next CopyRun::PrepareRecoveryMedium(int group, int number)
+{
+    prompt_.m_nRecoveryNumber = number;
+    prompt_.m_nGroup = group;
+    const int sequence = recovery::RecoveryMediumSequence(DiskNumber, recoveryFacts_.recoveryCount, group, number);
+    if (Next next = TakeAskedMedium(sequence); !IsStep(next, Step::Write)) {
+        return next;
+    }
+    const char letter = piecePath_[0];
+    if (RefuseDataRecordOnMedium(letter)) {
+        return Step::AskAgain;
+    }
+    std::snprintf(recoveryPath_, sizeof recoveryPath_, "%c:\\%s", letter, recovery::kPieceFileName);
+    if (!AskToReplace(recoveryPath_)) {
+        return Step::AskAgain;
+    }
+    piece_ = dos::_lcreat(recoveryPath_, 0);
+    if (piece_ == dos::HFILE_ERROR) {
+        return CannotCreate(recoveryPath_);
+    }
+    // Measured once a piece of that name left on the medium is emptied.
+    const int dataCount = recovery::GroupDataCount(group, DiskNumber, recoveryFacts_.recoveryCount);
+    const std::uint64_t pieceLength = recovery::RecoveryPieceLength(recoveryFacts_, group);
+    recoveryRoom_ = pieceLength + static_cast<std::uint64_t>(recovery::RecordBytes(dataCount));
+    if (RefuseMediumWithoutRoom(letter, pieceLength, recovery::RecordBytes(dataCount))) {
+        CloseRunFile(piece_);
+        return Step::AskAgain;
+    }
+    return Step::Write;
+}
+
+// Writes the recovery piece: from the group's held pieces, or computed for this medium alone.
+CopyRun::Next CopyRun::WriteRecoveryMedium(int group, int number)
+{
+    if (processing_ != nullptr) {
+        if (processing_->GetSafeHwnd() == ui::kNoWindow) {
+            processing_->Create();
+        }
+        processing_->SetDlgItemText(CProcessingDlg::IDC_FILE, sourcePath_);
+    }
+    recoveryCrc_ = 0;
+    recoveryBytes_ = 0;
+    shownRecoveryPercentage_ = -1;
+    const std::uint64_t length = recovery::RecoveryPieceLength(recoveryFacts_, group);
+    if (length * static_cast<std::uint64_t>(recoveryFacts_.recoveryCount) <= kHeldRecoveryBytes) {
+        if (heldGroup_ != group) {
+            if (Next next = ComputeHeldPieces(group); !IsStep(next, Step::Write)) {
+                return next;
+            }
+        }
+        const unsigned char* piece = heldPieces_.data() + static_cast<std::size_t>(number - 1) * length;
+        for (std::uint64_t at = 0; at < length; at += recovery::RecoveryStripes::kStripeBytes) {
+            if (ProcessingCancelled(processing_)) {
+                return Stopped();
+            }
+            const auto stripe =
+                static_cast<int>(std::min<std::uint64_t>(recovery::RecoveryStripes::kStripeBytes, length - at));
+            if (Next next = WriteRecoveryBytes(piece + at, stripe); !IsStep(next, Step::Write)) {
+                return next;
+            }
+            ShowRecoveryProgress("回復用ﾃﾞｨｽｸに書き込んでいます。", recoveryBytes_, length);
+            PumpOneMessage();
+        }
+        return FinishRecoveryMedium(group, number);
+    }
+    recovery::RecoveryStripes stripes(recoveryFacts_, group, number);
+    SourceThroughHandle source(source_);
+    while (!stripes.Finished()) {
+        if (ProcessingCancelled(processing_)) {
+            return Stopped();
+        }
+        const int stripe = stripes.Next(source);
+        if (stripe < 0) {
+            return RunEnding::Failed(kReadFailed);
+        }
+        if (Next next = WriteRecoveryBytes(stripes.Stripe(number), stripe); !IsStep(next, Step::Write)) {
+            return next;
+        }
+        ShowRecoveryProgress("回復用ﾃﾞｰﾀを計算して書き込んでいます。", recoveryBytes_, length);
+        PumpOneMessage();
+    }
+    return FinishRecoveryMedium(group, number);
+}
+
+// Computes every recovery piece of the group in one pass over the source into heldPieces_.
+CopyRun::Next CopyRun::ComputeHeldPieces(int group)
+{
+    const int count = recoveryFacts_.recoveryCount;
+    const std::uint64_t length = recovery::RecoveryPieceLength(recoveryFacts_, group);
+    heldGroup_ = 0;
+    heldPieces_.resize(static_cast<std::size_t>(length) * static_cast<std::size_t>(count));
+    recovery::RecoveryStripes stripes(recoveryFacts_, group, count);
+    SourceThroughHandle source(source_);
+    while (!stripes.Finished()) {
+        if (ProcessingCancelled(processing_)) {
+            return Stopped();
+        }
+        const std::uint64_t at = stripes.Computed();
+        const int stripe = stripes.Next(source);
+        if (stripe < 0) {
+            return RunEnding::Failed(kReadFailed);
+        }
+        for (int number = 1; number <= count; ++number) {
+            std::memcpy(heldPieces_.data() + static_cast<std::size_t>(number - 1) * length + at, stripes.Stripe(number),
+                        static_cast<std::size_t>(stripe));
+        }
+        ShowRecoveryProgress("回復用ﾃﾞｰﾀを計算しています。", stripes.Computed(), length);
+        PumpOneMessage();
+    }
+    heldGroup_ = group;
+    shownRecoveryPercentage_ = -1;
+    return Step::Write;
+}
+
+CopyRun::Next CopyRun::WriteRecoveryBytes(const unsigned char* bytes, int length)
+{
+    const std::int64_t written = dos::_lwrite(piece_, bytes, length);
+    if (written < 0) {
+        return RunEnding::Failed(kWriteFailed);
+    }
+    recoveryCrc_ = UpdatePieceCrc(recoveryCrc_, bytes, written);
+    recoveryBytes_ += static_cast<std::uint64_t>(written);
+    if (written < length) {
+        // The room was measured before the piece: a medium that still fills up asks for another.
+        CloseRunFile(piece_);
+        medium_.Release();
+        DestroyProcessingWindow(processing_);
+        dos::ReleaseMedium(piecePath_[0]);
+        TellMediumWithoutRoom(piecePath_[0], recoveryRoom_);
+        return Step::Rewrite;
+    }
+    return Step::Write;
+}
+
+// Closes the piece, writes the record after it (the mark of a finished recovery medium) and reads
+// both back from the device.
+CopyRun::Next CopyRun::FinishRecoveryMedium(int group, int number)
+{
+    const char letter = piecePath_[0];
+    if (!CloseRunFile(piece_)) {
+        return RunEnding::Failed(kWriteFailed);
+    }
+    if (!SourceUnchanged()) {
+        return RunEnding::Failed(kReadFailed);
+    }
+    const std::vector<unsigned char> record =
+        recovery::EncodeRecoveryRecord(recoveryFacts_, group, number, recoveryCrc_);
+    char recordPath[4 + sizeof recovery::kRecordFileName];
+    std::snprintf(recordPath, sizeof recordPath, "%c:\\%s", letter, recovery::kRecordFileName);
+    dos::HFILE file = dos::_lcreat(recordPath, 0);
+    if (file == dos::HFILE_ERROR) {
+        return CannotCreate(recordPath);
+    }
+    const auto size = static_cast<std::int64_t>(record.size());
+    const bool written = dos::_lwrite(file, record.data(), size) == size;
+    if (!CloseRunFile(file) || !written) {
+        return RunEnding::Failed(kWriteFailed);
+    }
+    if (processing_ != nullptr) {
+        processing_->SetDlgItemText(CProcessingDlg::IDC_PROGRESS, kChecking);
+    }
+    std::uint32_t crc = 0;
+    std::int64_t length = 0;
+    unsigned char readBack[recovery::kMaxRecordBytes + 1];
+    int count = 0;
+    const bool asWritten = ReadBackPiece(recoveryPath_, crc, length) && crc == recoveryCrc_ &&
+                           static_cast<std::uint64_t>(length) == recoveryBytes_ &&
+                           ReadBackStart(recordPath, readBack, sizeof readBack, count) && count == size &&
+                           std::memcmp(readBack, record.data(), record.size()) == 0;
+    const bool cancelled = ProcessingCancelled(processing_);
+    medium_.Release();
+    DestroyProcessingWindow(processing_);
+    dos::ReleaseMedium(letter);
+    if (!asWritten) {
+        char message[200];
+        std::snprintf(message, sizeof message,
+                      "ﾄﾞﾗｲﾌﾞ[%c:]の回復用ﾃﾞｨｽｸ %d/%d は読み戻した内容が書き込んだ内容と違います。"
+                      "別のﾒﾃﾞｨｱを入れてください。",
+                      dos::ToUpperAscii(letter), number, recoveryFacts_.recoveryCount);
+        AlertAndTell(message);
+        return Step::Rewrite;
+    }
+    lastSequence_ = recovery::RecoveryMediumSequence(DiskNumber, recoveryFacts_.recoveryCount, group, number);
+    return cancelled ? Next{Stopped()} : Next{Step::NextMedium};
+}
+
+void CopyRun::ShowRecoveryProgress(const char* what, std::uint64_t done, std::uint64_t whole)
+{
+    const int percentage = whole == 0 ? 100 : static_cast<int>(done * 100 / whole);
+    if (percentage == shownRecoveryPercentage_ || processing_ == nullptr) {
+        return;
+    }
+    char text[100];
+    std::snprintf(text, sizeof text, "%s %d %%", what, percentage);
+    processing_->SetDlgItemText(CProcessingDlg::IDC_PROGRESS, text);
+    shownRecoveryPercentage_ = percentage;
+}
+
 void CopyRun::StartPiece()
 {
     pieceCrc_ = 0;
@@ -642,7 +947,7 @@ void CopyRun::End(const RunEnding& ending)
         // Marked, flushed and checked, the last medium may be taken out too.
         medium_.Release();
         dos::ReleaseMedium(piecePath_[0]);
-        replacement_.RemoveUnused(DiskNumber);
+        replacement_.RemoveUnused(std::max<int>(DiskNumber, lastSequence_));
     }
     ending.Announce();
     // A failure ends the copy without saving the drive.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dialogs/drive_list.h"
+#include "dialogs/recovery_media_choice.h"
 #include "platform/dos/drive_map.h"
 #include "platform/dos/short_name.h"
 #include "platform/ui/services.h"
@@ -18,6 +19,7 @@ void CCopyDestDlg::DoDataExchange(ui::CDataExchange* pDX)
     ui::DDX_Check(pDX, IDC_DELETE_FILE, m_bDeleteFile);
     ui::DDX_Check(pDX, IDC_DELETE_SUBDIR, m_bDeleteSubDir);
     ui::DDX_Check(pDX, IDC_RESTORE_COPY, m_bRestoreCopy);
+    DDX_RecoveryMedia(pDX, IDC_RECOVERY_MEDIA, m_nRecoveryMedia);
     ui::DDX_Check(pDX, IDC_DELETE_CHECK, m_bDeleteCheck);
 }
 

@@ -4,11 +4,11 @@
 
 #include "platform/ui/dialog.h"
 
-// The copy-destination dialog, template 103: the four copy options as check boxes and the drive
-// that the copy starts on. It reads the saved destination drive from the settings file to
-// preselect it, and nothing else: the owner sets the four flags and the file's name before it runs
-// and stores the flags afterwards. OK needs a chosen drive, so that a copy never starts without
-// one, and refuses a drive of floppy images for a file whose name DOS takes for a device.
+// The copy-destination dialog, template 103: the four copy options as check boxes, the number of recovery media and the
+// drive that the copy starts on. It reads the saved destination drive from the settings file to preselect it, and
+// nothing else: the owner sets the four flags and the file's name before it runs and stores the flags afterwards. OK
+// needs a chosen drive, so that a copy never starts without one, and refuses a drive of floppy images for a file whose
+// name DOS takes for a device.
 
 class CCopyDestDlg : public ui::CDialog {
 public:
@@ -18,6 +18,8 @@ public:
     static constexpr int IDC_RESTORE_COPY = 105;
     static constexpr int IDC_DRIVE = 107;
     static constexpr int IDC_DELETE_CHECK = 115;
+    // The number of recovery media, 0 to 9.
+    static constexpr int IDC_RECOVERY_MEDIA = 120;
 
     CCopyDestDlg();
 
@@ -26,6 +28,7 @@ public:
     int m_bDeleteFile = 1;
     int m_bDeleteSubDir = 1;
     int m_bRestoreCopy = 0;
+    int m_nRecoveryMedia = 0;
     int m_bDeleteCheck = 1;
     // The bare name of the file to copy, which every medium's piece carries.
     std::string m_strFileName;

@@ -2,8 +2,8 @@
 
 #include "settings/settings.h"
 
-// Moves the four copy options between CopyOptions and the members of a dialog that shows them as
-// check boxes: the copy-destination and the copy-parameter dialogs name their members alike.
+// Moves the copy options between CopyOptions and the members of a dialog that shows them as
+// check boxes and a list: the copy-destination and the copy-parameter dialogs name their members alike.
 
 template <class OptionsDialog> void SetDialogOptions(OptionsDialog& dialog, const CopyOptions& options)
 {
@@ -11,6 +11,7 @@ template <class OptionsDialog> void SetDialogOptions(OptionsDialog& dialog, cons
     dialog.m_bDeleteSubDir = options.deleteSubDir;
     dialog.m_bRestoreCopy = options.restoreCopy;
     dialog.m_bDeleteCheck = options.deleteCheck;
+    dialog.m_nRecoveryMedia = options.recoveryMedia;
 }
 
 template <class OptionsDialog> CopyOptions DialogOptions(const OptionsDialog& dialog)
@@ -20,5 +21,6 @@ template <class OptionsDialog> CopyOptions DialogOptions(const OptionsDialog& di
     options.deleteSubDir = dialog.m_bDeleteSubDir;
     options.restoreCopy = dialog.m_bRestoreCopy;
     options.deleteCheck = dialog.m_bDeleteCheck;
+    options.recoveryMedia = dialog.m_nRecoveryMedia;
     return options;
 }

@@ -1,6 +1,7 @@
 #include "dialogs/copy_param_dlg.h"
 
 #include "dialogs/drive_list.h"
+#include "dialogs/recovery_media_choice.h"
 #include "platform/dos/sjis.h"
 #include "program/program_values.h"
 
@@ -13,6 +14,7 @@ void CCopyParamDlg::DoDataExchange(ui::CDataExchange* pDX)
     ui::DDX_Check(pDX, IDC_DELETE_CHECK, m_bDeleteCheck);
     ui::DDX_CBString(pDX, IDC_DRIVE, m_strDrive);
     ui::DDX_Check(pDX, IDC_RESTORE_COPY, m_bRestoreCopy);
+    DDX_RecoveryMedia(pDX, IDC_RECOVERY_MEDIA, m_nRecoveryMedia);
 }
 
 bool CCopyParamDlg::OnInitDialog()

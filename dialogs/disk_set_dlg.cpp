@@ -31,7 +31,15 @@ bool CDiskSetDlg::OnInitDialog()
     if (DiskNumber >= 1) {
         SetWindowText("コピーするディスクのセット");
         char text[100];
-        std::snprintf(text, sizeof text, "%d枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。", DiskNumber);
+        if (m_nRecoveryNumber == 0) {
+            std::snprintf(text, sizeof text, "%d枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。", DiskNumber);
+        } else if (m_nGroupCount <= 1) {
+            std::snprintf(text, sizeof text, "回復用ﾃﾞｨｽｸ %d/%d を指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。", m_nRecoveryNumber,
+                          m_nRecoveryCount);
+        } else {
+            std::snprintf(text, sizeof text, "ｸﾞﾙｰﾌﾟ%d/%dの回復用ﾃﾞｨｽｸ %d/%d をｾｯﾄして下さい。", m_nGroup,
+                          m_nGroupCount, m_nRecoveryNumber, m_nRecoveryCount);
+        }
         SetDlgItemText(IDC_TEXT, text);
     }
     FillDriveCombo(*this, IDC_DRIVE);

@@ -31,6 +31,13 @@ public:
     CopyOptions m_chosenOptions;
     bool m_bChosenOptionsStored = true;
 
+    // Set for a recovery medium: the prompt then asks for recovery medium m_nRecoveryNumber of
+    // m_nRecoveryCount (of group m_nGroup when the set has several groups) instead of disk DiskNumber.
+    int m_nRecoveryNumber = 0;
+    int m_nRecoveryCount = 0;
+    int m_nGroup = 0;
+    int m_nGroupCount = 0;
+
 protected:
     void DoDataExchange(ui::CDataExchange* pDX) override;
     bool OnInitDialog() override;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <span>
 #include <string>
 
 #include "platform/dos/disk.h"
@@ -134,27 +135,36 @@ CopyOptions ReadCopyOptions()
     options.deleteSubDir = ReadOption(kKeyDeleteSubDir, "1");
     options.restoreCopy = ReadOption(kKeyRestoreCopy, "0");
     options.deleteCheck = ReadOption(kKeyDeleteCheck, "1");
+    char value[256];
+    ReadSetting(kSectionCopy, kKeyRecoveryMedia, "0", value);
+    const int recoveryMedia = ReadAsNumber(value);
+    options.recoveryMedia = recoveryMedia >= 0 && recoveryMedia <= kMaxRecoveryMedia ? recoveryMedia : 0;
     return options;
 }
 
 void WriteCopyOptions(const CopyOptions& options)
 {
-    const profile::KeyValue entries[] = {
-        {kKeyDeleteFile, OptionValue(options.deleteFile)},
-        {kKeyDeleteSubDir, OptionValue(options.deleteSubDir)},
-        {kKeyDeleteCheck, OptionValue(options.deleteCheck)},
-        {kKeyRestoreCopy, OptionValue(options.restoreCopy)},
+    const std::string recoveryMedia = std::to_string(options.recoveryMedia);
+    char present[256];
+    ReadSetting(kSectionCopy, kKeyRecoveryMedia, "", present);
+    // A file that never had recovery media chosen stays as it was written before they existed.
+    const bool withRecoveryMedia = options.recoveryMedia != 0 || present[0] != '\0';
+    const profile::KeyValue allEntries[] = {
+        {kKeyDeleteFile, OptionValue(options.deleteFile)},   {kKeyDeleteSubDir, OptionValue(options.deleteSubDir)},
+        {kKeyDeleteCheck, OptionValue(options.deleteCheck)}, {kKeyRestoreCopy, OptionValue(options.restoreCopy)},
+        {kKeyRecoveryMedia, recoveryMedia.c_str()},
     };
+    const std::span<const profile::KeyValue> entries(allEntries, withRecoveryMedia ? 5 : 4);
     if (changesHeld) {
         for (const profile::KeyValue& entry : entries) {
             HeldChanges()[HeldName(kSectionCopy, entry.key)] = entry.value;
         }
         return;
     }
-    // The four options go into the file in one rewrite, not one rewrite and flush each; a failed
+    // The options go into the file in one rewrite, not one rewrite and flush each; a failed
     // write still tells once per key, as writing them one by one would.
     if (profile::WritePrivateProfileStrings(kSectionCopy, entries, SettingsPath) == 0) {
-        for (std::size_t i = 0; i < std::size(entries); ++i) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
             TellSettingsNotWritten();
         }
     }
@@ -165,5 +175,6 @@ bool StoreCopyOptions(const CopyOptions& options)
     WriteCopyOptions(options);
     const CopyOptions stored = ReadCopyOptions();
     return stored.deleteFile == options.deleteFile && stored.deleteSubDir == options.deleteSubDir &&
-           stored.restoreCopy == options.restoreCopy && stored.deleteCheck == options.deleteCheck;
+           stored.restoreCopy == options.restoreCopy && stored.deleteCheck == options.deleteCheck &&
+           stored.recoveryMedia == options.recoveryMedia;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The settings file PARVOLIN.INI beside the executable: the copy's four options and the drives last
+// The settings file PARVOLIN.INI beside the executable: the copy's options and the drives last
 // used for copying and restoring. Nothing is held in memory: every reader reads the file when it
 // needs a value and every change is written at once, so the file is also how options changed in
 // the middle of a copy reach it.
@@ -14,6 +14,7 @@ inline constexpr char kKeyDeleteFile[] = "Delete_File";
 inline constexpr char kKeyDeleteSubDir[] = "Delete_SubDir";
 inline constexpr char kKeyDeleteCheck[] = "Delete_Check";
 inline constexpr char kKeyRestoreCopy[] = "Restore_Copy";
+inline constexpr char kKeyRecoveryMedia[] = "Recovery_Media";
 inline constexpr char kKeyDestDrive[] = "DestDrive";
 inline constexpr char kKeySourceDrive[] = "SourceDrive";
 
@@ -39,20 +40,27 @@ void HoldSettingChanges();
 // medium is never the answer (0 instead).
 char ResolveSavedDrive(const char* value);
 
-// The four options of the copy, each 0 or 1. They always travel together.
+// The most recovery media a group of the set can have.
+inline constexpr int kMaxRecoveryMedia = 9;
+
+// The options of the copy: four of them 0 or 1, and the number of recovery media after the data
+// media (0 to kMaxRecoveryMedia; 0 = none). They always travel together.
 struct CopyOptions {
     int deleteFile = 1;
     int deleteSubDir = 1;
     int restoreCopy = 0;
     int deleteCheck = 1;
+    int recoveryMedia = 0;
 };
 
-// Reads the four options in the order Delete_File, Delete_SubDir, Restore_Copy, Delete_Check; an
-// option is on exactly when its value begins with "1".
+// Reads the four flags in the order Delete_File, Delete_SubDir, Restore_Copy, Delete_Check (a flag
+// is on exactly when its value begins with "1"), then Recovery_Media as a number (0 when it is
+// missing or out of range, as in a file of a program without recovery media).
 CopyOptions ReadCopyOptions();
 
-// Writes the four options in the order Delete_File, Delete_SubDir, Delete_Check, Restore_Copy;
-// "1" exactly for an option that equals 1, else "0".
+// Writes the four flags in the order Delete_File, Delete_SubDir, Delete_Check, Restore_Copy ("1"
+// exactly for a flag that equals 1, else "0"), then Recovery_Media, which is left out while it is 0
+// and the file has no such key.
 void WriteCopyOptions(const CopyOptions& options);
 
 // Writes the four options to the settings file and reads them back: true when the file now holds

@@ -97,6 +97,44 @@ TEST_F(CopyDialogs, DestinationOkHandsOverTheDriveAndTheBoxesAndCancelKeepsTheMe
     }
 }
 
+// Both dialogs of the copy's options offer 0 to 9 recovery media, show the member's number and
+// hand over the one chosen on OK.
+TEST_F(CopyDialogs, BothOptionDialogsOfferZeroToNineRecoveryMediaAndHandOverTheChoice)
+{
+    struct Case {
+        const char* caption;
+        int driveList;
+        std::function<int(int)> run;
+    };
+    const Case cases[] = {
+        {kDest, CCopyDestDlg::IDC_DRIVE,
+         [](int shown) {
+             CCopyDestDlg d;
+             d.m_nRecoveryMedia = shown;
+             return d.DoModal() == ui::IDOK ? d.m_nRecoveryMedia : -1;
+         }},
+        {kParam, CCopyParamDlg::IDC_DRIVE,
+         [](int shown) {
+             CCopyParamDlg d;
+             d.m_nRecoveryMedia = shown;
+             return d.DoModal() == ui::IDOK ? d.m_nRecoveryMedia : -1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        Start();
+        CurrentDrive = 'a';
+        h->user.Select(c.driveList, "[-a-]").In(c.caption);
+        h->user.Select(CCopyDestDlg::IDC_RECOVERY_MEDIA, "9").In(c.caption);
+        h->user.Click(ui::IDOK).In(c.caption);
+        EXPECT_EQ(c.run(2), 9);
+        EXPECT_EQ(LastSelection(*h, c.caption, CCopyDestDlg::IDC_RECOVERY_MEDIA), "\"9\"");
+        EXPECT_TRUE(h->Shown("select \"" + std::string(c.caption) + "\" 120 \"2\""))
+            << "the member's number shown first";
+        h.reset();
+    }
+}
+
 TEST_F(CopyDialogs, OkWithoutAChosenDriveIsRefusedWithABeepUntilOneIsChosen)
 {
     struct Case {

@@ -94,6 +94,36 @@ TEST_F(Settings, AnOptionIsOnExactlyWhenItsValueBeginsWithOne)
     EXPECT_EQ(ReadCopyOptions().deleteFile, 0);
 }
 
+// The number of recovery media reads as 0 from a file of before (and from a value out of range);
+// the file gets its key once a number other than 0 is chosen, and keeps it from then on.
+TEST_F(Settings, RecoveryMediaReadAsANumberUpToNineAndAreWrittenOnceChosen)
+{
+    struct Case {
+        const char* stored;
+        int count;
+    } const cases[] = {
+        {"", 0},
+        {"Recovery_Media=3\n", 3},
+        {"Recovery_Media=9\n", 9},
+        {"Recovery_Media=10\n", 0},
+        {"Recovery_Media=-1\n", 0},
+        {"Recovery_Media=two\n", 0},
+        {"recovery_media = 2\n", 2},
+    };
+    for (const Case& c : cases) {
+        WriteFile(std::string("[Copy]\nDelete_File=1\n") + c.stored);
+        EXPECT_EQ(ReadCopyOptions().recoveryMedia, c.count) << c.stored;
+    }
+    std::filesystem::remove(drives_.Root('C') / "TOOLS" / "PARVOLIN.INI");
+    WriteCopyOptions({1, 0, 1, 1, 0});
+    EXPECT_EQ(ReadFile(), "[Copy]\nDelete_File=1\nDelete_SubDir=0\nDelete_Check=1\nRestore_Copy=1\n");
+    EXPECT_TRUE(StoreCopyOptions({1, 0, 1, 1, 4}));
+    EXPECT_EQ(ReadFile(), "[Copy]\nDelete_File=1\nDelete_SubDir=0\nDelete_Check=1\nRestore_Copy=1\nRecovery_Media=4\n");
+    EXPECT_TRUE(StoreCopyOptions({1, 0, 1, 1, 0}));
+    EXPECT_EQ(ReadCopyOptions().recoveryMedia, 0);
+    EXPECT_NE(ReadFile().find("Recovery_Media=0\n"), std::string::npos);
+}
+
 TEST_F(Settings, SavedDrivesResolveToTheDriveToPreselect)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include "format/piece_crc.h"
 #include "format/recovery_record.h"
 #include "recovery/erasure_code.h"
+#include "recovery/recovery_writer.h"
 
 namespace test {
 
@@ -36,6 +37,10 @@ std::vector<RecoveryMediumBytes> MakeRecoveryMedia(const std::vector<std::string
     for (const std::string& piece : pieces) {
         fileSize += piece.size();
     }
+    recovery::SetFacts facts{identity, recoveryCount, fileSize, name, {}};
+    for (const std::string& piece : pieces) {
+        facts.pieces.push_back({piece.size(), Crc(piece)});
+    }
     std::vector<RecoveryMediumBytes> media;
     const int groups = recovery::GroupCount(dataMedia, recoveryCount);
     for (int group = 1; group <= groups; ++group) {
@@ -64,29 +69,10 @@ std::vector<RecoveryMediumBytes> MakeRecoveryMedia(const std::vector<std::string
             ErasureEncoder(k, recoveryCount).Encode(static_cast<int>(longest), in, out);
         }
         for (int r = 1; r <= recoveryCount; ++r) {
-            std::string record(static_cast<std::size_t>(recovery::RecordBytes(k)), '\0');
-            auto* bytes = reinterpret_cast<unsigned char*>(record.data());
-            std::memcpy(bytes, recovery::kMagic, 4);
-            WriteNumber(bytes, recovery::kLayout, recovery::kLayoutVersion);
-            WriteNumber(bytes, recovery::kSetIdentity, identity);
-            WriteNumber(bytes, recovery::kRecoveryNumber, static_cast<std::uint64_t>(r));
-            WriteNumber(bytes, recovery::kRecoveryCount, static_cast<std::uint64_t>(recoveryCount));
-            WriteNumber(bytes, recovery::kGroupNumber, static_cast<std::uint64_t>(group));
-            WriteNumber(bytes, recovery::kGroupCount, static_cast<std::uint64_t>(groups));
-            WriteNumber(bytes, recovery::kFirstDisk, static_cast<std::uint64_t>(first));
-            WriteNumber(bytes, recovery::kGroupDataCount, static_cast<std::uint64_t>(k));
-            WriteNumber(bytes, recovery::kDataMediaCount, static_cast<std::uint64_t>(dataMedia));
-            WriteNumber(bytes, recovery::kFileSize, fileSize);
             const std::string& piece = recoveryPieces[static_cast<std::size_t>(r - 1)];
-            WriteNumber(bytes, recovery::kPieceLength, piece.size());
-            WriteNumber(bytes, recovery::kPieceCrc, Crc(piece));
-            std::memcpy(bytes + recovery::kFileName.offset, name.data(), name.size());
-            for (int i = 0; i < k; ++i) {
-                const std::string& data = pieces[static_cast<std::size_t>(first - 1 + i)];
-                WriteNumber(bytes, recovery::kEntryLength, data.size(), recovery::EntryOffset(i));
-                WriteNumber(bytes, recovery::kEntryCrc, Crc(data), recovery::EntryOffset(i));
-            }
-            media.push_back({group, r, WithRecordCrc(record), piece});
+            const std::vector<unsigned char> bytes = recovery::EncodeRecoveryRecord(facts, group, r, Crc(piece));
+            const std::string record(bytes.begin(), bytes.end());
+            media.push_back({group, r, record, piece});
         }
     }
     return media;

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-// The recovery media of a set, made in memory for tests with the shared code: for each group, R
-// records (VARNO.REC's bytes) and R recovery pieces (RECOVERY.DAT's bytes), as the copy writes them.
-// It reads and writes no file; what it makes is as right as the code it takes.
+// The recovery media of a set, made in memory for tests: for each group, R records (VARNO.REC's
+// bytes, from the copy's own record writer) and R recovery pieces (RECOVERY.DAT's bytes, from the
+// shared code over the whole padded pieces at once, not the copy's stripes). It reads and writes no
+// file.
 
 namespace test {
 

@@ -209,6 +209,8 @@ TEST(TemplateGeometry, StaticsShowTheirWholeTextListsAreNamedAndReadInTemplateOr
     const std::map<std::pair<int, int>, std::u16string> names = {
         {{103, 107}, u"ｺﾋﾟｰ先ﾒﾃﾞｨｱのﾄﾞﾗｲﾌﾞ"},
         {{1538, 117}, u"ｺﾋﾟｰ先ﾒﾃﾞｨｱのﾄﾞﾗｲﾌﾞ"},
+        {{103, 120}, u"回復用ﾒﾃﾞｨｱの枚数(ｸﾞﾙｰﾌﾟごと)"},
+        {{1538, 120}, u"回復用ﾒﾃﾞｨｱの枚数(ｸﾞﾙｰﾌﾟごと)"},
         {{104, 109}, u"復元もとﾄﾞﾗｲﾌﾞを指定して下さい。"},
         {{1537, 112}, u"指定のﾄﾞﾗｲﾌﾞにﾃﾞｨｽｸをｾｯﾄしてください。"},
         {{1536, 1137}, u"ドライブ(V):"},
