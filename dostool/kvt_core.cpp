@@ -3,6 +3,7 @@
 #include <stdarg.h>
 
 #include "format/crc32.h"
+#include "format/recovery_record.h"
 #include "format/set_check_texts.h"
 #include "format/set_checks.h"
 #include "format/varno_record.h"
@@ -113,6 +114,10 @@ constexpr const char* kMessageOutputIsPiece = "復元先が復元もとのファ
 constexpr const char* kMessageOutputOnSet = "復元先は復元するセットのディスクの上にあります。";
 constexpr const char* kMessageNoMedium = "%c:ドライブに %d 枚目のディスクを用意できません。";
 constexpr const char* kMessageEndOfInput = "入力が終わったため復元を中止します。";
+// A recovery disk holds no VARNO.$$$: the tool joins data disks only and leaves the rebuild of a
+// lost disk to the desktop program.
+constexpr const char* kMessageRecoveryDisk =
+    "このディスクは修復用ディスクです。なくしたディスクの修復はパソコンの Parvolin で行ってください。";
 constexpr const char* kMessageSeveralAliases = "ファイル [%s] にあたるファイルが複数あります。";
 constexpr const char* kDosNameNotice = "\nファイル名 [%s] は DOS で使えないため [%s] として復元します。\n";
 
@@ -548,12 +553,32 @@ bool AskForDisk()
     }
 }
 
+// True when the disk in the source drive holds a recovery record beside where VARNO.$$$ would be.
+bool IsRecoveryDisk()
+{
+    char path[kPathArea];
+    CopyPath(path, state.sourceDirectory);
+    if (!JoinPath(path, recovery::kRecordFileName, TextLength(recovery::kRecordFileName))) {
+        return false;
+    }
+    const int record = state.system->openForReading(path);
+    if (record == kNoHandle) {
+        return false;
+    }
+    state.system->closeFile(record);
+    return true;
+}
+
 // Reads and checks the disk's record; on disk 1 completes the paths with the record's name.
 Next CheckDisk()
 {
     const KvtSystem& system = *state.system;
     state.infoFile = system.openForReading(state.infoPath);
     if (state.infoFile == kNoHandle) {
+        if (IsRecoveryDisk()) {
+            ShowMessage(kMessageRecoveryDisk);
+            return Next::AskAgain;
+        }
         ShowMessage(kMessage15InfoMissing);
         return Next::Fail;
     }
