@@ -32,6 +32,17 @@ int LostMedia::LostInGroup(int group) const
     return lost;
 }
 
+std::vector<LostMedia::LostDisk> LostMedia::LostDisks() const
+{
+    std::vector<LostDisk> lost;
+    for (const auto& [disk, noted] : disks_) {
+        if (noted.lost) {
+            lost.push_back({disk, noted.offset});
+        }
+    }
+    return lost;
+}
+
 std::vector<int> LostMedia::DamagedGroups() const
 {
     std::vector<int> groups;

@@ -28,6 +28,12 @@ public:
     // A disk's piece starts at offset in the output; lost: its bytes there are not the piece's.
     void NotePiece(int disk, std::int64_t offset, bool lost);
     int LostInGroup(int group) const;
+    // The lost disks in order, each with its piece's offset in the output.
+    struct LostDisk {
+        int disk;
+        std::int64_t offset;
+    };
+    std::vector<LostDisk> LostDisks() const;
     // The groups with a lost disk, in order.
     std::vector<int> DamagedGroups() const;
     // The rebuild of a damaged group, whose disks have all been noted.

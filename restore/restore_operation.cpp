@@ -24,6 +24,7 @@
 #include "program/program_values.h"
 #include "recovery/recovery_reader.h"
 #include "restore/lost_media.h"
+#include "restore/medium_repair.h"
 #include "restore/set_places.h"
 #include "run/asked_medium.h"
 #include "run/copy_info.h"
@@ -92,6 +93,14 @@ constexpr char kRecordDamaged[] = "このﾃﾞｨｽｸの修復情報ﾌｧｲ
 constexpr char kRecoveryPieceDamaged[] = "この修復用ﾒﾃﾞｨｱのﾃﾞｰﾀが壊れています。別の修復用ﾒﾃﾞｨｱをｾｯﾄして下さい。";
 constexpr char kOtherGroup[] = "この修復用ﾒﾃﾞｨｱは%d～%d枚目のものです。%d～%d枚目の修復用ﾒﾃﾞｨｱをｾｯﾄして下さい。";
 constexpr char kRecoveryMediumAgain[] = "この修復用ﾒﾃﾞｨｱはもう読みました。別の修復用ﾒﾃﾞｨｱをｾｯﾄして下さい。";
+constexpr char kOfferReplacement[] =
+    "%d枚目のﾃﾞｨｽｸを作り直しました。新しいﾒﾃﾞｨｱに書き込みますか？\n"
+    "書き込むとｾｯﾄのﾃﾞｨｽｸがそろい、次からは修復せずに復元できます。";
+constexpr char kReplacementPrompt[] = "作り直した%d枚目のﾃﾞｨｽｸを書き込むﾒﾃﾞｨｱを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。";
+constexpr char kReplacementWritten[] = "%d枚目のﾃﾞｨｽｸを書き込みました。";
+constexpr char kReplacementNotEmpty[] = "このﾒﾃﾞｨｱにはｾｯﾄのﾌｧｲﾙがあります。空のﾒﾃﾞｨｱをｾｯﾄして下さい。";
+constexpr char kReplacementFull[] = "このﾒﾃﾞｨｱには空きが足りません。%lld ﾊﾞｲﾄの空きがあるﾒﾃﾞｨｱをｾｯﾄして下さい。";
+constexpr char kReplacementFailed[] = "このﾒﾃﾞｨｱに正しく書き込めませんでした。別のﾒﾃﾞｨｱをｾｯﾄして下さい。";
 constexpr char kRebuiltDamaged[] = "修復用ﾒﾃﾞｨｱから作り直したﾃﾞｰﾀがｺﾋﾟｰ情報と違います。ﾌｧｲﾙは復元できませんでした。";
 
 char Upper(int letter)
@@ -142,6 +151,9 @@ private:
     Step GiveUp(int n);
     Step RebuildLost();
     Step KeepRecoveryMedium(const RecoveryRecord& record, GroupRebuild& rebuild);
+    // After the rebuild: the user may write each rebuilt disk onto a new medium.
+    void OfferReplacements();
+    bool WriteReplacement(const LostMedia::LostDisk& lost);
     bool StepOfWork();
     RunEnding Failed(const char* format, int first, int second = 0) const;
     // Verify: the piece read is noted, and after the last one the set's verdict.
@@ -625,7 +637,58 @@ RestoreRun::Step RestoreRun::RebuildLost()
             return WriteFailed();
         }
     }
+    OfferReplacements();
     return FinishOutput();
+}
+
+void RestoreRun::OfferReplacements()
+{
+    for (const LostMedia::LostDisk& lost : lost_.LostDisks()) {
+        char text[256];
+        std::snprintf(text, sizeof text, kOfferReplacement, lost.disk);
+        if (ui::AfxMessageBox(text, ui::MB_YESNO) != ui::IDYES) {
+            continue;
+        }
+        while (!WriteReplacement(lost)) {
+        }
+    }
+}
+
+// One prompt for the medium that takes the rebuilt disk: true once it is written or the user
+// cancelled, false when the medium was refused and the prompt comes again.
+bool RestoreRun::WriteReplacement(const LostMedia::LostDisk& lost)
+{
+    char prompt[256];
+    std::snprintf(prompt, sizeof prompt, kReplacementPrompt, lost.disk);
+    sourceDialog_.m_strPrompt = prompt;
+    const Step cancelled = PromptForMedium();
+    sourceDialog_.m_strPrompt.clear();
+    if (cancelled) {
+        return true;
+    }
+    const char drive = static_cast<char>(CurrentDrive);
+    const RecoveryRecord& record = *lost_.RecordOfDisk(lost.disk);
+    const RepairResult result = WriteReplacementMedium(drive, output_, lost.offset, record, lost.disk);
+    dos::ReleaseMedium(drive);
+    char text[256];
+    switch (result) {
+    case RepairResult::Written:
+        std::snprintf(text, sizeof text, kReplacementWritten, lost.disk);
+        break;
+    case RepairResult::NotEmpty:
+        std::snprintf(text, sizeof text, "%s", kReplacementNotEmpty);
+        break;
+    case RepairResult::Full:
+        std::snprintf(text, sizeof text, kReplacementFull,
+                      static_cast<long long>(record.EntryOfDisk(lost.disk).length));
+        break;
+    case RepairResult::Failed:
+        std::snprintf(text, sizeof text, "%s", kReplacementFailed);
+        break;
+    }
+    ui::MessageBeep(kRunAlert);
+    ui::AfxMessageBox(text, ui::MB_OK);
+    return result == RepairResult::Written;
 }
 
 // One prompt for a recovery medium of record's group: the medium is checked and its piece kept, or

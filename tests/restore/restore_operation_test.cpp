@@ -1200,6 +1200,12 @@ struct RecoveryUser {
         Give(medium);
         Acknowledge(kRecoveryRead);
     }
+    // After the rebuild: the offer to write rebuilt disk n onto a new medium, answered.
+    void AnswerReplacement(int n, bool write)
+    {
+        h.user_.AnswerMessage(ui::MB_YESNO, write ? ui::IDYES : ui::IDNO)
+            .Expecting(std::to_string(n) + "枚目のﾃﾞｨｽｸを作り直しました。新しいﾒﾃﾞｨｱに書き込みますか？");
+    }
     void Lose(const Medium& medium, Loss loss)
     {
         const int n = medium.diskNo;
@@ -1269,6 +1275,11 @@ TEST(RestoreWithRecoveryMedia, RebuildsUpToRLostMediaAndDatesTheOutput)
         }
         for (const int number : c.recoveryOrder) {
             user.Give(set.Recovery(number));
+        }
+        std::vector<std::pair<int, Loss>> lostInOrder = c.losses;
+        std::ranges::sort(lostInOrder);
+        for (const auto& [disk, loss] : lostInOrder) {
+            user.AnswerReplacement(disk, false);
         }
         h.View().OnRestore();
 
@@ -1358,6 +1369,8 @@ TEST(RestoreWithRecoveryMedia, AWrongMediumAtEitherPromptIsRefusedAndAskedForAga
     user.Give(set.Recovery(1));
     user.Acknowledge("この修復用ﾒﾃﾞｨｱはもう読みました。");
     user.Give(set.Recovery(2));
+    user.AnswerReplacement(2, false);
+    user.AnswerReplacement(3, false);
     h.View().OnRestore();
 
     EXPECT_TRUE(h.Output() == set.content);
@@ -1393,11 +1406,50 @@ TEST(RestoreWithRecoveryMedia, EachGroupOfALongSetIsRebuiltFromItsOwnRecoveryMed
     user.Acknowledge("この修復用ﾒﾃﾞｨｱは255～260枚目のものです。1～254枚目の修復用ﾒﾃﾞｨｱをｾｯﾄして下さい。");
     user.Give(set.Recovery(1, 1));
     user.Give(set.Recovery(1, 2));
+    user.AnswerReplacement(100, false);
+    user.AnswerReplacement(258, false);
     h.View().OnRestore();
 
     EXPECT_TRUE(h.Output() == set.content);
     EXPECT_EQ(h.OutputTime(), set.data.back().stamp);
     h.ExpectIdle();
+}
+
+// A rebuilt disk written onto a new medium is the lost medium again, its record and piece byte for
+// byte; a medium of a set and one without room for the piece are refused first.
+TEST(RestoreWithRecoveryMedia, ARebuiltDiskIsWrittenOntoANewMediumAsTheOriginal)
+{
+    RestoreHarness h({}, {}, {{'S', "removable", 2048}});
+    const RecoverySet set({3000, 3000, 1234}, 1);
+    Medium empty;
+    empty.hasRecord = false;
+    empty.pieceFile = "-";
+    RecoveryUser user{h};
+    h.Start();
+    user.GiveRecoveryAtDataPrompt(set.Recovery(1));
+    user.Give(set.data[0]);
+    user.Lose(set.data[1], Loss::Missing);
+    user.Give(set.data[2]);
+    user.Give(set.Recovery(1));
+    user.AnswerReplacement(2, true);
+    user.Give(set.data[0]);
+    user.Acknowledge("このﾒﾃﾞｨｱにはｾｯﾄのﾌｧｲﾙがあります。");
+    user.Give(empty, 'S');
+    user.Acknowledge("3000 ﾊﾞｲﾄの空きがあるﾒﾃﾞｨｱをｾｯﾄして下さい。");
+    user.Give(empty);
+    user.Acknowledge("2枚目のﾃﾞｨｽｸを書き込みました。");
+    h.View().OnRestore();
+
+    EXPECT_TRUE(h.Output() == set.content);
+    EXPECT_EQ(h.OutputTime(), set.data.back().stamp);
+    EXPECT_TRUE(h.Shown(
+        "text \"復元メディアのセット\" -1 \"作り直した2枚目のﾃﾞｨｽｸを書き込むﾒﾃﾞｨｱを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。\""));
+    h.ExpectIdle();
+    const std::string record = h.drives_.Read('A', "VARNO.$$$");
+    const std::string piece = h.drives_.Read('A', "NAME.EXT");
+    h.Insert('B', set.data[1]);
+    EXPECT_TRUE(record == h.drives_.Read('B', "VARNO.$$$"));
+    EXPECT_TRUE(piece == set.data[1].piece);
 }
 
 // Without a recovery medium put in, a damaged piece ends the run as in a set without them, and
