@@ -35,9 +35,9 @@ bool Consistent(const RecoveryRecord& r)
     }
     std::int64_t longest = 0;
     std::int64_t sum = 0;
-    for (const RecoveryPieceEntry& entry : r.entries) {
-        longest = std::max(longest, entry.length);
-        sum += entry.length;
+    for (const recovery::PieceFacts& entry : r.entries) {
+        longest = std::max(longest, static_cast<std::int64_t>(entry.length));
+        sum += static_cast<std::int64_t>(entry.length);
     }
     return r.pieceLength == longest && sum <= r.fileSize;
 }
@@ -80,9 +80,8 @@ std::optional<RecoveryRecord> ParseRecoveryRecord(std::span<const unsigned char>
     r.fileName = std::move(*name);
     for (int i = 0; i < dataCount; ++i) {
         const int base = recovery::EntryOffset(i);
-        r.entries.push_back(
-            {static_cast<std::int64_t>(ReadNumber(record, recovery::kEntryLength, base) & ((1ull << 47) - 1)),
-             static_cast<std::uint32_t>(ReadNumber(record, recovery::kEntryCrc, base))});
+        r.entries.push_back({ReadNumber(record, recovery::kEntryLength, base) & ((1ull << 47) - 1),
+                             static_cast<std::uint32_t>(ReadNumber(record, recovery::kEntryCrc, base))});
     }
     if (!Consistent(r) || dataCount != recovery::GroupDataCount(r.group, r.dataMediaCount, recoveryCount) ||
         ReadNumber(record, recovery::kFileSize) != static_cast<std::uint64_t>(r.fileSize) ||

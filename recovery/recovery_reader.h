@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "recovery/recovery_writer.h"
+
 // A recovery medium's record (VARNO.REC) read back and checked: its own CRC, its layout, and that
 // its numbers agree with one another and with the group rule of format/recovery_record.h, so that
 // a restore may place the group's pieces by it. It reads one record; whether the record belongs
 // to the set being restored (its identity, its group) is the restore's question, and it neither
 // opens a recovery piece nor rebuilds anything.
-
-struct RecoveryPieceEntry {
-    std::int64_t length = 0;
-    std::uint32_t crc = 0;
-};
 
 struct RecoveryRecord {
     std::uint32_t setIdentity = 0;
@@ -31,11 +28,11 @@ struct RecoveryRecord {
     // The split file's bare name, code page 932 bytes.
     std::string fileName;
     // The group's data pieces in disk order, from firstDisk on.
-    std::vector<RecoveryPieceEntry> entries;
+    std::vector<recovery::PieceFacts> entries;
 
     int LastDisk() const { return firstDisk + static_cast<int>(entries.size()) - 1; }
     bool HoldsDisk(int disk) const { return disk >= firstDisk && disk <= LastDisk(); }
-    const RecoveryPieceEntry& EntryOfDisk(int disk) const
+    const recovery::PieceFacts& EntryOfDisk(int disk) const
     {
         return entries[static_cast<std::size_t>(disk - firstDisk)];
     }

@@ -61,8 +61,8 @@ GroupRebuild LostMedia::RebuildOf(int group) const
     std::vector<GroupRebuild::Piece> pieces;
     for (int disk = record.firstDisk; disk <= record.LastDisk(); ++disk) {
         const Noted& noted = disks_.at(disk);
-        const RecoveryPieceEntry& entry = record.EntryOfDisk(disk);
-        pieces.push_back({noted.offset, entry.length, entry.crc, noted.lost});
+        const recovery::PieceFacts& entry = record.EntryOfDisk(disk);
+        pieces.push_back({noted.offset, static_cast<std::int64_t>(entry.length), entry.crc, noted.lost});
     }
     return GroupRebuild(record.recoveryCount, std::move(pieces));
 }

@@ -66,16 +66,17 @@ RepairResult WriteReplacementMedium(char drive, dos::HFILE output, std::int64_t 
     if (Exists(drive, varno::kInfoFileName) || Exists(drive, recovery::kRecordFileName)) {
         return RepairResult::NotEmpty;
     }
-    const RecoveryPieceEntry& entry = record.EntryOfDisk(disk);
+    const recovery::PieceFacts& entry = record.EntryOfDisk(disk);
     char piecePath[dos::kMaxPath + 1];
     std::snprintf(piecePath, sizeof piecePath, "%c:\\%s", drive, record.fileName.c_str());
-    if (const RepairResult written = WritePiece(piecePath, output, offset, entry.length);
+    if (const RepairResult written = WritePiece(piecePath, output, offset, static_cast<std::int64_t>(entry.length));
         written != RepairResult::Written) {
         return written;
     }
     std::uint32_t crc = 0;
     std::int64_t length = 0;
-    if (!ReadBackPiece(piecePath, crc, length) || crc != entry.crc || length != entry.length) {
+    if (!ReadBackPiece(piecePath, crc, length) || crc != entry.crc ||
+        length != static_cast<std::int64_t>(entry.length)) {
         return RepairResult::Failed;
     }
     // The record last, as the copy writes it: a medium whose record is there is whole.

@@ -600,7 +600,7 @@ RestoreRun::Step RestoreRun::GiveUp(int n)
 {
     const RecoveryRecord& record = *lost_.RecordOfDisk(n);
     lost_.NotePiece(n, pieceStart_, true);
-    outputBytes_ = pieceStart_ + record.EntryOfDisk(n).length;
+    outputBytes_ = pieceStart_ + static_cast<std::int64_t>(record.EntryOfDisk(n).length);
     const int lostInGroup = lost_.LostInGroup(record.group);
     if (lostInGroup > record.recoveryCount) {
         return Failed(kTooManyLost, record.recoveryCount, lostInGroup);
