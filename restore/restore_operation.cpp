@@ -84,9 +84,8 @@ constexpr char kMediumTakenAsLost[] = "%d枚目のﾃﾞｨｽｸのﾃﾞｰﾀ
 constexpr char kTooManyLost[] =
     "修復用ﾒﾃﾞｨｱで作り直せるのは%d枚までですが、%d枚のﾃﾞｨｽｸがありません。"
     "ﾌｧｲﾙは復元できませんでした。";
-constexpr char kRecoveryPrompt[] = "修復用ﾒﾃﾞｨｱ(%d枚中どれでも、あと%d枚)を指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。";
-constexpr char kGroupRecoveryPrompt[] =
-    "%d～%d枚目の修復用ﾒﾃﾞｨｱ(%d枚中どれでも、あと%d枚)を指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。";
+constexpr char kRecoveryPrompt[] = "修復用ﾒﾃﾞｨｱをあと%d枚ｾｯﾄして下さい。";
+constexpr char kGroupRecoveryPrompt[] = "%d～%d枚目の修復用ﾒﾃﾞｨｱをあと%d枚ｾｯﾄ";
 constexpr char kMoreRecoveryNeeded[] = "修復用ﾒﾃﾞｨｱがあと%d枚必要です。ﾌｧｲﾙは復元できませんでした。";
 constexpr char kNotRecoveryMedium[] = "このﾃﾞｨｽｸは修復用ﾒﾃﾞｨｱではありません。修復用ﾒﾃﾞｨｱをｾｯﾄして下さい。";
 constexpr char kRecordDamaged[] = "このﾃﾞｨｽｸの修復情報ﾌｧｲﾙが壊れています。別のﾃﾞｨｽｸをｾｯﾄして下さい。";
@@ -96,7 +95,7 @@ constexpr char kRecoveryMediumAgain[] = "この修復用ﾒﾃﾞｨｱはもう
 constexpr char kOfferReplacement[] =
     "%d枚目のﾃﾞｨｽｸを作り直しました。新しいﾒﾃﾞｨｱに書き込みますか？\n"
     "書き込むとｾｯﾄのﾃﾞｨｽｸがそろい、次からは修復せずに復元できます。";
-constexpr char kReplacementPrompt[] = "作り直した%d枚目のﾃﾞｨｽｸを書き込むﾒﾃﾞｨｱを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。";
+constexpr char kReplacementPrompt[] = "%d枚目の代わりに書くﾒﾃﾞｨｱをｾｯﾄして下さい。";
 constexpr char kReplacementWritten[] = "%d枚目のﾃﾞｨｽｸを書き込みました。";
 constexpr char kReplacementNotEmpty[] = "このﾒﾃﾞｨｱにはｾｯﾄのﾌｧｲﾙがあります。空のﾒﾃﾞｨｱをｾｯﾄして下さい。";
 constexpr char kReplacementFull[] = "このﾒﾃﾞｨｱには空きが足りません。%lld ﾊﾞｲﾄの空きがあるﾒﾃﾞｨｱをｾｯﾄして下さい。";
@@ -691,17 +690,17 @@ bool RestoreRun::WriteReplacement(const LostMedia::LostDisk& lost)
     return result == RepairResult::Written;
 }
 
-// One prompt for a recovery medium of record's group: the medium is checked and its piece kept, or
+// The prompt's text fits its one line, as the data prompt's does. One prompt for a recovery medium
+// of record's group: the medium is checked and its piece kept, or
 // it is refused and the prompt comes again; Cancel ends the run, saying how many are still needed.
 RestoreRun::Step RestoreRun::KeepRecoveryMedium(const RecoveryRecord& record, GroupRebuild& rebuild)
 {
     const int needed = rebuild.Lost() - rebuild.Kept();
     char prompt[256];
     if (record.groupCount == 1) {
-        std::snprintf(prompt, sizeof prompt, kRecoveryPrompt, record.recoveryCount, needed);
+        std::snprintf(prompt, sizeof prompt, kRecoveryPrompt, needed);
     } else {
-        std::snprintf(prompt, sizeof prompt, kGroupRecoveryPrompt, record.firstDisk, record.LastDisk(),
-                      record.recoveryCount, needed);
+        std::snprintf(prompt, sizeof prompt, kGroupRecoveryPrompt, record.firstDisk, record.LastDisk(), needed);
     }
     sourceDialog_.m_strPrompt = prompt;
     const Step cancelled = PromptForMedium();

@@ -1375,10 +1375,8 @@ TEST(RestoreWithRecoveryMedia, AWrongMediumAtEitherPromptIsRefusedAndAskedForAga
 
     EXPECT_TRUE(h.Output() == set.content);
     EXPECT_EQ(h.OutputTime(), set.Recovery(1).stamp);
-    EXPECT_TRUE(h.Shown(
-        "text \"復元メディアのセット\" -1 \"修復用ﾒﾃﾞｨｱ(2枚中どれでも、あと2枚)を指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。\""));
-    EXPECT_TRUE(h.Shown(
-        "text \"復元メディアのセット\" -1 \"修復用ﾒﾃﾞｨｱ(2枚中どれでも、あと1枚)を指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。\""));
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"修復用ﾒﾃﾞｨｱをあと2枚ｾｯﾄして下さい。\""));
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"修復用ﾒﾃﾞｨｱをあと1枚ｾｯﾄして下さい。\""));
     h.ExpectIdle();
 }
 
@@ -1410,6 +1408,8 @@ TEST(RestoreWithRecoveryMedia, EachGroupOfALongSetIsRebuiltFromItsOwnRecoveryMed
     user.AnswerReplacement(258, false);
     h.View().OnRestore();
 
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"1～254枚目の修復用ﾒﾃﾞｨｱをあと1枚ｾｯﾄ\""));
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"255～260枚目の修復用ﾒﾃﾞｨｱをあと1枚ｾｯﾄ\""));
     EXPECT_TRUE(h.Output() == set.content);
     EXPECT_EQ(h.OutputTime(), set.data.back().stamp);
     h.ExpectIdle();
@@ -1442,8 +1442,7 @@ TEST(RestoreWithRecoveryMedia, ARebuiltDiskIsWrittenOntoANewMediumAsTheOriginal)
 
     EXPECT_TRUE(h.Output() == set.content);
     EXPECT_EQ(h.OutputTime(), set.data.back().stamp);
-    EXPECT_TRUE(h.Shown(
-        "text \"復元メディアのセット\" -1 \"作り直した2枚目のﾃﾞｨｽｸを書き込むﾒﾃﾞｨｱを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。\""));
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"2枚目の代わりに書くﾒﾃﾞｨｱをｾｯﾄして下さい。\""));
     h.ExpectIdle();
     const std::string record = h.drives_.Read('A', "VARNO.$$$");
     const std::string piece = h.drives_.Read('A', "NAME.EXT");
