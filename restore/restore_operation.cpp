@@ -23,7 +23,7 @@
 #include "platform/ui/services.h"
 #include "program/program_values.h"
 #include "recovery/recovery_reader.h"
-#include "restore/lost_media.h"
+#include "recovery/lost_media.h"
 #include "restore/medium_repair.h"
 #include "restore/set_places.h"
 #include "run/asked_medium.h"

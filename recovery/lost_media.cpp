@@ -1,4 +1,4 @@
-#include "restore/lost_media.h"
+#include "recovery/lost_media.h"
 
 #include "format/recovery_record.h"
 
