@@ -95,6 +95,11 @@ RecoveryMedium ReadRecoveryMedium(char drive)
 {
     char path[16];
     std::snprintf(path, sizeof path, "%c:\\%s", drive, recovery::kRecordFileName);
+    return ReadRecoveryRecordFile(path);
+}
+
+RecoveryMedium ReadRecoveryRecordFile(const char* path)
+{
     const dos::HFILE file = dos::_lopen(path, dos::OF_READ);
     if (file == dos::HFILE_ERROR) {
         return {};

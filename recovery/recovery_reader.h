@@ -55,5 +55,6 @@ struct RecoveryMedium {
     RecoveryRecord record;
 };
 
-// Reads X:\VARNO.REC of the drive's current medium.
+// Reads X:\VARNO.REC of the drive's current medium, or the recovery record at path (a DOS path).
 RecoveryMedium ReadRecoveryMedium(char drive);
+RecoveryMedium ReadRecoveryRecordFile(const char* path);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dostool/native/console.h"
+#include "dostool/native/native_recovery.h"
 #include "format/piece_crc.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_path.h"
@@ -103,7 +104,7 @@ uint32_t UpdateCrc(uint32_t crc, const void* data, int32_t count)
 
 // Host names are whole, so the record's name is used as it is; the own-piece guard compares the
 // path texts, and the file services refuse to delete or empty a file the tool has open.
-constexpr kvt::KvtSystem kNativeSystem = {
+const kvt::KvtSystem kNativeSystem = {
     Console::Write,
     GetCurrentDirectory,
     Console::DiscardTypedAhead,
@@ -122,6 +123,7 @@ constexpr kvt::KvtSystem kNativeSystem = {
     nullptr,
     InsertMedium,
     UpdateCrc,
+    &NativeRecovery(),
 };
 
 } // namespace

@@ -242,8 +242,8 @@ const Case kCases[] = {
      DiskPrompt('A', 1) + "\n" + Message(kMessage15) + std::string(kFailureEnd),
      1,
      ExpectNoOutput},
-    // A recovery disk (a recovery record, no VARNO.$$$) is refused and the same disk asked for again.
-    {"ARecoveryDiskIsLeftToTheDesktopProgram",
+    // A recovery disk whose record is damaged is refused and the same disk asked for again.
+    {"ADamagedRecoveryDiskIsRefused",
      [](const Media& media) {
          WriteWholeFile(media.a / "VARNO.REC", "PRCV");
          WriteWholeFile(media.a / "RECOVERY.DAT", kSecond);
@@ -251,7 +251,7 @@ const Case kCases[] = {
      },
      {"D:\\"},
      " b ",
-     DiskPrompt('A', 1) + "\n" + Message(kRecoveryDisk) + DiskPrompt('A', 1) + DiskPrompt('b', 1) + "\n" +
+     DiskPrompt('A', 1) + "\n" + Message(kRecoveryRecordDamaged) + DiskPrompt('A', 1) + DiskPrompt('b', 1) + "\n" +
          Restoring("b:\\DATA.BIN") + std::string(kSuccessEnd),
      0,
      [](const Media& media) { ExpectOutput(media, kFirst); }},
