@@ -117,20 +117,20 @@ constexpr const char* kMessageEndOfInput = "入力が終わったため復元を
 // A recovery disk holds no VARNO.$$$: the tool joins data disks only and leaves the rebuild of a
 // lost disk to the desktop program.
 constexpr const char* kMessageRecoveryDisk =
-    "このディスクは修復用ディスクです。なくしたディスクの修復はパソコンの Parvolin で行ってください。";
+    "このディスクは回復用ディスクです。なくしたディスクの修復はパソコンの Parvolin で行ってください。";
 // Where the system rebuilds lost disks from the set's recovery disks.
 constexpr const char* kDiskPromptMissing = "\nこのディスクがない場合は * キーを押して下さい。 ";
-constexpr const char* kRecoveryPrompt = "\n\n %c:ドライブに修復用ディスクを入れてください。（あと %d 枚）";
-constexpr const char* kRecoveryPromptNoMore = "\n修復用ディスクがもうない場合は * キーを押して下さい。 ";
-constexpr const char* kMessageRecoveryRead = "修復用ディスクを読みました。";
-constexpr const char* kMessageRecoveryRecordDamaged = "修復用ディスクの情報ファイルが壊れています。";
-constexpr const char* kMessageDiskLost = "%d 枚目のディスクが読めません。あとで修復用ディスクから作り直します。";
-constexpr const char* kMessageTooManyLost = "修復用ディスクで作り直せる枚数より多くのディスクがありません。";
-constexpr const char* kMessageMoreRecovery = "修復用ディスクがあと %d 枚必要です。";
-constexpr const char* kMessageNotRecovery = "このディスクは修復用ディスクではありません。";
-constexpr const char* kMessageOtherGroup = "この修復用ディスクは別のグループのものです。";
-constexpr const char* kMessageRecoveryAgain = "この修復用ディスクはもう読みました。";
-constexpr const char* kMessageRecoveryPieceDamaged = "この修復用ディスクのデータが壊れています。";
+constexpr const char* kRecoveryPrompt = "\n\n %c:ドライブに回復用ディスクを入れてください。（あと %d 枚）";
+constexpr const char* kRecoveryPromptNoMore = "\n回復用ディスクがもうない場合は * キーを押して下さい。 ";
+constexpr const char* kMessageRecoveryRead = "回復用ディスクを読みました。";
+constexpr const char* kMessageRecoveryRecordDamaged = "回復用ディスクの情報ファイルが壊れています。";
+constexpr const char* kMessageDiskLost = "%d 枚目のディスクが読めません。あとで回復用ディスクから作り直します。";
+constexpr const char* kMessageTooManyLost = "回復用ディスクで作り直せる枚数より多くのディスクがありません。";
+constexpr const char* kMessageMoreRecovery = "回復用ディスクがあと %d 枚必要です。";
+constexpr const char* kMessageNotRecovery = "このディスクは回復用ディスクではありません。";
+constexpr const char* kMessageOtherGroup = "この回復用ディスクは別のグループのものです。";
+constexpr const char* kMessageRecoveryAgain = "この回復用ディスクはもう読みました。";
+constexpr const char* kMessageRecoveryPieceDamaged = "この回復用ディスクのデータが壊れています。";
 constexpr const char* kMessageRebuiltDamaged = "作り直したデータがファイル情報と違います。";
 constexpr int kMissingKey = '*';
 constexpr const char* kMessageSeveralAliases = "ファイル [%s] にあたるファイルが複数あります。";

@@ -22,8 +22,8 @@
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "program/program_values.h"
-#include "recovery/recovery_reader.h"
 #include "recovery/lost_media.h"
+#include "recovery/recovery_reader.h"
 #include "restore/medium_repair.h"
 #include "restore/set_places.h"
 #include "run/asked_medium.h"
@@ -73,25 +73,25 @@ constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞがいっぱ�
 constexpr char kDirectoryGone[] = "ｺﾋﾟｰ先ﾃﾞｨﾚｸﾄﾘ[%s]がなくなりました。ﾃﾞｨﾚｸﾄﾘを確かめて復元をやり直してください。";
 constexpr char kOutputOnSet[] = "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]は復元するｾｯﾄのﾃﾞｨｽｸにあります。別の場所を指定してください。";
 constexpr char kMediumHoldsOutput[] = "このﾃﾞｨｽｸには復元先のﾌｧｲﾙ[%s]があります。別のﾃﾞｨｽｸを入れてください。";
-constexpr char kRecoveryMediumRead[] = "修復用ﾒﾃﾞｨｱを読みました。%d枚目のﾃﾞｨｽｸをｾｯﾄして下さい。";
+constexpr char kRecoveryMediumRead[] = "回復用ﾃﾞｨｽｸを読みました。%d枚目のﾃﾞｨｽｸをｾｯﾄして下さい。";
 constexpr char kRecoveryMediumReadMissing[] =
-    "修復用ﾒﾃﾞｨｱを読みました。%d枚目のﾃﾞｨｽｸをｾｯﾄして下さい。\n"
+    "回復用ﾃﾞｨｽｸを読みました。%d枚目のﾃﾞｨｽｸをｾｯﾄして下さい。\n"
     "%d枚目のﾃﾞｨｽｸがない場合は、次の画面で[ｷｬﾝｾﾙ]を押して下さい。";
 constexpr char kAskMissing[] =
     "%d枚目のﾃﾞｨｽｸがないものとして復元を続けますか？\n"
-    "ないﾃﾞｨｽｸは最後に修復用ﾒﾃﾞｨｱから作り直します。[いいえ]で復元を中断します。";
-constexpr char kMediumTakenAsLost[] = "%d枚目のﾃﾞｨｽｸのﾃﾞｰﾀが読めません。このﾃﾞｨｽｸは最後に修復用ﾒﾃﾞｨｱから作り直します。";
+    "ないﾃﾞｨｽｸは最後に回復用ﾃﾞｨｽｸから作り直します。[いいえ]で復元を中断します。";
+constexpr char kMediumTakenAsLost[] = "%d枚目のﾃﾞｨｽｸのﾃﾞｰﾀが読めません。このﾃﾞｨｽｸは最後に回復用ﾃﾞｨｽｸから作り直します。";
 constexpr char kTooManyLost[] =
-    "修復用ﾒﾃﾞｨｱで作り直せるのは%d枚までですが、%d枚のﾃﾞｨｽｸがありません。"
+    "回復用ﾃﾞｨｽｸで作り直せるのは%d枚までですが、%d枚のﾃﾞｨｽｸがありません。"
     "ﾌｧｲﾙは復元できませんでした。";
-constexpr char kRecoveryPrompt[] = "修復用ﾒﾃﾞｨｱをあと%d枚ｾｯﾄして下さい。";
-constexpr char kGroupRecoveryPrompt[] = "%d～%d枚目の修復用ﾒﾃﾞｨｱをあと%d枚ｾｯﾄ";
-constexpr char kMoreRecoveryNeeded[] = "修復用ﾒﾃﾞｨｱがあと%d枚必要です。ﾌｧｲﾙは復元できませんでした。";
-constexpr char kNotRecoveryMedium[] = "このﾃﾞｨｽｸは修復用ﾒﾃﾞｨｱではありません。修復用ﾒﾃﾞｨｱをｾｯﾄして下さい。";
-constexpr char kRecordDamaged[] = "このﾃﾞｨｽｸの修復情報ﾌｧｲﾙが壊れています。別のﾃﾞｨｽｸをｾｯﾄして下さい。";
-constexpr char kRecoveryPieceDamaged[] = "この修復用ﾒﾃﾞｨｱのﾃﾞｰﾀが壊れています。別の修復用ﾒﾃﾞｨｱをｾｯﾄして下さい。";
-constexpr char kOtherGroup[] = "この修復用ﾒﾃﾞｨｱは%d～%d枚目のものです。%d～%d枚目の修復用ﾒﾃﾞｨｱをｾｯﾄして下さい。";
-constexpr char kRecoveryMediumAgain[] = "この修復用ﾒﾃﾞｨｱはもう読みました。別の修復用ﾒﾃﾞｨｱをｾｯﾄして下さい。";
+constexpr char kRecoveryPrompt[] = "回復用ﾃﾞｨｽｸをあと%d枚ｾｯﾄして下さい。";
+constexpr char kGroupRecoveryPrompt[] = "ｸﾞﾙｰﾌﾟ%d/%dの回復用ﾃﾞｨｽｸをあと%d枚ｾｯﾄして下さい";
+constexpr char kMoreRecoveryNeeded[] = "回復用ﾃﾞｨｽｸがあと%d枚必要です。ﾌｧｲﾙは復元できませんでした。";
+constexpr char kNotRecoveryMedium[] = "このﾃﾞｨｽｸは回復用ﾃﾞｨｽｸではありません。回復用ﾃﾞｨｽｸをｾｯﾄして下さい。";
+constexpr char kRecordDamaged[] = "このﾃﾞｨｽｸの回復情報ﾌｧｲﾙが壊れています。別のﾃﾞｨｽｸをｾｯﾄして下さい。";
+constexpr char kRecoveryPieceDamaged[] = "この回復用ﾃﾞｨｽｸのﾃﾞｰﾀが壊れています。別の回復用ﾃﾞｨｽｸをｾｯﾄして下さい。";
+constexpr char kOtherGroup[] = "この回復用ﾃﾞｨｽｸはｸﾞﾙｰﾌﾟ%d/%dのものです。ｸﾞﾙｰﾌﾟ%d/%dの回復用ﾃﾞｨｽｸをｾｯﾄして下さい。";
+constexpr char kRecoveryMediumAgain[] = "この回復用ﾃﾞｨｽｸはもう読みました。別の回復用ﾃﾞｨｽｸをｾｯﾄして下さい。";
 constexpr char kOfferReplacement[] =
     "%d枚目のﾃﾞｨｽｸを作り直しました。新しいﾒﾃﾞｨｱに書き込みますか？\n"
     "書き込むとｾｯﾄのﾃﾞｨｽｸがそろい、次からは修復せずに復元できます。";
@@ -100,7 +100,7 @@ constexpr char kReplacementWritten[] = "%d枚目のﾃﾞｨｽｸを書き込�
 constexpr char kReplacementNotEmpty[] = "このﾒﾃﾞｨｱにはｾｯﾄのﾌｧｲﾙがあります。空のﾒﾃﾞｨｱをｾｯﾄして下さい。";
 constexpr char kReplacementFull[] = "このﾒﾃﾞｨｱには空きが足りません。%lld ﾊﾞｲﾄの空きがあるﾒﾃﾞｨｱをｾｯﾄして下さい。";
 constexpr char kReplacementFailed[] = "このﾒﾃﾞｨｱに正しく書き込めませんでした。別のﾒﾃﾞｨｱをｾｯﾄして下さい。";
-constexpr char kRebuiltDamaged[] = "修復用ﾒﾃﾞｨｱから作り直したﾃﾞｰﾀがｺﾋﾟｰ情報と違います。ﾌｧｲﾙは復元できませんでした。";
+constexpr char kRebuiltDamaged[] = "回復用ﾃﾞｨｽｸから作り直したﾃﾞｰﾀがｺﾋﾟｰ情報と違います。ﾌｧｲﾙは復元できませんでした。";
 
 char Upper(int letter)
 {
@@ -700,7 +700,7 @@ RestoreRun::Step RestoreRun::KeepRecoveryMedium(const RecoveryRecord& record, Gr
     if (record.groupCount == 1) {
         std::snprintf(prompt, sizeof prompt, kRecoveryPrompt, needed);
     } else {
-        std::snprintf(prompt, sizeof prompt, kGroupRecoveryPrompt, record.firstDisk, record.LastDisk(), needed);
+        std::snprintf(prompt, sizeof prompt, kGroupRecoveryPrompt, record.group, record.groupCount, needed);
     }
     sourceDialog_.m_strPrompt = prompt;
     const Step cancelled = PromptForMedium();
@@ -718,8 +718,8 @@ RestoreRun::Step RestoreRun::KeepRecoveryMedium(const RecoveryRecord& record, Gr
     } else if (medium.record.setIdentity != setIdentity_) {
         std::snprintf(text, sizeof text, "%s", varno::kTextForeignSet);
     } else if (medium.record.group != record.group) {
-        std::snprintf(text, sizeof text, kOtherGroup, medium.record.firstDisk, medium.record.LastDisk(),
-                      record.firstDisk, record.LastDisk());
+        std::snprintf(text, sizeof text, kOtherGroup, medium.record.group, medium.record.groupCount, record.group,
+                      record.groupCount);
     } else if (rebuild.HoldsRecoveryNumber(medium.record.recoveryNumber)) {
         std::snprintf(text, sizeof text, "%s", kRecoveryMediumAgain);
     } else {

@@ -67,7 +67,7 @@ void PrintTo(const Case& testCase, std::ostream* out)
     *out << testCase.name;
 }
 
-const std::string kRead = "修復用ディスクを読みました。";
+const std::string kRead = "回復用ディスクを読みました。";
 
 const Case kCases[] = {
     {"R1LastMissingRebuilt",
@@ -76,7 +76,7 @@ const Case kCases[] = {
      " b e *a ",
      0,
      {kRead, "このディスクがない場合は * キーを押して下さい。",
-      "ドライブに修復用ディスクを入れてください。（あと 1 枚）"}},
+      "ドライブに回復用ディスクを入れてください。（あと 1 枚）"}},
     {"R1FirstMissingTakesTheSetFromTheRecoveryDisk",
      {{'A', {.recovery = 1, .recoveryCount = 1}}, {'B', {.data = 2}}, {'E', {.data = 3}}},
      " *b e a ",
@@ -103,12 +103,12 @@ const Case kCases[] = {
      {{'A', {.recovery = 1, .recoveryCount = 1}}, {'B', {.data = 1}}},
      " b **",
      1,
-     {"修復用ディスクで作り直せる枚数より多くのディスクがありません。"}},
+     {"回復用ディスクで作り直せる枚数より多くのディスクがありません。"}},
     {"NoMoreRecoveryDisksAtHandEndsTheRun",
      {{'A', {.recovery = 1, .recoveryCount = 2}}, {'B', {.data = 1}}},
      " b **a *",
      1,
-     {"修復用ディスクがあと 1 枚必要です。"}},
+     {"回復用ディスクがあと 1 枚必要です。"}},
     {"WrongDisksAtTheRecoveryPromptAreRefused",
      {{'A', {.recovery = 1, .recoveryCount = 1}},
       {'B', {.data = 1}},
@@ -116,7 +116,7 @@ const Case kCases[] = {
       {'F', {.recovery = 1, .recoveryCount = 1, .identity = 0x0BAD}}},
      " b e *  f a ",
      0,
-     {"このディスクは修復用ディスクではありません。", "このﾃﾞｨｽｸは別のｾｯﾄのものです。"}},
+     {"このディスクは回復用ディスクではありません。", "このﾃﾞｨｽｸは別のｾｯﾄのものです。"}},
 };
 
 class KvtNativeRecoveryTest : public ::testing::TestWithParam<Case> {

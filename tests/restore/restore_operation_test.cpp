@@ -1178,7 +1178,7 @@ struct RecoverySet {
 // (the record keeps the original's CRC), or its piece unreadable on a drive that fails reads.
 enum class Loss { Missing, Flipped, Truncated, Unreadable };
 
-const std::string kRecoveryRead = "修復用ﾒﾃﾞｨｱを読みました。";
+const std::string kRecoveryRead = "回復用ﾃﾞｨｽｸを読みました。";
 
 // What the user does at the prompts of a restore with recovery media, played into the harness.
 struct RecoveryUser {
@@ -1309,7 +1309,7 @@ TEST(RestoreWithRecoveryMedia, MoreLossesThanRecoveryMediaFailAndLeaveTheOutputU
              user.Give(set.data[2]);
              user.Lose(set.data[3], Loss::Flipped);
          },
-         "修復用ﾒﾃﾞｨｱで作り直せるのは1枚までですが、2枚のﾃﾞｨｽｸがありません。ﾌｧｲﾙは復元できませんでした。"},
+         "回復用ﾃﾞｨｽｸで作り直せるのは1枚までですが、2枚のﾃﾞｨｽｸがありません。ﾌｧｲﾙは復元できませんでした。"},
         {"one recovery medium at hand for two lost", 2,
          [](RecoveryUser& user, const RecoverySet& set) {
              user.Lose(set.data[0], Loss::Missing);
@@ -1321,7 +1321,7 @@ TEST(RestoreWithRecoveryMedia, MoreLossesThanRecoveryMediaFailAndLeaveTheOutputU
              user.h.ThenInsert(std::nullopt);
              user.h.CancelMedium();
          },
-         "修復用ﾒﾃﾞｨｱがあと1枚必要です。ﾌｧｲﾙは復元できませんでした。"},
+         "回復用ﾃﾞｨｽｸがあと1枚必要です。ﾌｧｲﾙは復元できませんでした。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1360,14 +1360,14 @@ TEST(RestoreWithRecoveryMedia, AWrongMediumAtEitherPromptIsRefusedAndAskedForAga
     user.Lose(set.data[1], Loss::Missing);
     user.Lose(set.data[2], Loss::Missing);
     user.Give(set.data[0]);
-    user.Acknowledge("このﾃﾞｨｽｸは修復用ﾒﾃﾞｨｱではありません。");
+    user.Acknowledge("このﾃﾞｨｽｸは回復用ﾃﾞｨｽｸではありません。");
     user.Give(other.Recovery(2));
     user.Acknowledge("このﾃﾞｨｽｸは別のｾｯﾄのものです。");
     user.Give(damagedPiece);
-    user.Acknowledge("この修復用ﾒﾃﾞｨｱのﾃﾞｰﾀが壊れています。");
+    user.Acknowledge("この回復用ﾃﾞｨｽｸのﾃﾞｰﾀが壊れています。");
     user.Give(set.Recovery(1));
     user.Give(set.Recovery(1));
-    user.Acknowledge("この修復用ﾒﾃﾞｨｱはもう読みました。");
+    user.Acknowledge("この回復用ﾃﾞｨｽｸはもう読みました。");
     user.Give(set.Recovery(2));
     user.AnswerReplacement(2, false);
     user.AnswerReplacement(3, false);
@@ -1375,8 +1375,8 @@ TEST(RestoreWithRecoveryMedia, AWrongMediumAtEitherPromptIsRefusedAndAskedForAga
 
     EXPECT_TRUE(h.Output() == set.content);
     EXPECT_EQ(h.OutputTime(), set.Recovery(1).stamp);
-    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"修復用ﾒﾃﾞｨｱをあと2枚ｾｯﾄして下さい。\""));
-    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"修復用ﾒﾃﾞｨｱをあと1枚ｾｯﾄして下さい。\""));
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"回復用ﾃﾞｨｽｸをあと2枚ｾｯﾄして下さい。\""));
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"回復用ﾃﾞｨｽｸをあと1枚ｾｯﾄして下さい。\""));
     h.ExpectIdle();
 }
 
@@ -1401,15 +1401,15 @@ TEST(RestoreWithRecoveryMedia, EachGroupOfALongSetIsRebuiltFromItsOwnRecoveryMed
         }
     }
     user.Give(set.Recovery(1, 2));
-    user.Acknowledge("この修復用ﾒﾃﾞｨｱは255～260枚目のものです。1～254枚目の修復用ﾒﾃﾞｨｱをｾｯﾄして下さい。");
+    user.Acknowledge("この回復用ﾃﾞｨｽｸはｸﾞﾙｰﾌﾟ2/2のものです。ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸをｾｯﾄして下さい。");
     user.Give(set.Recovery(1, 1));
     user.Give(set.Recovery(1, 2));
     user.AnswerReplacement(100, false);
     user.AnswerReplacement(258, false);
     h.View().OnRestore();
 
-    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"1～254枚目の修復用ﾒﾃﾞｨｱをあと1枚ｾｯﾄ\""));
-    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"255～260枚目の修復用ﾒﾃﾞｨｱをあと1枚ｾｯﾄ\""));
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸをあと1枚ｾｯﾄして下さい\""));
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"ｸﾞﾙｰﾌﾟ2/2の回復用ﾃﾞｨｽｸをあと1枚ｾｯﾄして下さい\""));
     EXPECT_TRUE(h.Output() == set.content);
     EXPECT_EQ(h.OutputTime(), set.data.back().stamp);
     h.ExpectIdle();
