@@ -1,10 +1,12 @@
 #include "restore/restore_operation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "dialogs/pump.h"
 #include "dialogs/restore_dir_dlg.h"
@@ -24,6 +26,7 @@
 #include "program/program_values.h"
 #include "recovery/lost_media.h"
 #include "recovery/recovery_reader.h"
+#include "recovery/recovery_writer.h"
 #include "restore/medium_repair.h"
 #include "restore/set_places.h"
 #include "run/asked_medium.h"
@@ -190,6 +193,10 @@ private:
     LostMedia lost_;
     // The user said at the prompt that the medium asked for is missing.
     bool missing_ = false;
+    // The number in the run's sequence of media that a recovery prompt asks for (0: DiskNumber),
+    // and the recovery numbers refused at this group's prompts, which it asks for no more.
+    int askedMedium_ = 0;
+    std::vector<int> refusedNumbers_;
     // Where the current piece starts in the output.
     std::int64_t pieceStart_ = 0;
     // The date and time the output takes: the last data piece's, or when it was lost a recovery
@@ -357,7 +364,9 @@ RestoreRun::Step RestoreRun::PromptForMedium()
 {
     for (;;) {
         ui::MessageBeep(kRunAlert);
-        dos::NoteAskedMedium(DiskNumber);
+        // A stack or images drive holds a recovery medium at its place after the data media.
+        const int asked = askedMedium_ != 0 ? askedMedium_ : DiskNumber;
+        dos::NoteAskedMedium(asked);
         const int answer = sourceDialog_.DoModal();
         dos::NoteAskedMedium(0);
         if (answer != ui::IDOK && sourceDialog_.m_strPrompt.empty() && CanLose(DiskNumber)) {
@@ -373,7 +382,7 @@ RestoreRun::Step RestoreRun::PromptForMedium()
         // the source dialog's choice is saved for the next restore.
         const char picked = sourceDialog_.m_strDrive[2];
         // The checks look at the medium the drive holds once the asked one is in.
-        if (InsertAskedMedium(picked, DiskNumber) == 0 || RefuseSameDrive(picked, directory_)) {
+        if (InsertAskedMedium(picked, asked) == 0 || RefuseSameDrive(picked, directory_)) {
             continue;
         }
         CurrentDrive = static_cast<unsigned char>(picked);
@@ -619,6 +628,7 @@ RestoreRun::Step RestoreRun::RebuildLost()
     for (const int group : lost_.DamagedGroups()) {
         const RecoveryRecord& record = *lost_.RecordOfGroup(group);
         GroupRebuild rebuild = lost_.RebuildOf(group);
+        refusedNumbers_.clear();
         while (rebuild.Kept() < rebuild.Lost()) {
             if (Step ending = KeepRecoveryMedium(record, rebuild)) {
                 return ending;
@@ -702,9 +712,17 @@ RestoreRun::Step RestoreRun::KeepRecoveryMedium(const RecoveryRecord& record, Gr
     } else {
         std::snprintf(prompt, sizeof prompt, kGroupRecoveryPrompt, record.group, record.groupCount, needed);
     }
+    int next = 1;
+    while (next < record.recoveryCount &&
+           (rebuild.HoldsRecoveryNumber(next) ||
+            std::find(refusedNumbers_.begin(), refusedNumbers_.end(), next) != refusedNumbers_.end())) {
+        ++next;
+    }
+    askedMedium_ = recovery::RecoveryMediumSequence(record.dataMediaCount, record.recoveryCount, record.group, next);
     sourceDialog_.m_strPrompt = prompt;
     const Step cancelled = PromptForMedium();
     sourceDialog_.m_strPrompt.clear();
+    askedMedium_ = 0;
     if (cancelled) {
         return Failed(kMoreRecoveryNeeded, needed);
     }
@@ -742,6 +760,7 @@ RestoreRun::Step RestoreRun::KeepRecoveryMedium(const RecoveryRecord& record, Gr
         }
         if (result != GroupRebuild::Result::Done) {
             std::snprintf(text, sizeof text, "%s", kRecoveryPieceDamaged);
+            refusedNumbers_.push_back(medium.record.recoveryNumber);
         }
     }
     dos::ReleaseMedium(drive);

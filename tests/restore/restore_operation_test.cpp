@@ -1451,6 +1451,45 @@ TEST(RestoreWithRecoveryMedia, ARebuiltDiskIsWrittenOntoANewMediumAsTheOriginal)
     EXPECT_TRUE(piece == set.data[1].piece);
 }
 
+// A stack drive holds the recovery media after the data media, as the copy writes them there: the
+// recovery prompt makes it hold the first recovery medium not yet read (the second once the first
+// was refused).
+TEST(RestoreWithRecoveryMedia, AStackDriveHoldsTheRecoveryMediumAskedFor)
+{
+    RestoreHarness h({}, {}, {{'S', "removable stack"}});
+    const RecoverySet set({3000, 3000, 1234}, 2);
+    Medium damaged = set.Recovery(1);
+    damaged.piece[10] ^= 0x04;
+    h.Insert('S', set.data[0], "DISK01");
+    h.Insert('S', set.data[2], "DISK03");
+    h.Insert('S', damaged, "DISK04");
+    h.Insert('S', set.Recovery(2), "DISK05");
+    RecoveryUser user{h};
+    h.Start();
+    user.GiveRecoveryAtDataPrompt(set.Recovery(1));
+    for (const int disk : {1, 2, 3}) {
+        h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-s-]").In("復元メディアのセット");
+        if (disk == 2) {
+            h.CancelMedium();
+            h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES);
+        } else {
+            h.SetMedium();
+        }
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-s-]").In("復元メディアのセット");
+        h.SetMedium();
+        if (attempt == 0) {
+            user.Acknowledge("この回復用ﾃﾞｨｽｸのﾃﾞｰﾀが壊れています。");
+        }
+    }
+    user.AnswerReplacement(2, false);
+    h.View().OnRestore();
+
+    EXPECT_TRUE(h.Output() == set.content);
+    h.ExpectIdle();
+}
+
 // Without a recovery medium put in, a damaged piece ends the run as in a set without them, and
 // Cancel at a prompt stops without asking whether the medium is missing.
 TEST(RestoreWithRecoveryMedia, UntilARecoveryMediumIsReadTheSetRestoresAsEver)
