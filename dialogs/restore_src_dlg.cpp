@@ -23,7 +23,7 @@ bool CRestoreSrcDlg::OnInitDialog()
         char prompt[128];
         std::snprintf(prompt, sizeof prompt, "%d枚目のﾃﾞｨｽｸを指定のﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。", DiskNumber);
         SetWindowText("復元メディアのセット");
-        SetDlgItemText(IDC_PROMPT, prompt);
+        SetDlgItemText(IDC_PROMPT, m_strPrompt.empty() ? prompt : m_strPrompt.c_str());
     }
     FillDriveCombo(*this, IDC_DRIVE_LIST);
     char saved[256];

@@ -20,6 +20,9 @@ public:
 
     // The selected drive entry on OK, such as [-a-]: its third character is the drive letter.
     std::string m_strDrive;
+    // The prompt's text when it asks for a medium that is no data medium (a recovery medium);
+    // empty: the prompt for medium DiskNumber.
+    std::string m_strPrompt;
 
 protected:
     bool OnInitDialog() override;

@@ -6,6 +6,7 @@
 #include <stdarg.h>
 
 #include "format/crc32.h"
+#include "format/recovery_record.h"
 #include "format/set_check_texts.h"
 #include "format/set_checks.h"
 #include "format/varno_record.h"
@@ -119,6 +120,25 @@ constexpr const char* kMessageOutputIsPiece = "復元先が復元もとのファ
 constexpr const char* kMessageOutputOnSet = "復元先は復元するセットのディスクの上にあります。";
 constexpr const char* kMessageNoMedium = "%c:ドライブに %d 枚目のディスクを用意できません。";
 constexpr const char* kMessageEndOfInput = "入力が終わったため復元を中止します。";
+// A recovery disk holds no VARNO.$$$: the tool joins data disks only and leaves the rebuild of a
+// lost disk to the desktop program.
+constexpr const char* kMessageRecoveryDisk =
+    "このディスクは回復用ディスクです。なくしたディスクの修復はパソコンの Parvolin で行ってください。";
+// Where the system rebuilds lost disks from the set's recovery disks.
+constexpr const char* kDiskPromptMissing = "\nこのディスクがない場合は * キーを押して下さい。 ";
+constexpr const char* kRecoveryPrompt = "\n\n %c:ドライブに回復用ディスクを入れてください。（あと %d 枚）";
+constexpr const char* kRecoveryPromptNoMore = "\n回復用ディスクがもうない場合は * キーを押して下さい。 ";
+constexpr const char* kMessageRecoveryRead = "回復用ディスクを読みました。";
+constexpr const char* kMessageRecoveryRecordDamaged = "回復用ディスクの情報ファイルが壊れています。";
+constexpr const char* kMessageDiskLost = "%d 枚目のディスクが読めません。あとで回復用ディスクから作り直します。";
+constexpr const char* kMessageTooManyLost = "回復用ディスクで作り直せる枚数より多くのディスクがありません。";
+constexpr const char* kMessageMoreRecovery = "回復用ディスクがあと %d 枚必要です。";
+constexpr const char* kMessageNotRecovery = "このディスクは回復用ディスクではありません。";
+constexpr const char* kMessageOtherGroup = "この回復用ディスクは別のグループのものです。";
+constexpr const char* kMessageRecoveryAgain = "この回復用ディスクはもう読みました。";
+constexpr const char* kMessageRecoveryPieceDamaged = "この回復用ディスクのデータが壊れています。";
+constexpr const char* kMessageRebuiltDamaged = "作り直したデータがファイル情報と違います。";
+constexpr int kMissingKey = '*';
 constexpr const char* kMessageSeveralAliases = "ファイル [%s] にあたるファイルが複数あります。";
 constexpr const char* kDosNameNotice = "\nファイル名 [%s] は DOS で使えないため [%s] として復元します。\n";
 
@@ -162,6 +182,12 @@ struct RunState {
     unsigned char record[varno::kRecordBytes];
     // The console's code page is not 932: the tool speaks English, in plain ASCII.
     bool english;
+    // Where the system rebuilds lost disks: the user said at the prompt that the disk (or any more
+    // recovery disk) is missing; where the current piece starts; the output's date is taken.
+    bool diskMissing;
+    bool diskLost;
+    uint64_t pieceStart;
+    bool dateTaken;
 };
 
 RunState state;
@@ -557,11 +583,18 @@ bool CloseInfoFile()
 
 // Asks for the disk of the counter until a key other than a drive letter is pressed; false at the
 // end of the input or when the drive cannot put the disk in.
-bool AskForDisk()
+bool CanLoseDisk()
+{
+    return state.system->recovery != nullptr && state.system->recovery->canLose(state.diskCounter);
+}
+
+// needed above 0: the prompt for a recovery disk, of which needed more are wanted.
+bool AskForDisk(int needed = 0)
 {
     for (;;) {
         const char drive = state.sourcePath[0];
-        if (state.system->insertMedium != nullptr && !state.system->insertMedium(drive, state.diskCounter)) {
+        if (needed == 0 && state.system->insertMedium != nullptr &&
+            !state.system->insertMedium(drive, state.diskCounter)) {
             Print("\n");
             PrintFormatted(kMessageNoMedium, drive, static_cast<int>(state.diskCounter));
             Print("\n\n");
@@ -570,12 +603,24 @@ bool AskForDisk()
             return false;
         }
         Beep();
-        PrintFormatted(kDiskPrompt, state.sourcePath[0], static_cast<int>(state.diskCounter));
+        if (needed > 0) {
+            PrintFormatted(kRecoveryPrompt, state.sourcePath[0], needed);
+        } else {
+            PrintFormatted(kDiskPrompt, state.sourcePath[0], static_cast<int>(state.diskCounter));
+        }
         Say(kDiskPromptReady);
         Say(kDiskPromptDrive);
+        const bool canMiss = needed > 0 || CanLoseDisk();
+        if (canMiss) {
+            Say(needed > 0 ? kRecoveryPromptNoMore : kDiskPromptMissing);
+        }
         const int key = ReadKey();
         if (key == kEndOfInput) {
             return false;
+        }
+        if (canMiss && key == kMissingKey) {
+            state.diskMissing = true;
+            return true;
         }
         if (!IsDriveLetterKey(key)) {
             return true;
@@ -586,12 +631,47 @@ bool AskForDisk()
     }
 }
 
+// True when the disk in the source drive holds a recovery record beside where VARNO.$$$ would be.
+bool IsRecoveryDisk()
+{
+    char path[kPathArea];
+    CopyPath(path, state.sourceDirectory);
+    if (!JoinPath(path, recovery::kRecordFileName, TextLength(recovery::kRecordFileName))) {
+        return false;
+    }
+    const int record = state.system->openForReading(path);
+    if (record == kNoHandle) {
+        return false;
+    }
+    state.system->closeFile(record);
+    return true;
+}
+
 // Reads and checks the disk's record; on disk 1 completes the paths with the record's name.
 Next CheckDisk()
 {
     const KvtSystem& system = *state.system;
     state.infoFile = system.openForReading(state.infoPath);
     if (state.infoFile == kNoHandle) {
+        if (system.recovery != nullptr) {
+            const bool identityKnown = state.diskCounter > 1 || state.setIdentity != 0;
+            switch (system.recovery->readRecoveryDisk(state.sourceDirectory, state.setIdentity, identityKnown)) {
+            case KvtRecovery::kLearned:
+                ShowMessage(kMessageRecoveryRead);
+                return Next::AskAgain;
+            case KvtRecovery::kDamaged:
+                ShowMessage(kMessageRecoveryRecordDamaged);
+                return Next::AskAgain;
+            case KvtRecovery::kForeign:
+                ShowMessage(varno::kTextForeignSet);
+                return Next::AskAgain;
+            default:
+                break;
+            }
+        } else if (IsRecoveryDisk()) {
+            ShowMessage(kMessageRecoveryDisk);
+            return Next::AskAgain;
+        }
         ShowMessage(kMessage15InfoMissing);
         return Next::Fail;
     }
@@ -610,7 +690,8 @@ Next CheckDisk()
         }
     }
     const uint32_t identity = RecordLong(varno::kSetIdentity);
-    if (state.diskCounter > 1 && varno::IsForeignMedium(state.setIdentity, identity)) {
+    // Before disk 1, a recovery disk read at its prompt gives the set's identity.
+    if ((state.diskCounter > 1 || state.setIdentity != 0) && varno::IsForeignMedium(state.setIdentity, identity)) {
         ShowMessage(varno::kTextForeignSet);
         return CloseInfoFile() ? Next::AskAgain : Next::Fail;
     }
@@ -681,6 +762,8 @@ Next CheckDisk()
     return Next::Proceed;
 }
 
+bool CreateOutput();
+
 // Opens the disk's piece; on disk 1 also takes its date and time and creates the output.
 Next OpenPiece()
 {
@@ -700,32 +783,43 @@ Next OpenPiece()
         ShowMessageWithPath(kMessage4PieceMissing, state.sourcePath);
         return Next::AskAgain;
     }
+    if (!state.dateTaken) {
+        // Disk 1's date, or after a lost disk 1 the first piece's read.
+        state.dateTaken = true;
+        uint16_t date = 0;
+        uint16_t time = 0;
+        if (system.getFileTime(state.pieceFile, &date, &time)) {
+            state.savedDate = date;
+            state.savedTime = time;
+        } else {
+            ShowMessage(kMessage21GetTimeError);
+        }
+    }
     if (state.diskCounter != 1) {
         return Next::Proceed;
     }
-    uint16_t date = 0;
-    uint16_t time = 0;
-    if (system.getFileTime(state.pieceFile, &date, &time)) {
-        state.savedDate = date;
-        state.savedTime = time;
-    } else {
-        ShowMessage(kMessage21GetTimeError);
-    }
+    return CreateOutput() ? Next::Proceed : Next::Fail;
+}
+
+// Creates the output, after asking whether to replace a file of its name.
+bool CreateOutput()
+{
+    const KvtSystem& system = *state.system;
     const int existing = system.openForReading(state.outputPath);
     if (existing != kNoHandle) {
         system.closeFile(existing);
         ShowMessageWithPath(kMessage5OutputExists, state.outputPath);
         Say(kOverwriteQuestion);
         if (!IsOverwriteYes(ReadKey()) || !DeleteExistingOutput()) {
-            return Next::Fail;
+            return false;
         }
     }
     state.outputFile = system.createFile(state.outputPath);
     if (state.outputFile == kNoHandle) {
         ShowMessage(kMessage13OutputNotCreated);
-        return Next::Fail;
+        return false;
     }
-    return Next::Proceed;
+    return true;
 }
 
 // Closes the output after a failure; message 11 when that fails too.
@@ -736,7 +830,18 @@ void CloseOutputAfterFailure()
     }
 }
 
-// Appends the whole piece to the output, one block at a time, and closes the piece.
+// The piece failed a read, its length or its CRC, in a set whose recovery disks can rebuild it:
+// the user is told, and the disk counts as lost.
+bool LosePiece()
+{
+    ShowMessageWithNumber(kMessageDiskLost, state.diskCounter);
+    state.system->closeFile(state.pieceFile);
+    state.diskLost = true;
+    return true;
+}
+
+// Appends the whole piece to the output, one block at a time, and closes the piece. Where the
+// system rebuilds lost disks, a piece that fails is marked lost instead (state.diskLost).
 bool CopyPiece()
 {
     const KvtSystem& system = *state.system;
@@ -746,6 +851,9 @@ bool CopyPiece()
         int32_t count = system.readFile(state.pieceFile, copyBuffer, kBlockSize);
         if (count == 0) {
             break;
+        }
+        if (count < 0 && CanLoseDisk()) {
+            return LosePiece();
         }
         if (count < 0) {
             ShowMessage(kMessagePieceReadError);
@@ -767,6 +875,9 @@ bool CopyPiece()
         state.bytesLeft = written < state.bytesLeft ? state.bytesLeft - written : 0;
         state.pieceCrc = UpdateCrc(state.pieceCrc, copyBuffer, count);
         state.bytesRestored += written;
+        if (beyondLength && CanLoseDisk()) {
+            return LosePiece();
+        }
         if (beyondLength) {
             ShowMessage(varno::kTextWrongLength);
             system.closeFile(state.pieceFile);
@@ -775,6 +886,9 @@ bool CopyPiece()
         }
     }
     const uint32_t recordedCrc = RecordLong(varno::kPieceCrc);
+    if (varno::IsPieceDamaged(recordedCrc, RecordFileSizeHigh(), state.pieceCrc) && CanLoseDisk()) {
+        return LosePiece();
+    }
     if (varno::IsPieceDamaged(recordedCrc, RecordFileSizeHigh(), state.pieceCrc)) {
         ShowMessageWithNumber(varno::kTextPieceDamaged, state.diskCounter);
         system.closeFile(state.pieceFile);
@@ -784,6 +898,83 @@ bool CopyPiece()
     if (!system.closeFile(state.pieceFile)) {
         ShowMessage(kMessage10PieceCloseError);
         return false;
+    }
+    return true;
+}
+
+// The disk in hand is lost: its range of the output is left to the rebuild. A lost disk 1 takes the
+// set's facts and the output's name from a recovery record.
+bool GiveUpDisk()
+{
+    const KvtRecovery& recovery = *state.system->recovery;
+    if (state.diskCounter == 1 && !state.pathsBuilt) {
+        char name[varno::kFileName.size + 1];
+        recovery.setFacts(name, static_cast<int>(sizeof name), &state.wholeLength, &state.setIdentity);
+        CopyPath(state.recordName, name);
+        state.bytesLeft = state.wholeLength > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(state.wholeLength);
+        const int nameLength = TextLength(name);
+        if (!JoinPath(state.sourcePath, name, nameLength) || !JoinPath(state.outputPath, name, nameLength)) {
+            ShowMessage(kMessagePathTooLong);
+            return false;
+        }
+        state.outputNameStart = TextLength(state.outputPath) - nameLength;
+        state.pathsBuilt = true;
+        if (OutputBesideARecord() || !CreateOutput()) {
+            return false;
+        }
+    }
+    recovery.notePiece(state.diskCounter, state.pieceStart, true);
+    state.bytesRestored = state.pieceStart + recovery.pieceLength(state.diskCounter);
+    if (recovery.tooManyLost(state.diskCounter)) {
+        ShowMessage(kMessageTooManyLost);
+        CloseOutputAfterFailure();
+        return false;
+    }
+    if (!recovery.seekFile(state.outputFile, state.bytesRestored)) {
+        ShowMessage(kMessage18DiskFull);
+        CloseOutputAfterFailure();
+        return false;
+    }
+    return true;
+}
+
+// After the last data disk: asks for the recovery disks of each damaged group until it is rebuilt.
+// The missing key at that prompt ends the run, saying how many are still needed.
+bool RebuildLost()
+{
+    const KvtRecovery& recovery = *state.system->recovery;
+    int first = 0;
+    int last = 0;
+    int needed = 0;
+    while (recovery.nextNeed(&first, &last, &needed)) {
+        state.diskMissing = false;
+        if (!AskForDisk(needed)) {
+            return false;
+        }
+        Print("\n");
+        if (state.diskMissing) {
+            ShowMessageWithNumber(kMessageMoreRecovery, needed);
+            CloseOutputAfterFailure();
+            return false;
+        }
+        const char* const refusals[] = {nullptr,
+                                        kMessageNotRecovery,
+                                        kMessageRecoveryRecordDamaged,
+                                        varno::kTextForeignSet,
+                                        kMessageOtherGroup,
+                                        kMessageRecoveryAgain,
+                                        kMessageRecoveryPieceDamaged,
+                                        kMessage18DiskFull,
+                                        kMessageRebuiltDamaged};
+        const int kept = recovery.keepRecoveryDisk(state.sourceDirectory, state.outputFile);
+        if (kept == KvtRecovery::kKept) {
+            continue;
+        }
+        ShowMessage(refusals[kept]);
+        if (kept == KvtRecovery::kWriteFailed || kept == KvtRecovery::kRebuiltDamaged) {
+            CloseOutputAfterFailure();
+            return false;
+        }
     }
     return true;
 }
@@ -805,27 +996,45 @@ bool Restore()
         return false;
     }
     state.diskCounter = 1;
+    bool anyLost = false;
     for (;;) {
+        state.diskMissing = false;
+        state.diskLost = false;
+        state.pieceStart = state.bytesRestored;
         if (!AskForDisk()) {
             return false;
         }
         Print("\n");
-        Next next = CheckDisk();
-        if (next == Next::Proceed) {
-            next = OpenPiece();
+        if (!state.diskMissing) {
+            Next next = CheckDisk();
+            if (next == Next::Proceed) {
+                next = OpenPiece();
+            }
+            if (next == Next::Fail) {
+                return false;
+            }
+            if (next == Next::AskAgain) {
+                continue;
+            }
+            if (!CopyPiece()) {
+                return false;
+            }
         }
-        if (next == Next::Fail) {
+        const bool lost = state.diskMissing || state.diskLost;
+        if (lost && !GiveUpDisk()) {
             return false;
         }
-        if (next == Next::AskAgain) {
-            continue;
+        if (!lost && system.recovery != nullptr) {
+            system.recovery->notePiece(state.diskCounter, state.pieceStart, false);
         }
-        if (!CopyPiece()) {
-            return false;
-        }
-        if (RecordWord(varno::kLastDisk) == 0) {
+        anyLost = anyLost || lost;
+        const bool last = lost ? state.diskCounter == system.recovery->dataDisks() : RecordWord(varno::kLastDisk) != 0;
+        if (!last) {
             ++state.diskCounter;
             continue;
+        }
+        if (anyLost && !RebuildLost()) {
+            return false;
         }
         if (varno::IsWrongLength(state.setIdentity, state.wholeLength, state.bytesRestored)) {
             ShowMessage(varno::kTextWrongLength);

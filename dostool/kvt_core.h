@@ -30,6 +30,47 @@ struct FoundFile {
     uint32_t size;
 };
 
+// What a system that rebuilds lost disks from a set's recovery disks (the native build) gives the
+// tool; the DOS build has none. The tool keeps the dialogue, the system the recovery records, the
+// lost disks and the rebuild. Disks count from 1; offsets are the output's.
+struct KvtRecovery {
+    // What reading a directory as a recovery disk found.
+    enum Found { kNone, kLearned, kDamaged, kForeign };
+    // Reads the recovery record in directory: kLearned when it is one of the set, whose identity is
+    // setIdentity unless identityKnown is false (before disk 1's record is read).
+    int (*readRecoveryDisk)(const char* directory, uint32_t setIdentity, bool identityKnown);
+    // True once a recovery record of the disk's group has been read: the disk may be lost.
+    bool (*canLose)(int disk);
+    // The set's facts from a recovery record, for a lost disk 1: the file's bare name (ended by a
+    // zero byte, in an area of nameArea bytes), its length and the set identity.
+    void (*setFacts)(char* name, int nameArea, uint64_t* length, uint32_t* identity);
+    // The recorded length of the disk's piece, and the set's number of data disks.
+    uint64_t (*pieceLength)(int disk);
+    int (*dataDisks)();
+    // The disk's piece starts at offset; lost: its range is left to the rebuild.
+    void (*notePiece)(int disk, uint64_t offset, bool lost);
+    // True when the disk's group has lost more disks than it has recovery disks.
+    bool (*tooManyLost)(int disk);
+    bool (*seekFile)(int handle, uint64_t offset);
+    // The next damaged group still to rebuild: its disks and how many recovery disks it needs yet;
+    // false when every group is rebuilt.
+    bool (*nextNeed)(int* firstDisk, int* lastDisk, int* needed);
+    // Takes the recovery disk in directory for that group, and once it has enough rebuilds the
+    // group's lost pieces in the output.
+    enum Kept {
+        kKept,
+        kNotRecovery,
+        kRecordDamaged,
+        kOtherSet,
+        kOtherGroup,
+        kAgain,
+        kPieceDamaged,
+        kWriteFailed,
+        kRebuiltDamaged
+    };
+    int (*keepRecoveryDisk)(const char* directory, int outputHandle);
+};
+
 // The operations the tool needs from the system. Texts and paths are code page 932 bytes.
 struct KvtSystem {
     // Writes length bytes to standard output, in order with everything written before.
@@ -82,6 +123,8 @@ struct KvtSystem {
     // tool speaks Japanese, with any other English in plain ASCII. Null where the console always
     // shows code page 932.
     uint16_t (*activeCodePage)();
+    // Null where lost disks are not rebuilt.
+    const KvtRecovery* recovery = nullptr;
 };
 
 inline constexpr uint16_t kJapaneseCodePage = 932;

@@ -1,15 +1,18 @@
 #include "restore/restore_operation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "dialogs/pump.h"
 #include "dialogs/restore_dir_dlg.h"
 #include "dialogs/restore_src_dlg.h"
 #include "format/piece_crc.h"
+#include "format/recovery_record.h"
 #include "format/set_check_texts.h"
 #include "format/set_checks.h"
 #include "format/varno_record.h"
@@ -22,6 +25,10 @@
 #include "platform/dos/sjis.h"
 #include "platform/ui/services.h"
 #include "program/program_values.h"
+#include "recovery/lost_media.h"
+#include "recovery/recovery_reader.h"
+#include "recovery/recovery_writer.h"
+#include "restore/medium_repair.h"
 #include "restore/set_places.h"
 #include "run/asked_medium.h"
 #include "run/copy_info.h"
@@ -59,6 +66,12 @@
 //   exchanged; after the newer-version question and at every Retry the prompt's checks run again on
 //   the medium the drive holds.
 // - The output is never deleted, whatever ended the run.
+// - A set's recovery media are known once one of them has been put in at any prompt (its record
+//   carries the group's every piece length and CRC; data media carry nothing of them). From then on
+//   a data medium whose piece fails a read, its CRC or the length left is taken as lost, and Cancel
+//   at a data prompt asks whether the medium is missing; the lost pieces' ranges of the output are
+//   rebuilt after the last data medium from the recovery media asked for then. Until one is known
+//   the set restores as a set without recovery media. Verify reads data media only.
 
 namespace {
 
@@ -69,6 +82,34 @@ constexpr char kWriteFailed[] = "ｺﾋﾟｰ先ﾄﾞﾗｲﾌﾞがいっぱ�
 constexpr char kDirectoryGone[] = "ｺﾋﾟｰ先ﾃﾞｨﾚｸﾄﾘ[%s]がなくなりました。ﾃﾞｨﾚｸﾄﾘを確かめて復元をやり直してください。";
 constexpr char kOutputOnSet[] = "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]は復元するｾｯﾄのﾃﾞｨｽｸにあります。別の場所を指定してください。";
 constexpr char kMediumHoldsOutput[] = "このﾃﾞｨｽｸには復元先のﾌｧｲﾙ[%s]があります。別のﾃﾞｨｽｸを入れてください。";
+constexpr char kRecoveryMediumRead[] = "回復用ﾃﾞｨｽｸを読みました。%d枚目のﾃﾞｨｽｸをｾｯﾄして下さい。";
+constexpr char kRecoveryMediumReadMissing[] =
+    "回復用ﾃﾞｨｽｸを読みました。%d枚目のﾃﾞｨｽｸをｾｯﾄして下さい。\n"
+    "%d枚目のﾃﾞｨｽｸがない場合は、次の画面で[ｷｬﾝｾﾙ]を押して下さい。";
+constexpr char kAskMissing[] =
+    "%d枚目のﾃﾞｨｽｸがないものとして復元を続けますか？\n"
+    "ないﾃﾞｨｽｸは最後に回復用ﾃﾞｨｽｸから作り直します。[いいえ]で復元を中断します。";
+constexpr char kMediumTakenAsLost[] = "%d枚目のﾃﾞｨｽｸのﾃﾞｰﾀが読めません。このﾃﾞｨｽｸは最後に回復用ﾃﾞｨｽｸから作り直します。";
+constexpr char kTooManyLost[] =
+    "回復用ﾃﾞｨｽｸで作り直せるのは%d枚までですが、%d枚のﾃﾞｨｽｸがありません。"
+    "ﾌｧｲﾙは復元できませんでした。";
+constexpr char kRecoveryPrompt[] = "回復用ﾃﾞｨｽｸをあと%d枚ｾｯﾄして下さい。";
+constexpr char kGroupRecoveryPrompt[] = "ｸﾞﾙｰﾌﾟ%d/%dの回復用ﾃﾞｨｽｸをあと%d枚ｾｯﾄして下さい";
+constexpr char kMoreRecoveryNeeded[] = "回復用ﾃﾞｨｽｸがあと%d枚必要です。ﾌｧｲﾙは復元できませんでした。";
+constexpr char kNotRecoveryMedium[] = "このﾃﾞｨｽｸは回復用ﾃﾞｨｽｸではありません。回復用ﾃﾞｨｽｸをｾｯﾄして下さい。";
+constexpr char kRecordDamaged[] = "このﾃﾞｨｽｸの回復情報ﾌｧｲﾙが壊れています。別のﾃﾞｨｽｸをｾｯﾄして下さい。";
+constexpr char kRecoveryPieceDamaged[] = "この回復用ﾃﾞｨｽｸのﾃﾞｰﾀが壊れています。別の回復用ﾃﾞｨｽｸをｾｯﾄして下さい。";
+constexpr char kOtherGroup[] = "この回復用ﾃﾞｨｽｸはｸﾞﾙｰﾌﾟ%d/%dのものです。ｸﾞﾙｰﾌﾟ%d/%dの回復用ﾃﾞｨｽｸをｾｯﾄして下さい。";
+constexpr char kRecoveryMediumAgain[] = "この回復用ﾃﾞｨｽｸはもう読みました。別の回復用ﾃﾞｨｽｸをｾｯﾄして下さい。";
+constexpr char kOfferReplacement[] =
+    "%d枚目のﾃﾞｨｽｸを作り直しました。新しいﾒﾃﾞｨｱに書き込みますか？\n"
+    "書き込むとｾｯﾄのﾃﾞｨｽｸがそろい、次からは修復せずに復元できます。";
+constexpr char kReplacementPrompt[] = "%d枚目の代わりに書くﾒﾃﾞｨｱをｾｯﾄして下さい。";
+constexpr char kReplacementWritten[] = "%d枚目のﾃﾞｨｽｸを書き込みました。";
+constexpr char kReplacementNotEmpty[] = "このﾒﾃﾞｨｱにはｾｯﾄのﾌｧｲﾙがあります。空のﾒﾃﾞｨｱをｾｯﾄして下さい。";
+constexpr char kReplacementFull[] = "このﾒﾃﾞｨｱには空きが足りません。%lld ﾊﾞｲﾄの空きがあるﾒﾃﾞｨｱをｾｯﾄして下さい。";
+constexpr char kReplacementFailed[] = "このﾒﾃﾞｨｱに正しく書き込めませんでした。別のﾒﾃﾞｨｱをｾｯﾄして下さい。";
+constexpr char kRebuiltDamaged[] = "回復用ﾃﾞｨｽｸから作り直したﾃﾞｰﾀがｺﾋﾟｰ情報と違います。ﾌｧｲﾙは復元できませんでした。";
 
 char Upper(int letter)
 {
@@ -107,9 +148,23 @@ private:
     Step PromptForMedium();
     bool ReadyMedium(char drive, int n) const;
     Step CheckRecord(int n, bool& promptAgain);
-    Step CreateOutput(bool& sourceExchanged);
+    Step CreateOutput(std::string_view name, bool& sourceExchanged);
     Step CopyPiece();
     Step FinishOutput();
+    // A set's recovery media: a recovery medium put in at a data prompt is read for what it tells
+    // (true when the drive held one); a data medium missing or damaged is given up, and after the
+    // last one the lost pieces are rebuilt from recovery media asked for in turn.
+    bool TookRecoveryMedium(int n);
+    bool CanLose(int n) const;
+    Step LosePiece(int n);
+    Step GiveUp(int n);
+    Step RebuildLost();
+    Step KeepRecoveryMedium(const RecoveryRecord& record, GroupRebuild& rebuild);
+    // After the rebuild: the user may write each rebuilt disk onto a new medium.
+    void OfferReplacements();
+    bool WriteReplacement(const LostMedia::LostDisk& lost);
+    bool StepOfWork();
+    RunEnding Failed(const char* format, int first, int second = 0) const;
     // Verify: the piece read is noted, and after the last one the set's verdict.
     Step FinishVerifiedPiece(bool last);
     // Why a medium's record is refused: the message, and the medium as verify's verdict names it.
@@ -142,6 +197,20 @@ private:
     char damaged_[128] = {};
     const char* refusedMedium_ = nullptr;
     CRestoreSrcDlg sourceDialog_;
+    LostMedia lost_;
+    // The user said at the prompt that the medium asked for is missing.
+    bool missing_ = false;
+    // The number in the run's sequence of media that a recovery prompt asks for (0: DiskNumber),
+    // and the recovery numbers refused at this group's prompts, which it asks for no more.
+    int askedMedium_ = 0;
+    std::vector<int> refusedNumbers_;
+    // Where the current piece starts in the output.
+    std::int64_t pieceStart_ = 0;
+    // The date and time the output takes: the last data piece's, or when it was lost a recovery
+    // piece's.
+    bool haveSetDate_ = false;
+    std::uint16_t setDate_ = 0;
+    std::uint16_t setTime_ = 0;
     char directory_[ui::kFileNameArea] = {};
     char piecePath_[dos::kMaxPath + 1] = {};
     char outputPath_[dos::kMaxPath + 1] = {};
@@ -221,17 +290,22 @@ RestoreRun::Step RestoreRun::HandleMedium(int n)
     // Medium 1 exchanged while the overwrite question was shown is asked for again.
     for (bool sourceExchanged = true; sourceExchanged;) {
         sourceExchanged = false;
+        missing_ = false;
         if (Step ending = FindMedium(n)) {
             return ending;
         }
         if (n == 1) {
-            totalLength_ = CopyInfoFileLength(CopyInfo);
-            setIdentity_ = CopyInfo.dwSetIdentity;
-            if (Step ending = verify_ ? std::nullopt : CreateOutput(sourceExchanged)) {
+            // Disk 1 missing: the set's facts come from a recovery medium's record.
+            const RecoveryRecord* record = missing_ ? &lost_.AnyRecord() : nullptr;
+            totalLength_ = record != nullptr ? record->fileSize : CopyInfoFileLength(CopyInfo);
+            setIdentity_ = record != nullptr ? record->setIdentity : CopyInfo.dwSetIdentity;
+            const std::string_view name = record != nullptr ? std::string_view(record->fileName) : RecordFileName();
+            if (Step ending = verify_ ? std::nullopt : CreateOutput(name, sourceExchanged)) {
                 return ending;
             }
         }
     }
+    pieceStart_ = outputBytes_;
     if (processingDialog_ != nullptr && processingDialog_->GetSafeHwnd() == ui::kNoWindow) {
         // From medium 2 on the dialog keeps its window across the prompts: without one, the user
         // cancelled while a prompt or a message was open.
@@ -240,12 +314,22 @@ RestoreRun::Step RestoreRun::HandleMedium(int n)
         }
         processingDialog_->Create();
     }
+    if (missing_) {
+        return GiveUp(n);
+    }
     if (processingDialog_ != nullptr) {
         processingDialog_->SetDlgItemText(CProcessingDlg::IDC_FILE, piecePath_);
     }
     piece_ = dos::_lopen(piecePath_, dos::OF_READ);
     if (piece_ == dos::HFILE_ERROR) {
+        if (CanLose(n)) {
+            return LosePiece(n);
+        }
         return Refuse("ｺﾋﾟｰもとﾌｧｲﾙ[%s]がｵｰﾌﾟﾝできません。", piecePath_);
+    }
+    // After a lost piece the output has a gap before this one.
+    if (!verify_ && dos::_llseek(output_, outputBytes_, dos::FILE_BEGIN) != outputBytes_) {
+        return WriteFailed();
     }
     pieceLength_ = dos::_filelength(piece_);
     pieceCrc_ = 0;
@@ -260,6 +344,12 @@ RestoreRun::Step RestoreRun::FindMedium(int n)
         piecePath_[0] = '\0';
         if (Step ending = PromptForMedium()) {
             return ending;
+        }
+        if (missing_) {
+            return std::nullopt;
+        }
+        if (TookRecoveryMedium(n)) {
+            continue;
         }
         bool promptAgain = false;
         if (Step ending = CheckRecord(n, promptAgain)) {
@@ -289,16 +379,24 @@ RestoreRun::Step RestoreRun::PromptForMedium()
 {
     for (;;) {
         ui::MessageBeep(kRunAlert);
-        dos::NoteAskedMedium(DiskNumber);
+        // A stack or images drive holds a recovery medium at its place after the data media.
+        const int asked = askedMedium_ != 0 ? askedMedium_ : DiskNumber;
+        dos::NoteAskedMedium(asked);
         const int answer = sourceDialog_.DoModal();
         dos::NoteAskedMedium(0);
+        if (answer != ui::IDOK && sourceDialog_.m_strPrompt.empty() && CanLose(DiskNumber)) {
+            char text[512];
+            std::snprintf(text, sizeof text, kAskMissing, DiskNumber);
+            missing_ = ui::AfxMessageBox(text, ui::MB_YESNO) == ui::IDYES;
+            return missing_ ? Step{} : Step{Stopped()};
+        }
         if (answer != ui::IDOK) {
             return Stopped();
         }
         // The drive picked here is the one the medium is read from, as in the copy's prompt; only
         // the source dialog's choice is saved for the next restore.
         const char picked = sourceDialog_.m_strDrive[2];
-        if (!ReadyMedium(picked, DiskNumber)) {
+        if (!ReadyMedium(picked, asked)) {
             continue;
         }
         CurrentDrive = static_cast<unsigned char>(picked);
@@ -354,9 +452,8 @@ RestoreRun::Step RestoreRun::CheckRecord(int n, bool& promptAgain)
     }
 }
 
-RestoreRun::Step RestoreRun::CreateOutput(bool& sourceExchanged)
+RestoreRun::Step RestoreRun::CreateOutput(std::string_view name, bool& sourceExchanged)
 {
-    const std::string_view name = RecordFileName();
     const int directoryLength = static_cast<int>(std::strlen(directory_));
     const char* separator = dos::EndsWithCharacter(directory_, directoryLength, '\\') ? "" : "\\";
     const int length = std::snprintf(outputPath_, sizeof outputPath_, "%s%s%.*s", directory_, separator,
@@ -405,6 +502,9 @@ RestoreRun::Step RestoreRun::CopyPiece()
         }
         std::int64_t read = dos::_lread(piece_, buffer_, kBlockSize);
         if (read < 0) {
+            if (CanLose(DiskNumber)) {
+                return LosePiece(DiskNumber);
+            }
             return RunEnding::Failed("ｺﾋﾟｰもとﾌｧｲﾙﾘｰﾄﾞに失敗しました。");
         }
         const auto left = static_cast<std::int64_t>(
@@ -427,6 +527,9 @@ RestoreRun::Step RestoreRun::CopyPiece()
             return WriteFailed();
         }
         if (beyondLength) {
+            if (CanLose(DiskNumber)) {
+                return LosePiece(DiskNumber);
+            }
             return RunEnding::Failed(varno::kTextWrongLength);
         }
         if (read == kBlockSize) {
@@ -437,12 +540,19 @@ RestoreRun::Step RestoreRun::CopyPiece()
         if (verify_) {
             return FinishVerifiedPiece(last);
         }
+        if (PieceDamaged() && CanLose(DiskNumber)) {
+            return LosePiece(DiskNumber);
+        }
         char message[128];
         if (const char* fault = PieceFault(DiskNumber, last, message)) {
             return RunEnding::Failed(fault);
         }
+        lost_.NotePiece(DiskNumber, pieceStart_, false);
         if (last) {
-            return FinishOutput();
+            haveSetDate_ = dos::_dos_getftime(piece_, &setDate_, &setTime_) == 0;
+            CloseRunFile(piece_);
+            dos::ReleaseMedium(static_cast<char>(CurrentDrive));
+            return lost_.DamagedGroups().empty() ? FinishOutput() : RebuildLost();
         }
         CloseRunFile(piece_);
         // The medium has been read: it may be taken out before the next prompt.
@@ -458,15 +568,12 @@ RestoreRun::Step RestoreRun::FinishOutput()
     if (dos::_commit(output_) != 0) {
         return WriteFailed();
     }
-    std::uint16_t date = 0;
-    std::uint16_t time = 0;
-    dos::_dos_getftime(piece_, &date, &time);
-    dos::_dos_setftime(output_, date, time);
+    if (haveSetDate_) {
+        dos::_dos_setftime(output_, setDate_, setTime_);
+    }
     if (!CloseRunFile(output_)) {
         return WriteFailed();
     }
-    CloseRunFile(piece_);
-    dos::ReleaseMedium(static_cast<char>(CurrentDrive));
     char notice[dos::kMaxPath + 64];
     std::snprintf(notice, sizeof notice, "ﾌｧｲﾙ[%s]を復元しました。", outputPath_);
     return RunEnding::Done(notice);
@@ -496,11 +603,243 @@ RestoreRun::Step RestoreRun::FinishVerifiedPiece(bool last)
     return RunEnding::Done(verdict);
 }
 
+// A recovery medium at a data prompt: its record tells the set's recovery media and its group's
+// pieces, after which the prompt asks again for disk n. One of another set, or a damaged record,
+// is refused.
+bool RestoreRun::TookRecoveryMedium(int n)
+{
+    if (verify_) {
+        return false;
+    }
+    const char drive = static_cast<char>(CurrentDrive);
+    const RecoveryMedium medium = ReadRecoveryMedium(drive);
+    if (medium.kind == RecoveryMediumKind::None) {
+        return false;
+    }
+    char text[512];
+    if (medium.kind == RecoveryMediumKind::Damaged) {
+        std::snprintf(text, sizeof text, "%s", kRecordDamaged);
+    } else if ((n > 1 || setIdentity_ != 0) && medium.record.setIdentity != setIdentity_) {
+        std::snprintf(text, sizeof text, "%s", varno::kTextForeignSet);
+    } else {
+        lost_.Learn(medium.record);
+        setIdentity_ = medium.record.setIdentity;
+        std::snprintf(text, sizeof text, CanLose(n) ? kRecoveryMediumReadMissing : kRecoveryMediumRead, n, n);
+    }
+    dos::ReleaseMedium(drive);
+    ui::MessageBeep(kRunAlert);
+    ui::AfxMessageBox(text, ui::MB_OK);
+    return true;
+}
+
+// Disk n may be given up: the set has recovery media and the record of n's group has been read.
+bool RestoreRun::CanLose(int n) const
+{
+    return !verify_ && lost_.RecordOfDisk(n) != nullptr;
+}
+
+// The piece of disk n failed a read, its CRC or the length left: the user is told, and the disk is
+// given up.
+RestoreRun::Step RestoreRun::LosePiece(int n)
+{
+    CloseRunFile(piece_);
+    dos::ReleaseMedium(static_cast<char>(CurrentDrive));
+    char text[256];
+    std::snprintf(text, sizeof text, kMediumTakenAsLost, n);
+    ui::MessageBeep(kRunAlert);
+    ui::AfxMessageBox(text, ui::MB_OK);
+    return GiveUp(n);
+}
+
+// Disk n is lost: its range of the output is left to the rebuild, and the set goes on; after the
+// set's last data medium the rebuild follows.
+RestoreRun::Step RestoreRun::GiveUp(int n)
+{
+    const RecoveryRecord& record = *lost_.RecordOfDisk(n);
+    lost_.NotePiece(n, pieceStart_, true);
+    outputBytes_ = pieceStart_ + static_cast<std::int64_t>(record.EntryOfDisk(n).length);
+    const int lostInGroup = lost_.LostInGroup(record.group);
+    if (lostInGroup > record.recoveryCount) {
+        return Failed(kTooManyLost, record.recoveryCount, lostInGroup);
+    }
+    if (n < record.dataMediaCount) {
+        return std::nullopt;
+    }
+    if (varno::IsWrongLength(setIdentity_, static_cast<std::uint64_t>(totalLength_),
+                             static_cast<std::uint64_t>(outputBytes_))) {
+        return RunEnding::Failed(varno::kTextWrongLength);
+    }
+    return RebuildLost();
+}
+
+RestoreRun::Step RestoreRun::RebuildLost()
+{
+    for (const int group : lost_.DamagedGroups()) {
+        const RecoveryRecord& record = *lost_.RecordOfGroup(group);
+        GroupRebuild rebuild = lost_.RebuildOf(group);
+        refusedNumbers_.clear();
+        while (rebuild.Kept() < rebuild.Lost()) {
+            if (Step ending = KeepRecoveryMedium(record, rebuild)) {
+                return ending;
+            }
+        }
+        switch (rebuild.Finish(output_, [this] { return StepOfWork(); })) {
+        case GroupRebuild::Result::Done:
+            break;
+        case GroupRebuild::Result::Stopped:
+            return Stopped();
+        case GroupRebuild::Result::Damaged:
+            return RunEnding::Failed(kRebuiltDamaged);
+        case GroupRebuild::Result::ReadFailed:
+        case GroupRebuild::Result::WriteFailed:
+            return WriteFailed();
+        }
+    }
+    OfferReplacements();
+    return FinishOutput();
+}
+
+void RestoreRun::OfferReplacements()
+{
+    for (const LostMedia::LostDisk& lost : lost_.LostDisks()) {
+        char text[256];
+        std::snprintf(text, sizeof text, kOfferReplacement, lost.disk);
+        if (ui::AfxMessageBox(text, ui::MB_YESNO) != ui::IDYES) {
+            continue;
+        }
+        while (!WriteReplacement(lost)) {
+        }
+    }
+}
+
+// One prompt for the medium that takes the rebuilt disk: true once it is written or the user
+// cancelled, false when the medium was refused and the prompt comes again.
+bool RestoreRun::WriteReplacement(const LostMedia::LostDisk& lost)
+{
+    char prompt[256];
+    std::snprintf(prompt, sizeof prompt, kReplacementPrompt, lost.disk);
+    sourceDialog_.m_strPrompt = prompt;
+    const Step cancelled = PromptForMedium();
+    sourceDialog_.m_strPrompt.clear();
+    if (cancelled) {
+        return true;
+    }
+    const char drive = static_cast<char>(CurrentDrive);
+    const RecoveryRecord& record = *lost_.RecordOfDisk(lost.disk);
+    const RepairResult result = WriteReplacementMedium(drive, output_, lost.offset, record, lost.disk);
+    dos::ReleaseMedium(drive);
+    char text[256];
+    switch (result) {
+    case RepairResult::Written:
+        std::snprintf(text, sizeof text, kReplacementWritten, lost.disk);
+        break;
+    case RepairResult::NotEmpty:
+        std::snprintf(text, sizeof text, "%s", kReplacementNotEmpty);
+        break;
+    case RepairResult::Full:
+        std::snprintf(text, sizeof text, kReplacementFull,
+                      static_cast<long long>(record.EntryOfDisk(lost.disk).length));
+        break;
+    case RepairResult::Failed:
+        std::snprintf(text, sizeof text, "%s", kReplacementFailed);
+        break;
+    }
+    ui::MessageBeep(kRunAlert);
+    ui::AfxMessageBox(text, ui::MB_OK);
+    return result == RepairResult::Written;
+}
+
+// The prompt's text fits its one line, as the data prompt's does. One prompt for a recovery medium
+// of record's group: the medium is checked and its piece kept, or
+// it is refused and the prompt comes again; Cancel ends the run, saying how many are still needed.
+RestoreRun::Step RestoreRun::KeepRecoveryMedium(const RecoveryRecord& record, GroupRebuild& rebuild)
+{
+    const int needed = rebuild.Lost() - rebuild.Kept();
+    char prompt[256];
+    if (record.groupCount == 1) {
+        std::snprintf(prompt, sizeof prompt, kRecoveryPrompt, needed);
+    } else {
+        std::snprintf(prompt, sizeof prompt, kGroupRecoveryPrompt, record.group, record.groupCount, needed);
+    }
+    int next = 1;
+    while (next < record.recoveryCount &&
+           (rebuild.HoldsRecoveryNumber(next) ||
+            std::find(refusedNumbers_.begin(), refusedNumbers_.end(), next) != refusedNumbers_.end())) {
+        ++next;
+    }
+    askedMedium_ = recovery::RecoveryMediumSequence(record.dataMediaCount, record.recoveryCount, record.group, next);
+    sourceDialog_.m_strPrompt = prompt;
+    const Step cancelled = PromptForMedium();
+    sourceDialog_.m_strPrompt.clear();
+    askedMedium_ = 0;
+    if (cancelled) {
+        return Failed(kMoreRecoveryNeeded, needed);
+    }
+    const char drive = static_cast<char>(CurrentDrive);
+    const RecoveryMedium medium = ReadRecoveryMedium(drive);
+    char text[512] = {};
+    if (medium.kind == RecoveryMediumKind::None) {
+        std::snprintf(text, sizeof text, "%s", kNotRecoveryMedium);
+    } else if (medium.kind == RecoveryMediumKind::Damaged) {
+        std::snprintf(text, sizeof text, "%s", kRecordDamaged);
+    } else if (medium.record.setIdentity != setIdentity_) {
+        std::snprintf(text, sizeof text, "%s", varno::kTextForeignSet);
+    } else if (medium.record.group != record.group) {
+        std::snprintf(text, sizeof text, kOtherGroup, medium.record.group, medium.record.groupCount, record.group,
+                      record.groupCount);
+    } else if (rebuild.HoldsRecoveryNumber(medium.record.recoveryNumber)) {
+        std::snprintf(text, sizeof text, "%s", kRecoveryMediumAgain);
+    } else {
+        std::snprintf(piecePath_, sizeof piecePath_, "%c:%s", Upper(drive), recovery::kPieceFileName);
+        piece_ = dos::_lopen(piecePath_, dos::OF_READ);
+        const GroupRebuild::Result result =
+            piece_ == dos::HFILE_ERROR
+                ? GroupRebuild::Result::ReadFailed
+                : rebuild.Keep(output_, piece_, medium.record.recoveryNumber, medium.record.pieceLength,
+                               medium.record.pieceCrc, [this] { return StepOfWork(); });
+        if (result == GroupRebuild::Result::Done && !haveSetDate_) {
+            haveSetDate_ = dos::_dos_getftime(piece_, &setDate_, &setTime_) == 0;
+        }
+        CloseRunFile(piece_);
+        if (result == GroupRebuild::Result::WriteFailed) {
+            return WriteFailed();
+        }
+        if (result == GroupRebuild::Result::Stopped) {
+            return Stopped();
+        }
+        if (result != GroupRebuild::Result::Done) {
+            std::snprintf(text, sizeof text, "%s", kRecoveryPieceDamaged);
+            refusedNumbers_.push_back(medium.record.recoveryNumber);
+        }
+    }
+    dos::ReleaseMedium(drive);
+    if (text[0] != '\0') {
+        ui::MessageBeep(kRunAlert);
+        ui::AfxMessageBox(text, ui::MB_OK);
+    }
+    return std::nullopt;
+}
+
+// Between the stripes of a recovery piece or a rebuild: false when the user cancelled.
+bool RestoreRun::StepOfWork()
+{
+    PumpOneMessage();
+    return !ProcessingCancelled(processingDialog_);
+}
+
+RunEnding RestoreRun::Failed(const char* format, int first, int second) const
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, first, second);
+    return RunEnding::Failed(text);
+}
+
 // Why the medium's record is not the one expected for disk n (another set's, out of order, never
 // finished), each refusal answered with Retry or Cancel; nothing when it is.
 std::optional<RestoreRun::Refusal> RestoreRun::RecordRefusal(int n) const
 {
-    if (n > 1 && varno::IsForeignMedium(setIdentity_, CopyInfo.dwSetIdentity)) {
+    // Before disk 1, a recovery medium read at its prompt gives the set's identity.
+    if ((n > 1 || setIdentity_ != 0) && varno::IsForeignMedium(setIdentity_, CopyInfo.dwSetIdentity)) {
         return Refusal{varno::kTextForeignSet, "別のｾｯﾄのﾒﾃﾞｨｱ"};
     }
     if (CopyInfo.nDiskNo != n) {

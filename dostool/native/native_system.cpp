@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dostool/native/console.h"
+#include "dostool/native/native_recovery.h"
 #include "format/piece_crc.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/dos_path.h"
@@ -120,7 +121,7 @@ uint16_t ActiveCodePage()
 
 // Host names are whole, so the record's name is used as it is; the own-piece guard compares the
 // path texts, and the file services refuse to delete or empty a file the tool has open.
-constexpr kvt::KvtSystem kNativeSystem = {
+const kvt::KvtSystem kNativeSystem = {
     Console::Write,
     GetCurrentDirectory,
     Console::DiscardTypedAhead,
@@ -141,6 +142,7 @@ constexpr kvt::KvtSystem kNativeSystem = {
     UpdateCrc,
     InsideMediaDirectory,
     ActiveCodePage,
+    &NativeRecovery(),
 };
 
 } // namespace

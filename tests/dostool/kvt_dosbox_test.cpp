@@ -117,6 +117,26 @@ TEST_F(KvtDosboxTest, EndsWhenTheRedirectedInputEnds)
 // D: names the directory that A: names, so "D:\" is disk 1's own directory under another letter,
 // which neither DOS's canonical names nor the texts show: the record beside the output, which
 // names it, does, before the overwrite question, and leaves the piece whole under its name.
+// KVT.EXE does not rebuild: a recovery disk in A: is refused with the program that does, and the
+// data disk in B: is then restored.
+TEST_F(KvtDosboxTest, LeavesARecoveryDiskToTheDesktopProgram)
+{
+    const std::string piece = TestBytes(20000, 1);
+    fs::create_directories(media("recovery"));
+    WriteWholeFile(media("recovery") / "VARNO.REC", "PRCV");
+    WriteWholeFile(media("recovery") / "RECOVERY.DAT", TestBytes(20000, 2));
+    WriteDisk(media("disk1"), Record("DATA.BIN", 1, true, static_cast<std::uint32_t>(piece.size())), "DATA.BIN", piece);
+
+    const DosboxResult result =
+        Run({"mount a \"" + media("recovery").string() + "\"", "mount b \"" + media("disk1").string() + "\""}, "d:\\",
+            " b  ");
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, Banner() + DiskPrompt('A', 1) + "\n" + Message(kRecoveryDisk) + DiskPrompt('A', 1) +
+                                  DiskPrompt('b', 1) + "\n" + Restoring("b:\\DATA.BIN") + std::string(kSuccessEnd));
+    EXPECT_EQ(ReadWholeFile(destination() / "DATA.BIN"), piece);
+}
+
 TEST_F(KvtDosboxTest, RefusesTheOwnPieceReachedThroughAnotherDrive)
 {
     const std::string piece = TestBytes(20000, 1);

@@ -242,6 +242,19 @@ const Case kCases[] = {
      DiskPrompt('A', 1) + "\n" + Message(kMessage15) + std::string(kFailureEnd),
      1,
      ExpectNoOutput},
+    // A recovery disk whose record is damaged is refused and the same disk asked for again.
+    {"ADamagedRecoveryDiskIsRefused",
+     [](const Media& media) {
+         WriteWholeFile(media.a / "VARNO.REC", "PRCV");
+         WriteWholeFile(media.a / "RECOVERY.DAT", kSecond);
+         media.Put(media.b, Record("DATA.BIN", 1, true, kFirstLength), kFirst);
+     },
+     {"D:\\"},
+     " b ",
+     DiskPrompt('A', 1) + "\n" + Message(kRecoveryRecordDamaged) + DiskPrompt('A', 1) + DiskPrompt('b', 1) + "\n" +
+         Restoring("b:\\DATA.BIN") + std::string(kSuccessEnd),
+     0,
+     [](const Media& media) { ExpectOutput(media, kFirst); }},
     {"InformationFileMissingAfterDiskOne",
      [](const Media& media) { media.Put(media.a, Record("DATA.BIN", 1, false, kTwoDiskLength), kFirst); },
      {"D:\\"},

@@ -42,6 +42,9 @@ inline constexpr std::string_view kOutputOnSet = "復元先は復元するセッ
 inline constexpr std::string_view kPieceReadError = "読み込みﾌｧｲﾙﾘｰﾄﾞｴﾗｰ";
 inline constexpr std::string_view kEndOfInput = "入力が終わったため復元を中止します。";
 inline constexpr std::string_view kSeveralAliases = "ファイル [%s] にあたるファイルが複数あります。";
+inline constexpr std::string_view kRecoveryRecordDamaged = "回復用ディスクの情報ファイルが壊れています。";
+inline constexpr std::string_view kRecoveryDisk =
+    "このディスクは回復用ディスクです。なくしたディスクの修復はパソコンの Parvolin で行ってください。";
 
 // The 80-byte copy-information record of a set written without identity, of a whole file of
 // wholeLength bytes (what its pieces hold together: the restorers check it).

@@ -25,6 +25,7 @@
 #include "tests/support/fault_sweep.h"
 #include "tests/support/host_file.h"
 #include "tests/support/locking_process.h"
+#include "tests/support/recovery_media.h"
 #include "tests/support/script_session.h"
 #include "tests/support/temp_drives.h"
 
@@ -46,6 +47,10 @@ struct Medium {
     std::string pieceFile;
     bool hasRecord = true;
     std::time_t stamp = 0;
+    // The CRC the record holds, when it is not the piece's own (a piece damaged after the copy).
+    std::optional<std::uint32_t> recordedCrc = std::nullopt;
+    // A recovery medium: VARNO.REC's bytes, and the piece (RECOVERY.DAT) in `piece`.
+    std::string recoveryRecord = {};
 };
 
 std::string Content(std::size_t size, unsigned seed)
@@ -141,6 +146,14 @@ struct RestoreHarness {
         for (const auto& entry : fs::directory_iterator(drives_.Root(drive) / folder)) {
             fs::remove_all(entry.path());
         }
+        if (!medium.recoveryRecord.empty()) {
+            drives_.Write(drive, prefix + "VARNO.REC", medium.recoveryRecord);
+            drives_.Write(drive, prefix + "RECOVERY.DAT", medium.piece);
+            const fs::path host = drives_.Root(drive) / folder / "RECOVERY.DAT";
+            const timespec times[2] = {{medium.stamp, 0}, {medium.stamp, 0}};
+            utimensat(AT_FDCWD, host.c_str(), times, 0);
+            return;
+        }
         if (medium.hasRecord) {
             CopyInfoRecord record{};
             std::memcpy(record.szFileName, medium.name.data(), std::min<std::size_t>(medium.name.size(), 60));
@@ -152,8 +165,8 @@ struct RestoreHarness {
             record.dwSetIdentity = medium.identity;
             // The copy records every piece's CRC in a set with identity.
             if (medium.identity != 0) {
-                record.dwPieceCrc =
-                    UpdatePieceCrc(0, medium.piece.data(), static_cast<std::int64_t>(medium.piece.size()));
+                record.dwPieceCrc = medium.recordedCrc.value_or(
+                    UpdatePieceCrc(0, medium.piece.data(), static_cast<std::int64_t>(medium.piece.size())));
                 record.bZeroCrcMarked = record.dwPieceCrc == 0;
             }
             std::uint8_t bytes[kCopyInfoBytes];
@@ -1298,5 +1311,394 @@ INSTANTIATE_TEST_SUITE_P(Seams, RestoreFaultSweep,
                                              "fail-write-after", 'E', {0, 2048, 3000, 4096, 6000, 6144, 8192, 9000}},
                                          test::FaultSeam{"fail-close-after", 'E', {0, 2048, 9000}}),
                          test::SeamName);
+// A set of this program (with an identity) in pieces of the given sizes and the recovery media of
+// every group, as the copy leaves them; the recovery media are stamped a day after the data media.
+struct RecoverySet {
+    RecoverySet(const std::vector<std::size_t>& sizes, int recoveryCount, std::uint32_t identity = 77,
+                unsigned seed = 5)
+        : recoveryCount(recoveryCount)
+    {
+        std::size_t total = 0;
+        for (const std::size_t size : sizes) {
+            total += size;
+        }
+        content = Content(total, seed);
+        std::vector<std::string> pieces;
+        std::size_t offset = 0;
+        for (const std::size_t size : sizes) {
+            Medium medium;
+            medium.diskNo = static_cast<std::int16_t>(data.size() + 1);
+            medium.total = total;
+            medium.identity = identity;
+            medium.piece = content.substr(offset, size);
+            medium.stamp = Stamp(14, static_cast<int>(data.size()));
+            offset += size;
+            pieces.push_back(medium.piece);
+            data.push_back(medium);
+        }
+        data.back().last = 1;
+        for (const test::RecoveryMediumBytes& bytes :
+             test::MakeRecoveryMedia(pieces, recoveryCount, identity, "NAME.EXT")) {
+            Medium medium;
+            medium.hasRecord = false;
+            medium.recoveryRecord = bytes.record;
+            medium.piece = bytes.piece;
+            medium.stamp = Stamp(15, bytes.number);
+            recovery.push_back(medium);
+        }
+    }
+
+    static std::time_t Stamp(int day, int index)
+    {
+        return dos::UnixFromDosDateTime(static_cast<std::uint16_t>((21 << 9) | (3 << 5) | day),
+                                        static_cast<std::uint16_t>(((index % 11) * 2 + 1) << 11 | 30 << 5 | 4));
+    }
+
+    const Medium& Recovery(int number, int group = 1) const
+    {
+        return recovery[static_cast<std::size_t>((group - 1) * recoveryCount + number - 1)];
+    }
+
+    int recoveryCount;
+    std::string content;
+    std::vector<Medium> data;
+    std::vector<Medium> recovery;
+};
+
+// How a data medium is lost: missing at its prompt, its piece with one byte flipped or cut short
+// (the record keeps the original's CRC), or its piece unreadable on a drive that fails reads.
+enum class Loss { Missing, Flipped, Truncated, Unreadable };
+
+const std::string kRecoveryRead = "回復用ﾃﾞｨｽｸを読みました。";
+
+// What the user does at the prompts of a restore with recovery media, played into the harness.
+struct RecoveryUser {
+    RestoreHarness& h;
+
+    void Give(const Medium& medium, char drive = 'A')
+    {
+        h.ThenInsert(medium, drive);
+        if (drive != 'A') {
+            h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, std::string("[-") + static_cast<char>(drive + 32) + "-]")
+                .In("復元メディアのセット");
+        }
+        h.SetMedium();
+    }
+    void Acknowledge(const std::string& text) { h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting(text); }
+    // A recovery medium at a data prompt: it is read, and the prompt comes again.
+    void GiveRecoveryAtDataPrompt(const Medium& medium)
+    {
+        Give(medium);
+        Acknowledge(kRecoveryRead);
+    }
+    // After the rebuild: the offer to write rebuilt disk n onto a new medium, answered.
+    void AnswerReplacement(int n, bool write)
+    {
+        h.user_.AnswerMessage(ui::MB_YESNO, write ? ui::IDYES : ui::IDNO)
+            .Expecting(std::to_string(n) + "枚目のﾃﾞｨｽｸを作り直しました。新しいﾒﾃﾞｨｱに書き込みますか？");
+    }
+    void Lose(const Medium& medium, Loss loss)
+    {
+        const int n = medium.diskNo;
+        if (loss == Loss::Missing) {
+            h.ThenInsert(std::nullopt);
+            h.CancelMedium();
+            h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES)
+                .Expecting(std::to_string(n) + "枚目のﾃﾞｨｽｸがないものとして復元を続けますか？");
+            return;
+        }
+        Medium damaged = medium;
+        damaged.recordedCrc = UpdatePieceCrc(0, medium.piece.data(), static_cast<std::int64_t>(medium.piece.size()));
+        if (loss == Loss::Flipped) {
+            damaged.piece[damaged.piece.size() / 2] ^= 0x20;
+        } else if (loss == Loss::Truncated) {
+            damaged.piece.pop_back();
+        }
+        Give(damaged, loss == Loss::Unreadable ? 'U' : 'A');
+        Acknowledge(std::to_string(n) + "枚目のﾃﾞｨｽｸのﾃﾞｰﾀが読めません。");
+    }
+};
+
+// A drive whose reads fail after 1000 bytes of a file: a piece on it is unreadable.
+const std::vector<test::DriveSpec> kFailingDrive{{.letter = 'U', .faults = {"fail-read-after=1000"}}};
+
+// R = 1, 2, 3 with 0 to R data media lost in every way and position, disk 1 and the last among
+// them; the recovery media asked for after the last data medium, given in another order. One
+// recovery medium is put in at disk 1's prompt: that is how the restore learns of them.
+TEST(RestoreWithRecoveryMedia, RebuildsUpToRLostMediaAndDatesTheOutput)
+{
+    struct Case {
+        const char* name;
+        int recoveryCount;
+        std::vector<std::pair<int, Loss>> losses;
+        std::vector<int> recoveryOrder;
+    };
+    const Case cases[] = {
+        {"R 1, nothing lost", 1, {}, {}},
+        {"R 1, disk 1 missing", 1, {{1, Loss::Missing}}, {1}},
+        {"R 1, the last flipped", 1, {{5, Loss::Flipped}}, {1}},
+        {"R 1, a middle one unreadable", 1, {{3, Loss::Unreadable}}, {1}},
+        {"R 2, disk 1 unreadable and the last missing", 2, {{1, Loss::Unreadable}, {5, Loss::Missing}}, {2, 1}},
+        {"R 2, one truncated, rebuilt from the second", 2, {{2, Loss::Truncated}}, {2}},
+        {"R 3, disk 1 flipped, 3 missing, the last truncated",
+         3,
+         {{1, Loss::Flipped}, {3, Loss::Missing}, {5, Loss::Truncated}},
+         {3, 1, 2}},
+        {"R 3, two lost, two of the three recovery media", 3, {{2, Loss::Truncated}, {4, Loss::Missing}}, {3, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreHarness h({}, {}, kFailingDrive);
+        const RecoverySet set({3000, 3000, 3000, 3000, 1234}, c.recoveryCount);
+        RecoveryUser user{h};
+        h.Start();
+        user.GiveRecoveryAtDataPrompt(set.Recovery(c.recoveryCount));
+        bool lastLost = false;
+        for (const Medium& medium : set.data) {
+            const auto loss =
+                std::find_if(c.losses.begin(), c.losses.end(), [&](const auto& l) { return l.first == medium.diskNo; });
+            if (loss == c.losses.end()) {
+                user.Give(medium);
+                continue;
+            }
+            user.Lose(medium, loss->second);
+            lastLost = medium.last == 1;
+        }
+        for (const int number : c.recoveryOrder) {
+            user.Give(set.Recovery(number));
+        }
+        std::vector<std::pair<int, Loss>> lostInOrder = c.losses;
+        std::ranges::sort(lostInOrder);
+        for (const auto& [disk, loss] : lostInOrder) {
+            user.AnswerReplacement(disk, false);
+        }
+        h.View().OnRestore();
+
+        EXPECT_TRUE(h.Output() == set.content);
+        EXPECT_EQ(h.OutputTime(), lastLost ? set.Recovery(c.recoveryOrder[0]).stamp : set.data.back().stamp);
+        EXPECT_EQ(h.Notices(), std::vector<std::string>{"ﾌｧｲﾙ[C:\\OUT\\NAME.EXT]を復元しました。"});
+        h.ExpectIdle();
+    }
+}
+
+// The ways a rebuild cannot be done end the run with the message that says why; the output is
+// kept without the set's date, as every failed restore keeps it.
+TEST(RestoreWithRecoveryMedia, MoreLossesThanRecoveryMediaFailAndLeaveTheOutputUndated)
+{
+    using Play = std::function<void(RecoveryUser&, const RecoverySet&)>;
+    struct Case {
+        const char* name;
+        int recoveryCount;
+        Play play;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"two missing with one recovery medium a group", 1,
+         [](RecoveryUser& user, const RecoverySet& set) {
+             user.Give(set.data[0]);
+             user.Lose(set.data[1], Loss::Missing);
+             user.Give(set.data[2]);
+             user.Lose(set.data[3], Loss::Flipped);
+         },
+         "回復用ﾃﾞｨｽｸで作り直せるのは1枚までですが、2枚のﾃﾞｨｽｸがありません。ﾌｧｲﾙは復元できませんでした。"},
+        {"one recovery medium at hand for two lost", 2,
+         [](RecoveryUser& user, const RecoverySet& set) {
+             user.Lose(set.data[0], Loss::Missing);
+             for (int i = 1; i < 4; ++i) {
+                 user.Give(set.data[static_cast<std::size_t>(i)]);
+             }
+             user.Lose(set.data[4], Loss::Missing);
+             user.Give(set.Recovery(1));
+             user.h.ThenInsert(std::nullopt);
+             user.h.CancelMedium();
+         },
+         "回復用ﾃﾞｨｽｸがあと1枚必要です。ﾌｧｲﾙは復元できませんでした。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreHarness h;
+        const RecoverySet set({3000, 3000, 3000, 3000, 1234}, c.recoveryCount);
+        RecoveryUser user{h};
+        h.Start();
+        user.GiveRecoveryAtDataPrompt(set.Recovery(1));
+        c.play(user, set);
+        user.Acknowledge(c.message);
+        h.View().OnRestore();
+
+        EXPECT_TRUE(h.OutputExists());
+        EXPECT_NE(h.OutputTime(), set.data.back().stamp);
+        EXPECT_NE(h.OutputTime(), set.Recovery(1).stamp);
+        h.ExpectIdle();
+    }
+}
+
+// At the recovery prompt: a data medium, a recovery medium of another set, one whose piece is
+// damaged, and one already read are each refused with their reason, and the prompt comes again;
+// at a data prompt a recovery medium of another set is refused by its identity.
+TEST(RestoreWithRecoveryMedia, AWrongMediumAtEitherPromptIsRefusedAndAskedForAgain)
+{
+    RestoreHarness h;
+    const RecoverySet set({3000, 3000, 1234}, 2);
+    const RecoverySet other({3000, 3000, 1234}, 2, 78);
+    Medium damagedPiece = set.Recovery(2);
+    damagedPiece.piece[100] ^= 0x01;
+    RecoveryUser user{h};
+    h.Start();
+    user.GiveRecoveryAtDataPrompt(set.Recovery(1));
+    user.Give(set.data[0]);
+    user.Give(other.Recovery(1));
+    user.Acknowledge("このﾃﾞｨｽｸは別のｾｯﾄのものです。");
+    user.Lose(set.data[1], Loss::Missing);
+    user.Lose(set.data[2], Loss::Missing);
+    user.Give(set.data[0]);
+    user.Acknowledge("このﾃﾞｨｽｸは回復用ﾃﾞｨｽｸではありません。");
+    user.Give(other.Recovery(2));
+    user.Acknowledge("このﾃﾞｨｽｸは別のｾｯﾄのものです。");
+    user.Give(damagedPiece);
+    user.Acknowledge("この回復用ﾃﾞｨｽｸのﾃﾞｰﾀが壊れています。");
+    user.Give(set.Recovery(1));
+    user.Give(set.Recovery(1));
+    user.Acknowledge("この回復用ﾃﾞｨｽｸはもう読みました。");
+    user.Give(set.Recovery(2));
+    user.AnswerReplacement(2, false);
+    user.AnswerReplacement(3, false);
+    h.View().OnRestore();
+
+    EXPECT_TRUE(h.Output() == set.content);
+    EXPECT_EQ(h.OutputTime(), set.Recovery(1).stamp);
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"回復用ﾃﾞｨｽｸをあと2枚ｾｯﾄして下さい。\""));
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"回復用ﾃﾞｨｽｸをあと1枚ｾｯﾄして下さい。\""));
+    h.ExpectIdle();
+}
+
+// A set of 260 media with R = 1 is two groups (254 and 6 media); a loss in each is rebuilt from
+// its own group's recovery medium, and the other group's is refused at its prompt.
+TEST(RestoreWithRecoveryMedia, EachGroupOfALongSetIsRebuiltFromItsOwnRecoveryMedia)
+{
+    RestoreHarness h;
+    const RecoverySet set(std::vector<std::size_t>(260, 40), 1);
+    ASSERT_EQ(set.recovery.size(), 2u);
+    RecoveryUser user{h};
+    h.Start();
+    user.GiveRecoveryAtDataPrompt(set.Recovery(1, 1));
+    for (const Medium& medium : set.data) {
+        if (medium.diskNo == 255) {
+            user.GiveRecoveryAtDataPrompt(set.Recovery(1, 2));
+        }
+        if (medium.diskNo == 100 || medium.diskNo == 258) {
+            user.Lose(medium, medium.diskNo == 100 ? Loss::Missing : Loss::Flipped);
+        } else {
+            user.Give(medium);
+        }
+    }
+    user.Give(set.Recovery(1, 2));
+    user.Acknowledge("この回復用ﾃﾞｨｽｸはｸﾞﾙｰﾌﾟ2/2のものです。ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸをｾｯﾄして下さい。");
+    user.Give(set.Recovery(1, 1));
+    user.Give(set.Recovery(1, 2));
+    user.AnswerReplacement(100, false);
+    user.AnswerReplacement(258, false);
+    h.View().OnRestore();
+
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸをあと1枚ｾｯﾄして下さい\""));
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"ｸﾞﾙｰﾌﾟ2/2の回復用ﾃﾞｨｽｸをあと1枚ｾｯﾄして下さい\""));
+    EXPECT_TRUE(h.Output() == set.content);
+    EXPECT_EQ(h.OutputTime(), set.data.back().stamp);
+    h.ExpectIdle();
+}
+
+// A rebuilt disk written onto a new medium is the lost medium again, its record and piece byte for
+// byte; a medium of a set and one without room for the piece are refused first.
+TEST(RestoreWithRecoveryMedia, ARebuiltDiskIsWrittenOntoANewMediumAsTheOriginal)
+{
+    RestoreHarness h({}, {}, {{'S', "removable", 2048}});
+    const RecoverySet set({3000, 3000, 1234}, 1);
+    Medium empty;
+    empty.hasRecord = false;
+    empty.pieceFile = "-";
+    RecoveryUser user{h};
+    h.Start();
+    user.GiveRecoveryAtDataPrompt(set.Recovery(1));
+    user.Give(set.data[0]);
+    user.Lose(set.data[1], Loss::Missing);
+    user.Give(set.data[2]);
+    user.Give(set.Recovery(1));
+    user.AnswerReplacement(2, true);
+    user.Give(set.data[0]);
+    user.Acknowledge("このﾒﾃﾞｨｱにはｾｯﾄのﾌｧｲﾙがあります。");
+    user.Give(empty, 'S');
+    user.Acknowledge("3000 ﾊﾞｲﾄの空きがあるﾒﾃﾞｨｱをｾｯﾄして下さい。");
+    user.Give(empty);
+    user.Acknowledge("2枚目のﾃﾞｨｽｸを書き込みました。");
+    h.View().OnRestore();
+
+    EXPECT_TRUE(h.Output() == set.content);
+    EXPECT_EQ(h.OutputTime(), set.data.back().stamp);
+    EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"2枚目の代わりに書くﾒﾃﾞｨｱをｾｯﾄして下さい。\""));
+    h.ExpectIdle();
+    const std::string record = h.drives_.Read('A', "VARNO.$$$");
+    const std::string piece = h.drives_.Read('A', "NAME.EXT");
+    h.Insert('B', set.data[1]);
+    EXPECT_TRUE(record == h.drives_.Read('B', "VARNO.$$$"));
+    EXPECT_TRUE(piece == set.data[1].piece);
+}
+
+// A stack drive holds the recovery media after the data media, as the copy writes them there: the
+// recovery prompt makes it hold the first recovery medium not yet read (the second once the first
+// was refused).
+TEST(RestoreWithRecoveryMedia, AStackDriveHoldsTheRecoveryMediumAskedFor)
+{
+    RestoreHarness h({}, {}, {{'S', "removable stack"}});
+    const RecoverySet set({3000, 3000, 1234}, 2);
+    Medium damaged = set.Recovery(1);
+    damaged.piece[10] ^= 0x04;
+    h.Insert('S', set.data[0], "DISK01");
+    h.Insert('S', set.data[2], "DISK03");
+    h.Insert('S', damaged, "DISK04");
+    h.Insert('S', set.Recovery(2), "DISK05");
+    RecoveryUser user{h};
+    h.Start();
+    user.GiveRecoveryAtDataPrompt(set.Recovery(1));
+    for (const int disk : {1, 2, 3}) {
+        h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-s-]").In("復元メディアのセット");
+        if (disk == 2) {
+            h.CancelMedium();
+            h.user_.AnswerMessage(ui::MB_YESNO, ui::IDYES);
+        } else {
+            h.SetMedium();
+        }
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        h.user_.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-s-]").In("復元メディアのセット");
+        h.SetMedium();
+        if (attempt == 0) {
+            user.Acknowledge("この回復用ﾃﾞｨｽｸのﾃﾞｰﾀが壊れています。");
+        }
+    }
+    user.AnswerReplacement(2, false);
+    h.View().OnRestore();
+
+    EXPECT_TRUE(h.Output() == set.content);
+    h.ExpectIdle();
+}
+
+// Without a recovery medium put in, a damaged piece ends the run as in a set without them, and
+// Cancel at a prompt stops without asking whether the medium is missing.
+TEST(RestoreWithRecoveryMedia, UntilARecoveryMediumIsReadTheSetRestoresAsEver)
+{
+    RestoreHarness h;
+    const RecoverySet set({3000, 3000, 1234}, 2);
+    Medium flipped = set.data[1];
+    flipped.recordedCrc = UpdatePieceCrc(0, flipped.piece.data(), 3000);
+    flipped.piece[7] ^= 0x01;
+    h.ThenInsert(set.data[0]);
+    h.ThenInsert(flipped);
+    h.Start();
+    h.SetMedium();
+    h.SetMedium();
+    h.user_.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("2 枚目のﾃﾞｨｽｸのﾃﾞｰﾀが壊れています。");
+    h.View().OnRestore();
+    EXPECT_NE(h.OutputTime(), set.data.back().stamp);
+    h.ExpectIdle();
+}
 
 } // namespace
