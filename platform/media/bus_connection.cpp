@@ -49,10 +49,10 @@ bool OnWindowThread()
 }
 
 // Each object its own connection: one's reconnecting must not cut another's call.
-QString UniqueName(const char* name)
+QString UniqueName(const std::string& name)
 {
     static std::atomic<int> made{0};
-    return QString::fromLatin1(name) + QStringLiteral("-") + QString::number(++made);
+    return QString::fromStdString(name) + QStringLiteral("-") + QString::number(++made);
 }
 
 } // namespace
@@ -103,7 +103,7 @@ void PendingReply::Finish(const QDBusMessage& reply)
     finished_.notify_all();
 }
 
-BusConnection::BusConnection(QDBusConnection::BusType type, const char* name)
+BusConnection::BusConnection(QDBusConnection::BusType type, const std::string& name)
     : type_(type), name_(UniqueName(name)), worker_([this] { Work(); })
 {
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include <QtDBus/QDBusConnection>
@@ -43,7 +44,7 @@ private:
 
 class BusConnection {
 public:
-    BusConnection(QDBusConnection::BusType type, const char* name);
+    BusConnection(QDBusConnection::BusType type, const std::string& name);
     // Waits for the call under way to end (each is bounded), then stops the worker.
     ~BusConnection();
     BusConnection(const BusConnection&) = delete;

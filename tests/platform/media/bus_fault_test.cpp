@@ -1,14 +1,12 @@
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <optional>
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
 #include "platform/media/udisks_client.h"
 #include "tests/support/mock_desktop.h"
+#include "tests/support/window_thread_watch.h"
 
 // A system bus or a UDisks2 that hangs, stops or is restarted while the program runs: what a
 // listing finds, how long the thread of the program's windows waits for it, and that this thread's
@@ -16,38 +14,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
 // What a listing may cost the window thread when the service does not answer (a second, and the
 // machine's load), and the longest the thread may go without drawing.
-constexpr milliseconds kLongestListing{1'600};
-constexpr milliseconds kLongestStall{250};
-
-struct Timing {
-    milliseconds took{};
-    milliseconds longestStall{};
-};
-
-// Runs the call on this thread while a timer of the thread's own ticks, as the windows' repaints do.
-Timing OnWindowThread(const std::function<void()>& call)
-{
-    Clock::time_point last = Clock::now();
-    Clock::duration longest{};
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, Clock::now() - last);
-        last = Clock::now();
-    });
-    ticker.start();
-    const Clock::time_point start = Clock::now();
-    last = start;
-    call();
-    const Clock::time_point end = Clock::now();
-    longest = std::max(longest, end - last);
-    return {std::chrono::duration_cast<milliseconds>(end - start), std::chrono::duration_cast<milliseconds>(longest)};
-}
+constexpr long kLongestListingMs = 1'600;
+constexpr long kLongestStallMs = 250;
 
 bool ListsTheStick(const std::optional<std::vector<media::RemovableVolume>>& volumes)
 {
@@ -64,10 +34,7 @@ struct Fault {
 
 TEST(BusFaults, AListingNeverHoldsTheWindowsPastItsBoundAndFindsTheServiceAgainAfterwards)
 {
-    int argc = 1;
-    char name[] = "bus_fault_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    test::WindowThreadWatch watch;
     const Fault faults[] = {
         {"a UDisks2 that does not answer", [](test::MockDesktop& d) { d.HangUDisks(true); },
          [](test::MockDesktop& d) { d.HangUDisks(false); }},
@@ -91,11 +58,10 @@ TEST(BusFaults, AListingNeverHoldsTheWindowsPastItsBoundAndFindsTheServiceAgainA
         std::optional<media::UDisksClient> newcomer;
         newcomer.emplace();
         for (media::UDisksClient* asking : {&client, &client, &*newcomer}) {
-            std::optional<std::vector<media::RemovableVolume>> during;
-            const Timing timing = OnWindowThread([&] { during = asking->Volumes(); });
-            EXPECT_EQ(during, std::nullopt);
-            EXPECT_LT(timing.took, kLongestListing);
-            EXPECT_LT(timing.longestStall, kLongestStall);
+            watch.Begin();
+            EXPECT_EQ(asking->Volumes(), std::nullopt);
+            EXPECT_LT(watch.ElapsedMs(), kLongestListingMs);
+            EXPECT_LT(watch.LongestStallMs(), kLongestStallMs);
         }
 
         // Once the fault is over, the listings that follow reach the service again (the first may
@@ -103,14 +69,13 @@ TEST(BusFaults, AListingNeverHoldsTheWindowsPastItsBoundAndFindsTheServiceAgainA
         fault.end(desktop);
         desktop.AddMedium("sdb1", {.label = "STICK"});
         for (media::UDisksClient* asking : {&client, &*newcomer}) {
+            watch.Begin();
             bool found = false;
-            const Timing timing = OnWindowThread([&] {
-                for (int listing = 0; listing < 3 && !found; ++listing) {
-                    found = ListsTheStick(asking->Volumes());
-                }
-            });
+            for (int listing = 0; listing < 3 && !found; ++listing) {
+                found = ListsTheStick(asking->Volumes());
+            }
             EXPECT_TRUE(found) << "the listings after the fault reach the service";
-            EXPECT_LT(timing.longestStall, kLongestStall);
+            EXPECT_LT(watch.LongestStallMs(), kLongestStallMs);
         }
     }
 }
