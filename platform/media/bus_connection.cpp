@@ -104,8 +104,13 @@ void PendingReply::Finish(const QDBusMessage& reply)
 }
 
 BusConnection::BusConnection(QDBusConnection::BusType type, const std::string& name)
-    : type_(type), name_(UniqueName(name)), worker_([this] { Work(); })
+    : type_(type), name_(UniqueName(name))
 {
+    // Qt takes the first thread that makes one of its objects for the program's main thread, the
+    // only one where windows can be made, and connecting makes some: asking Qt for this thread's
+    // object makes this thread the main one before the worker can be.
+    QThread::currentThread();
+    worker_ = std::thread([this] { Work(); });
 }
 
 BusConnection::~BusConnection()

@@ -79,7 +79,7 @@ private:
     std::condition_variable wake_;
     std::deque<Job> jobs_;
     bool stopping_ = false;
-    // Last: it starts when everything it uses is there.
+    // Started by the constructor, once everything it uses is there.
     std::thread worker_;
 };
 

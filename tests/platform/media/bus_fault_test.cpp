@@ -1,7 +1,12 @@
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <optional>
+#include <string>
+#include <thread>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
 #include <gtest/gtest.h>
 
 #include "platform/media/udisks_client.h"
@@ -78,6 +83,39 @@ TEST(BusFaults, AListingNeverHoldsTheWindowsPastItsBoundAndFindsTheServiceAgainA
             EXPECT_LT(watch.LongestStallMs(), kLongestStallMs);
         }
     }
+}
+
+std::string qtWarnings;
+
+void KeepQtWarnings(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    qtWarnings += message.toStdString() + "\n";
+}
+
+// Qt takes the first thread that makes one of its objects for the program's main thread, the only
+// one where windows can be made. The program makes its media service before its windows, and the
+// service's worker makes Qt's objects when it first connects (here a thread of ours, alive while
+// the application is made, stands in for it): the program's own thread must stay the main one.
+// (Meaningful in a process of its own, as CTest runs each test.)
+TEST(BusWorker, LeavesTheThreadThatMadeItQtsMainThread)
+{
+    qInstallMessageHandler(KeepQtWarnings);
+    media::UDisksClient client;
+    std::promise<void> made;
+    std::thread worker([ended = made.get_future()]() mutable {
+        QThread::currentThread();
+        ended.wait();
+    });
+    int argc = 1;
+    char name[] = "bus_fault_test";
+    char* argv[] = {name, nullptr};
+    {
+        QCoreApplication application(argc, argv);
+        made.set_value();
+    }
+    worker.join();
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(qtWarnings, "");
 }
 
 } // namespace
