@@ -160,6 +160,7 @@ void MockDesktop::Start()
 {
     StartBusAlone();
     sessionAddress_ = StartBus(base_, "session", processes_);
+    sessionBus_ = processes_.back();
     setenv("DBUS_SESSION_BUS_ADDRESS", sessionAddress_.c_str(), 1);
     StartUDisks();
     processes_.push_back(
@@ -199,6 +200,11 @@ void MockDesktop::HangSystemBus(bool hung)
     kill(systemBus_, hung ? SIGSTOP : SIGCONT);
 }
 
+void MockDesktop::HangSessionBus(bool hung)
+{
+    kill(sessionBus_, hung ? SIGSTOP : SIGCONT);
+}
+
 void MockDesktop::StopUDisks()
 {
     End(udisks_);
@@ -224,7 +230,7 @@ void MockDesktop::End(pid_t pid)
     kill(pid, SIGCONT);
     waitpid(pid, nullptr, 0);
     std::erase(processes_, pid);
-    for (pid_t* named : {&systemBus_, &udisks_}) {
+    for (pid_t* named : {&systemBus_, &sessionBus_, &udisks_}) {
         if (*named == pid) {
             *named = -1;
         }

@@ -63,6 +63,7 @@ public:
     // its socket takes calls and nothing answers them; resumed, it answers what waited.
     void HangUDisks(bool hung);
     void HangSystemBus(bool hung);
+    void HangSessionBus(bool hung);
     // The stand-in goes away, and a new one, with no media in, takes the service's name.
     void StopUDisks();
     void StartUDisks();
@@ -81,6 +82,7 @@ private:
     std::filesystem::path base_;
     std::vector<pid_t> processes_;
     pid_t systemBus_ = -1;
+    pid_t sessionBus_ = -1;
     pid_t udisks_ = -1;
     std::string systemAddress_;
     std::string sessionAddress_;

@@ -9,6 +9,7 @@
 #include <QtCore/QThread>
 #include <gtest/gtest.h>
 
+#include "platform/media/desktop_notice.h"
 #include "platform/media/udisks_client.h"
 #include "tests/support/mock_desktop.h"
 #include "tests/support/window_thread_watch.h"
@@ -83,6 +84,22 @@ TEST(BusFaults, AListingNeverHoldsTheWindowsPastItsBoundAndFindsTheServiceAgainA
             EXPECT_LT(watch.LongestStallMs(), kLongestStallMs);
         }
     }
+}
+
+// The notice at the end of a run, to a session bus that does not answer: given up within the
+// bound of connecting, with the windows drawn meanwhile; once the bus answers, a notice shows.
+TEST(BusFaults, ANoticeToASessionBusThatDoesNotAnswerIsGivenUpWithTheWindowsDrawn)
+{
+    test::WindowThreadWatch watch;
+    test::MockDesktop desktop;
+    desktop.HangSessionBus(true);
+    watch.Begin();
+    EXPECT_FALSE(media::SendDesktopNotice("Parvolin", "1枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"));
+    EXPECT_LT(watch.ElapsedMs(), kLongestListingMs);
+    EXPECT_LT(watch.LongestStallMs(), kLongestStallMs);
+    desktop.HangSessionBus(false);
+    EXPECT_TRUE(media::SendDesktopNotice("Parvolin", "2枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"));
+    EXPECT_EQ(desktop.Notices(), std::vector<std::string>{"2枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。"});
 }
 
 std::string qtWarnings;
