@@ -18,9 +18,14 @@ const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem")
 const QString kDrive = QStringLiteral("org.freedesktop.UDisks2.Drive");
 const QString kPartitionTable = QStringLiteral("org.freedesktop.UDisks2.PartitionTable");
 
-// Listing answers at once; a mount may wait for the user to authorise it; unmounting and powering
-// off wait for the device to write back its caches.
-constexpr int kListTimeoutMs = 5'000;
+// Listing answers at once: the program waits a second for it, and a listing not answered by then
+// finds nothing. The call itself goes on a while longer, and until it ends no other listing is sent
+// to a service that does not answer: the listings meanwhile only look whether its answer has come,
+// as it does at once when the service answers again. A mount may wait for the user to authorise
+// it; unmounting and powering off wait for the device to write back its caches.
+constexpr int kListWaitMs = 1'000;
+constexpr int kOverdueLookMs = 50;
+constexpr int kListTimeoutMs = 10'000;
 constexpr int kMountTimeoutMs = 120'000;
 constexpr int kReleaseTimeoutMs = 60'000;
 
@@ -118,10 +123,23 @@ UDisksClient::UDisksClient() : bus_(QDBusConnection::SystemBus, platform::Identi
 
 std::optional<std::vector<RemovableVolume>> UDisksClient::Volumes()
 {
-    const QDBusMessage reply =
-        bus_.Call(QDBusMessage::createMethodCall(kService, kRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                                                 QStringLiteral("GetManagedObjects")),
-                  kListTimeoutMs);
+    // An answer that came after its listing gave up on it may be old by now: ask afresh.
+    if (listing_ && listingOverdue_ && listing_->Done()) {
+        listing_.reset();
+    }
+    if (!listing_) {
+        listing_ = bus_.Send(QDBusMessage::createMethodCall(kService, kRoot,
+                                                            QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                                            QStringLiteral("GetManagedObjects")),
+                             kListTimeoutMs);
+        listingOverdue_ = false;
+    }
+    if (!listing_->Wait(listingOverdue_ ? kOverdueLookMs : kListWaitMs)) {
+        listingOverdue_ = true;
+        return std::nullopt;
+    }
+    const QDBusMessage reply = listing_->Reply();
+    listing_.reset();
     if (!Succeeded(reply)) {
         return std::nullopt;
     }

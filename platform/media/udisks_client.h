@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,9 +10,10 @@
 
 // The UDisks2 service on the system bus, as far as removable media go: which removable drives hold
 // a file system, where they are mounted, and mounting, unmounting and powering off. It only asks
-// and reports; which drive letter a medium gets is the drive map's business. Every call waits for
-// the service's answer; without a bus or a service, the listing gives nothing and every action
-// fails, silently.
+// and reports; which drive letter a medium gets is the drive map's business. The calls run on the
+// bus's worker (see bus_connection.h); an action waits for the service's answer, a listing only a
+// bounded while. Without a bus or a service, or with one that does not answer, the listing gives
+// nothing and every action fails, silently; the next listing asks again.
 
 namespace media {
 
@@ -47,7 +49,8 @@ public:
     UDisksClient();
 
     // The removable volumes in a stable order (by the drive's sort key, then the device node), or
-    // nothing when no UDisks2 answers.
+    // nothing when no UDisks2 answers within a second. While a listing that was not answered in time
+    // is still under way, further ones only look briefly whether its answer has come.
     std::optional<std::vector<RemovableVolume>> Volumes();
 
     // Mounts the volume where UDisks2 chooses and gives that mount point; one already mounted gives
@@ -61,6 +64,9 @@ public:
 
 private:
     BusConnection bus_;
+    // The listing sent and not taken yet, and whether a Volumes() gave up waiting for it.
+    std::shared_ptr<PendingReply> listing_;
+    bool listingOverdue_ = false;
 };
 
 } // namespace media

@@ -23,6 +23,7 @@
 #include "tests/support/host_file.h"
 #include "tests/support/mock_desktop.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/window_thread_watch.h"
 
 // The copy and the restore on the machine's own drives (no drive map), with the removable media
 // served by a UDisks2 stand-in: what is mounted, unmounted and powered off, and when.
@@ -437,6 +438,52 @@ TEST_F(RemovableMedia, ALetterKeepsMeaningARealDriveForTheRun)
     desktop_.AddMedium("sdc1", {.label = "", .fileSystem = ""});
     dos::InstallRemovableMediaService(service_.get());
     EXPECT_FALSE(dos::FindDrive('A').value().noMedium);
+}
+
+// UDisks2 stops answering while the copy waits for its second medium: OK at the prompt finds no
+// medium in A: within about a second, with the windows drawn all the while, says so and asks again.
+// Once UDisks2 answers again, the stick put in meanwhile is mounted and the copy goes on; nothing
+// goes to the virtual floppy that stands in for A: when there is no service.
+TEST_F(RemovableMedia, AUDisks2ThatStopsAnsweringIsWaitedForABoundedWhileAndTheMediumAskedForAgain)
+{
+    if (!test::MockDesktop::RealMounts()) {
+        GTEST_SKIP() << "media of a limited size need tmpfs mounts, which need root";
+    }
+    std::ofstream(work_ / "BIG.BIN", std::ios::binary) << Content(100'000);
+    desktop_.AddMedium("sdb1", {.label = "DISK1", .size = kMediumBytes});
+    test::WindowThreadWatch watch;
+    long hungMs = -1;
+    long hungStallMs = -1;
+    AtCopyPrompts([&](int prompts) {
+        if (prompts == 2) {
+            desktop_.AddMedium("sdc1", {.label = "DISK2", .size = kMediumBytes});
+            desktop_.HangUDisks(true);
+            watch.Begin();
+        } else if (prompts == 3) {
+            hungMs = watch.ElapsedMs();
+            hungStallMs = watch.LongestStallMs();
+            desktop_.HangUDisks(false);
+            // The listing that waited through the hang is answered now; the program asks afresh.
+            for (int listing = 0; listing < 3 && !service_->Media(); ++listing) {
+            }
+        }
+    });
+    test::AppHarness& copy = StartCopy("BIG.BIN");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    copy.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("ﾄﾞﾗｲﾌﾞ[A:]にﾒﾃﾞｨｱが入っていません。");
+    copy.user.Click(ui::IDOK).In(kPrompt);
+    ASSERT_NO_THROW(copy.View().OnCopy());
+    EXPECT_TRUE(copy.user.Finished()) << copy.user.Next()->Describe();
+    // From the second prompt to the third: the OK, a listing given up after a second, the message.
+    EXPECT_GE(hungMs, 0);
+    EXPECT_LT(hungMs, 2'000);
+    EXPECT_LT(hungStallMs, 250) << "the windows were not drawn for that long";
+    EXPECT_EQ(fs::file_size(desktop_.MediumStore("sdb1") / "BIG.BIN") +
+                  fs::file_size(desktop_.MediumStore("sdc1") / "BIG.BIN"),
+              100'000u);
+    EXPECT_FALSE(fs::exists(work_ / "data/parvolin/floppy-a")) << "nothing went to the virtual floppy";
+    EXPECT_THAT(Lines("notice "), testing::ElementsAre(testing::EndsWith("\"2枚のﾒﾃﾞｨｱにｺﾋﾟｰしました。\"")));
 }
 
 // The restore is given the wrong stick, which is exchanged for the right one while the question

@@ -158,19 +158,83 @@ MockDesktop::MockDesktop()
 
 void MockDesktop::Start()
 {
-    systemAddress_ = StartBus(base_, "system", processes_);
+    StartBusAlone();
     sessionAddress_ = StartBus(base_, "session", processes_);
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", systemAddress_.c_str(), 1);
+    sessionBus_ = processes_.back();
     setenv("DBUS_SESSION_BUS_ADDRESS", sessionAddress_.c_str(), 1);
+    StartUDisks();
+    processes_.push_back(
+        Spawn({PARVOLIN_DBUSMOCK_PYTHON, "-m", "dbusmock", "--session", "--template", "notification_daemon"}, -1,
+              (base_ / "notifications.log").string()));
+    WaitForName(sessionAddress_, "test-session", QStringLiteral("org.freedesktop.Notifications"));
+}
+
+void MockDesktop::StartBusAlone()
+{
+    // A system bus is named by its socket alone, as the machine's is: a bus started again at the
+    // same place is the same address to its clients.
+    std::filesystem::remove(base_ / "system-bus");
+    StartBus(base_, "system", processes_);
+    systemBus_ = processes_.back();
+    systemAddress_ = "unix:path=" + (base_ / "system-bus").string();
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", systemAddress_.c_str(), 1);
+}
+
+void MockDesktop::StartUDisks()
+{
     const std::string parameters = "{\"base\": \"" + base_.string() + "\"}";
     processes_.push_back(Spawn({PARVOLIN_DBUSMOCK_PYTHON, "-m", "dbusmock", "--system", "--template",
                                 PARVOLIN_UDISKS2_MOCK, "--parameters", parameters},
                                -1, (base_ / "udisks2.log").string()));
-    processes_.push_back(
-        Spawn({PARVOLIN_DBUSMOCK_PYTHON, "-m", "dbusmock", "--session", "--template", "notification_daemon"}, -1,
-              (base_ / "notifications.log").string()));
+    udisks_ = processes_.back();
     WaitForName(systemAddress_, "test-system", kUDisks);
-    WaitForName(sessionAddress_, "test-session", QStringLiteral("org.freedesktop.Notifications"));
+}
+
+void MockDesktop::HangUDisks(bool hung)
+{
+    kill(udisks_, hung ? SIGSTOP : SIGCONT);
+}
+
+void MockDesktop::HangSystemBus(bool hung)
+{
+    kill(systemBus_, hung ? SIGSTOP : SIGCONT);
+}
+
+void MockDesktop::HangSessionBus(bool hung)
+{
+    kill(sessionBus_, hung ? SIGSTOP : SIGCONT);
+}
+
+void MockDesktop::StopUDisks()
+{
+    End(udisks_);
+}
+
+void MockDesktop::StopSystemBus()
+{
+    QDBusConnection::disconnectFromBus(QStringLiteral("test-system"));
+    End(udisks_);
+    End(systemBus_);
+}
+
+void MockDesktop::StartSystemBus()
+{
+    StartBusAlone();
+    StartUDisks();
+}
+
+void MockDesktop::End(pid_t pid)
+{
+    // A stopped process takes its end only when it goes on.
+    kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
+    waitpid(pid, nullptr, 0);
+    std::erase(processes_, pid);
+    for (pid_t* named : {&systemBus_, &sessionBus_, &udisks_}) {
+        if (*named == pid) {
+            *named = -1;
+        }
+    }
 }
 
 MockDesktop::~MockDesktop()
@@ -182,9 +246,8 @@ void MockDesktop::Stop()
 {
     QDBusConnection::disconnectFromBus(QStringLiteral("test-system"));
     QDBusConnection::disconnectFromBus(QStringLiteral("test-session"));
-    for (auto pid = processes_.rbegin(); pid != processes_.rend(); ++pid) {
-        kill(*pid, SIGTERM);
-        waitpid(*pid, nullptr, 0);
+    while (!processes_.empty()) {
+        End(processes_.back());
     }
     unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     unsetenv("DBUS_SESSION_BUS_ADDRESS");

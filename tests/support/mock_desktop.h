@@ -59,12 +59,31 @@ public:
     // True when the mock mounts real tmpfs media (the tests run as root).
     static bool RealMounts();
 
+    // Faults of the system bus and of the UDisks2 stand-in on it. Hung: the process is stopped, so
+    // its socket takes calls and nothing answers them; resumed, it answers what waited.
+    void HangUDisks(bool hung);
+    void HangSystemBus(bool hung);
+    void HangSessionBus(bool hung);
+    // The stand-in goes away, and a new one, with no media in, takes the service's name.
+    void StopUDisks();
+    void StartUDisks();
+    // The system bus ends, with the stand-in on it; a new one starts at the same address, with a
+    // new stand-in.
+    void StopSystemBus();
+    void StartSystemBus();
+
 private:
     void Start();
     void Stop();
+    void StartBusAlone();
+    // Ends the process and forgets it.
+    void End(pid_t pid);
 
     std::filesystem::path base_;
     std::vector<pid_t> processes_;
+    pid_t systemBus_ = -1;
+    pid_t sessionBus_ = -1;
+    pid_t udisks_ = -1;
     std::string systemAddress_;
     std::string sessionAddress_;
 };
