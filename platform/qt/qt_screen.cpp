@@ -2,6 +2,7 @@
 #include "platform/identity/program_identity.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <iostream>
@@ -34,6 +35,14 @@ namespace {
 
 // The size of the application-wide font, which menus, message boxes and Qt's own dialogs use.
 constexpr int kApplicationFontSize = 10;
+
+// CLOCK_MONOTONIC in nanoseconds: a clock reading, no system call.
+std::int64_t MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // How long the screen waits before it asks again for a modal window's activation.
 constexpr int kActivationRetryMs = 100;
@@ -366,6 +375,7 @@ void QtScreen::DestroyWindow(ui::HWND hwnd)
     // Hidden and forgotten now, deleted once Qt is back in the loop: the widget may be in the
     // middle of handling the event that led here.
     QWidget* widget = window->widget;
+    NoteHidden(widget);
     widget->hide();
     widget->deleteLater();
     awaitingDeletion_.emplace_back(widget);
@@ -374,8 +384,48 @@ void QtScreen::DestroyWindow(ui::HWND hwnd)
 
 void QtScreen::ShowWindow(ui::HWND hwnd, bool show)
 {
-    if (QWidget* widget = Widget(hwnd))
-        widget->setVisible(show);
+    Window* window = Find(hwnd);
+    if (window == nullptr)
+        return;
+    QWidget* widget = window->widget;
+    const std::uint64_t request = ++window->showRequests;
+    if (!show) {
+        NoteHidden(widget);
+        widget->hide();
+        return;
+    }
+    const std::int64_t settleMs = ModalSettleMsLeft(widget);
+    if (settleMs <= 0) {
+        widget->show();
+        return;
+    }
+    // Shown once the window system has settled, unless the window was hidden, shown or destroyed
+    // meanwhile (the timer goes with the widget).
+    QTimer::singleShot(std::chrono::milliseconds(settleMs), widget, [this, hwnd, request] {
+        if (Window* later = Find(hwnd); later != nullptr && later->showRequests == request)
+            later->widget->show();
+    });
+}
+
+void QtScreen::NoteHidden(QWidget* widget)
+{
+    if (widget->isWindow() && widget->isVisible())
+        lastTopLevelHiddenNs_ = MonotonicNs();
+}
+
+// A modal window that maps while the window manager and Qt still pass the focus among the windows
+// of the one that just closed (the previous prompt, the processing dialog shown while a medium was
+// read) can have Qt's idea of the active window flip to its blocked owner and back in its first
+// milliseconds, and a key typed ahead then is dropped: on fast media the next prompt came within
+// 40 ms of the last one's closing, and 1 key in a few hundred was lost. Under X11 a modal window
+// that follows a closed window that closely waits until that closing is kSettleMs old.
+std::int64_t QtScreen::ModalSettleMsLeft(const QWidget* widget) const
+{
+    constexpr std::int64_t kSettleMs = 150;
+    if (!widget->isWindow() || widget->windowModality() == Qt::NonModal ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
+        return 0;
+    return kSettleMs - (MonotonicNs() - lastTopLevelHiddenNs_) / 1'000'000;
 }
 
 void QtScreen::EnableWindow(ui::HWND hwnd, bool enable)
@@ -539,9 +589,7 @@ void QtScreen::ProcessPendingEvents()
 bool QtScreen::DueToLookAtEvents()
 {
     constexpr std::int64_t kLookIntervalNs = 1'000'000;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::int64_t nowNs = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    const std::int64_t nowNs = MonotonicNs();
     if (nowNs - lastLookNs_ < kLookIntervalNs)
         return false;
     lastLookNs_ = nowNs;

@@ -72,6 +72,9 @@ private:
         ui::HWND parent = ui::kNoWindow;
         std::unique_ptr<DialogControls> controls;
         std::vector<QAction*> accelerators;
+        // Counts ShowWindow calls, so that a show put off for the window system to settle is
+        // dropped when a later call came first.
+        std::uint64_t showRequests = 0;
     };
 
     Window* Find(ui::HWND hwnd);
@@ -84,6 +87,10 @@ private:
     // Hands an activation of a window that a modal window blocks on to that window (see there).
     void PassActivationToModal(QWindow* activated);
     void FlushDeletedWindows();
+    // Notes that a top-level window is about to be hidden.
+    void NoteHidden(QWidget* widget);
+    // How long a modal window's showing is to wait still for the windows' focus to settle (see there).
+    std::int64_t ModalSettleMsLeft(const QWidget* widget) const;
     // True when the pump step is to look at the window system's queue now.
     bool DueToLookAtEvents();
 
@@ -102,6 +109,8 @@ private:
     QMetaObject::Connection activationWatch_;
     // When the pump step last looked at the window system's queue (CLOCK_MONOTONIC, ns).
     std::int64_t lastLookNs_ = 0;
+    // When the last top-level window was hidden (CLOCK_MONOTONIC, ns).
+    std::int64_t lastTopLevelHiddenNs_ = 0;
     TextPacer textPacer_;
 };
 
