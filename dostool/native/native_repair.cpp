@@ -54,32 +54,30 @@ template <typename... Arguments> std::string Formatted(const char* format, Argum
 }
 
 // What the user chose at a disk's prompt.
-enum class Answer { Write, Skip, EndOfInput };
+enum class Answer { Write, OtherDrive, Skip, EndOfInput };
 
-// Asks for the disk that takes disk's place, in drive or the drive the user names instead.
+// Asks for the disk that takes disk's place in drive; a letter key names another drive.
 Answer AskForDisk(char& drive, int disk)
 {
-    for (;;) {
-        Print("\a");
-        Say(Formatted(kPrompt, drive, disk));
-        Say(kPromptReady);
-        Say(kPromptDrive);
-        Say(kPromptSkip);
-        Console::DiscardTypedAhead();
-        const int key = Console::ReadKeyWithEcho();
-        Print("\n");
-        if (key == kvt::kEndOfInput) {
-            return Answer::EndOfInput;
-        }
-        if (key == kSkipKey) {
-            return Answer::Skip;
-        }
-        const bool letter = (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
-        if (!letter) {
-            return Answer::Write;
-        }
-        drive = static_cast<char>(std::toupper(key));
+    Print("\a");
+    Say(Formatted(kPrompt, drive, disk));
+    Say(kPromptReady);
+    Say(kPromptDrive);
+    Say(kPromptSkip);
+    Console::DiscardTypedAhead();
+    const int key = Console::ReadKeyWithEcho();
+    Print("\n");
+    if (key == kvt::kEndOfInput) {
+        return Answer::EndOfInput;
     }
+    if (key == kSkipKey) {
+        return Answer::Skip;
+    }
+    if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) {
+        drive = static_cast<char>(std::toupper(key));
+        return Answer::OtherDrive;
+    }
+    return Answer::Write;
 }
 
 // The message for a write's result; true once the disk is written.
@@ -116,12 +114,16 @@ void WriteReplacements(const LostMedia& lost, int output, char drive)
     for (const LostMedia::LostDisk& disk : disks) {
         const RecoveryRecord& record = *lost.RecordOfDisk(disk.disk);
         for (;;) {
-            // A drive that exchanges its own media gives the replacement the lost disk's place.
+            // A drive that exchanges its own media gives the replacement the lost disk's place,
+            // in the drive named last.
             if (!dos::InsertMedium(drive, disk.disk)) {
                 ShowMessage(Formatted(kNoMedium, drive, disk.disk));
                 return;
             }
             const Answer answer = AskForDisk(drive, disk.disk);
+            if (answer == Answer::OtherDrive) {
+                continue;
+            }
             if (answer == Answer::EndOfInput) {
                 ShowMessage(kEndOfInput);
                 return;

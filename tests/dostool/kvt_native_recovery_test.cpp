@@ -16,7 +16,8 @@
 
 // The native KVT rebuilding lost disks of a set with recovery disks, through its standard input
 // and output: drives A, B, E, F and G hold disks (G fails every read of a file after 1000 bytes),
-// H is empty, S an empty disk of 3000 bytes, D the destination; the tool starts in A's root. The
+// H is empty, S an empty disk of 3000 bytes, K a stack drive, D the destination; the tool starts in
+// A's root. The
 // keys walk the user through the prompts, so a prompt the tool did not show, or one more it did,
 // ends the input early and fails the run. With --repair the tool then writes the rebuilt disks.
 
@@ -126,7 +127,7 @@ protected:
 
     void Prepare(const std::map<char, Disk>& drives) const
     {
-        for (const char drive : {'A', 'B', 'D', 'E', 'F', 'G', 'H', 'S'}) {
+        for (const char drive : {'A', 'B', 'D', 'E', 'F', 'G', 'H', 'K', 'S'}) {
             fs::create_directories(Root(drive));
         }
         for (const auto& [drive, disk] : drives) {
@@ -157,6 +158,7 @@ protected:
             lines += std::string(1, drive) + " \"" + Root(drive).string() + "\" removable" +
                      (drive == 'G' ? " fail-read-after=1000" : "") + (drive == 'S' ? " 3000" : "") + "\n";
         }
+        lines += "K \"" + Root('K').string() + "\" removable stack\n";
         WriteWholeFile(map, lines + "D \"" + Root('D').string() + "\" fixed\n");
         WriteWholeFile(work_.path() / "keys", keys);
         std::vector<std::string> command{KVT_NATIVE_EXE};
@@ -194,13 +196,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, KvtNativeRecoveryTest, ::testing::ValuesIn(kCase
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // --repair after a rebuild: the dialogue for the disk that takes the lost one's place, and the
-// drive the replacement ends on (0: none is written).
+// drive the replacement ends on (0: none is written) with the folder under its root where it lies.
 struct RepairCase {
     const char* name;
     std::map<char, Disk> drives;
     std::string keys;
     std::vector<std::string> shown;
     char writtenOn;
+    const char* folder = "";
 };
 
 void PrintTo(const RepairCase& testCase, std::ostream* out)
@@ -229,6 +232,7 @@ const RepairCase kRepairCases[] = {
       "このディスクには空きが足りません。7000 バイトの空きがあるディスクを入れてください。",
       "このディスクに正しく書き込めませんでした。別のディスクを入れてください。", kWritten},
      'H'},
+    {"OnAStackDriveTheDiskTakesTheLostOnesPlace", kThirdLost, kRebuildThird + "k ", {kWritten}, 'K', "DISK03"},
     {"TheMissingKeyLeavesTheDiskUnwritten",
      kThirdLost,
      kRebuildThird + "*",
@@ -282,7 +286,7 @@ TEST_P(KvtNativeRepairTest, WritesTheRebuiltDiskOrRefusesTheDisk)
         EXPECT_EQ(after, before);
         return;
     }
-    const fs::path replacement = Root(testCase.writtenOn);
+    const fs::path replacement = Root(testCase.writtenOn) / testCase.folder;
     EXPECT_TRUE(ReadWholeFile(replacement / "VARNO.$$$") == DataRecord(3));
     EXPECT_TRUE(ReadWholeFile(replacement / "DATA.BIN") == kPieces[2]);
     after.erase(replacement / "VARNO.$$$");
