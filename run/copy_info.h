@@ -6,6 +6,7 @@
 
 // The copy-information record's file on a drive, VARNO.$$$ in the medium's root: written, rewritten
 // and read with the messages the copy and the restore show; the record's bytes are copy_info_record.h's.
+// The operations here check nothing inside a record they read; the checks belong to their callers.
 
 // The program-wide record buffer: the copy fills it, the restore reads into it.
 extern CopyInfoRecord CopyInfo;

@@ -10,8 +10,7 @@
 // whether it is the last one, the writer's format version and the whole file's length; this
 // program's sets also carry the set's identity and the medium's piece CRC there. The record
 // is read and written field by field at the offsets of format/varno_record.h, never by copying
-// memory, so its bytes are the same on every machine. The operations here check nothing inside a
-// record they read; the checks belong to their callers. This file holds the record and its bytes,
+// memory, so its bytes are the same on every machine. This file holds the record and its bytes,
 // without files or the user interface, for every program that writes or reads one.
 
 inline constexpr std::int16_t CopyInfoVersion = varno::kFormatVersion;
