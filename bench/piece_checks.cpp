@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/pump.h"
 #include "format/crc32.h"
 #include "format/piece_crc.h"
 #include "platform/dos/file_io.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
         std::uint32_t back = 0;
         std::int64_t length = 0;
         const double start = Now();
-        if (!ReadBackPiece(argv[i], back, length)) {
+        if (!ReadBackPiece(argv[i], back, length, PumpOneMessage)) {
             std::fprintf(stderr, "piece-checks: cannot read %s back\n", argv[i]);
             return 1;
         }

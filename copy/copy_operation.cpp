@@ -661,7 +661,7 @@ CopyRun::ReadBack CopyRun::ReadBackMedium() const
     }
     std::uint32_t crc = 0;
     std::int64_t length = 0;
-    if (!ReadBackPiece(piecePath_, crc, length)) {
+    if (!ReadBackPiece(piecePath_, crc, length, PumpOneMessage)) {
         return ReadBack::Unreadable;
     }
     char recordPath[4 + sizeof varno::kInfoFileName] = {piecePath_[0], ':', '\\'};
@@ -909,7 +909,7 @@ CopyRun::Next CopyRun::FinishRecoveryMedium(int group, int number)
     std::int64_t length = 0;
     unsigned char readBack[recovery::kMaxRecordBytes + 1];
     int count = 0;
-    const bool asWritten = ReadBackPiece(recoveryPath_, crc, length) && crc == recoveryCrc_ &&
+    const bool asWritten = ReadBackPiece(recoveryPath_, crc, length, PumpOneMessage) && crc == recoveryCrc_ &&
                            static_cast<std::uint64_t>(length) == recoveryBytes_ &&
                            ReadBackStart(recordPath, readBack, sizeof readBack, count) && count == size &&
                            std::memcmp(readBack, record.data(), record.size()) == 0;

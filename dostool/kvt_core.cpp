@@ -1041,6 +1041,9 @@ bool Restore()
             CloseOutputAfterFailure();
             return false;
         }
+        if (system.recovery != nullptr) {
+            system.recovery->restored(state.outputFile, state.sourcePath[0]);
+        }
         if (!system.setFileTime(state.outputFile, state.savedDate, state.savedTime)) {
             ShowMessage(kMessage22SetTimeError);
         }

@@ -69,6 +69,10 @@ struct KvtRecovery {
         kRebuiltDamaged
     };
     int (*keepRecoveryDisk)(const char* directory, int outputHandle);
+    // The whole file is in the output, not yet dated or closed: the system may write replacements
+    // of the disks it rebuilt there, asking for their media in drive, the drive the set was read
+    // from last.
+    void (*restored)(int outputHandle, char drive);
 };
 
 // The operations the tool needs from the system. Texts and paths are code page 932 bytes.

@@ -3,9 +3,9 @@
 
 Usage: kvt_english_texts.py CATALOGUE.po OUTPUT.h
 
-The entries whose references name a file under dostool/ are the tool's; each becomes a pair of
-C string literals, the Japanese key and its English form, as the catalogue writes them (its escapes
-are C's). The tool compiles them with the rest of its texts, so the keys are the very bytes of the
+The entries whose references name a file under dostool/ are the tool's, and all are checked as the
+DOS tool's; each that a file outside dostool/native/ uses becomes a pair of C string literals, the
+Japanese key and its English form, as the catalogue writes them (its escapes are C's). The tool compiles them with the rest of its texts, so the keys are the very bytes of the
 texts it prints.
 """
 import re
@@ -34,9 +34,13 @@ def main():
     catalogue, output = sys.argv[1], sys.argv[2]
     with open(catalogue, encoding="utf-8") as file:
         lines = file.readlines()
-    pairs = [(msgid, msgstr) for references, msgid, msgstr in entries(lines)
+    tools = [(references, msgid, msgstr) for references, msgid, msgstr in entries(lines)
              if msgid and msgstr and any(ref.startswith("dostool/") for ref in references)]
-    for msgid, msgstr in pairs:
+    # Texts of the native build alone reach the user through the catalogue: the table, which the
+    # DOS build carries too, takes only the core's and the DOS build's.
+    pairs = [(msgid, msgstr) for references, msgid, msgstr in tools
+             if any(ref.startswith("dostool/") and not ref.startswith("dostool/native/") for ref in references)]
+    for references, msgid, msgstr in tools:
         if not msgstr.isascii():
             sys.exit(f"{catalogue}: the tool's English text for \"{msgid}\" is not plain ASCII")
         # The tool fills its texts in order: it knows no %2$d.

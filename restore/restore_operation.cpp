@@ -26,9 +26,9 @@
 #include "platform/ui/services.h"
 #include "program/program_values.h"
 #include "recovery/lost_media.h"
+#include "recovery/medium_repair.h"
 #include "recovery/recovery_reader.h"
 #include "recovery/recovery_writer.h"
-#include "restore/medium_repair.h"
 #include "restore/set_places.h"
 #include "run/asked_medium.h"
 #include "run/copy_info.h"
@@ -726,7 +726,7 @@ bool RestoreRun::WriteReplacement(const LostMedia::LostDisk& lost)
     }
     const char drive = static_cast<char>(CurrentDrive);
     const RecoveryRecord& record = *lost_.RecordOfDisk(lost.disk);
-    const RepairResult result = WriteReplacementMedium(drive, output_, lost.offset, record, lost.disk);
+    const RepairResult result = WriteReplacementMedium(drive, output_, lost.offset, record, lost.disk, PumpOneMessage);
     dos::ReleaseMedium(drive);
     char text[256];
     switch (result) {

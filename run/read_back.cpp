@@ -6,7 +6,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "dialogs/pump.h"
 #include "format/piece_crc.h"
 #include "platform/dos/code_page.h"
 #include "platform/dos/fat_image.h"
@@ -80,7 +79,7 @@ private:
 };
 
 // Reads through read to the end: the bytes' CRC and count, false on a read error.
-template <typename Read> bool ReadToEnd(const Read& read, std::uint32_t& crc, std::int64_t& length)
+template <typename Read> bool ReadToEnd(const Read& read, std::uint32_t& crc, std::int64_t& length, void (*eachBlock)())
 {
     crc = 0;
     length = 0;
@@ -94,8 +93,9 @@ template <typename Read> bool ReadToEnd(const Read& read, std::uint32_t& crc, st
         }
         crc = UpdatePieceCrc(crc, readBackBuffer, count);
         length += count;
-        // A large medium takes a while: the interface stays alive (and its Cancel seen) meanwhile.
-        PumpOneMessage();
+        if (eachBlock != nullptr) {
+            eachBlock();
+        }
     }
 }
 
@@ -107,19 +107,20 @@ bool NameKeptOnMedium(const char* path)
     return !file || (!file->name.empty() && dos::ImageHoldsName(file->image, file->name));
 }
 
-bool ReadBackPiece(const char* path, std::uint32_t& crc, std::int64_t& length)
+bool ReadBackPiece(const char* path, std::uint32_t& crc, std::int64_t& length, void (*eachBlock)())
 {
     if (const std::optional<ImageFile> onImage = OnImage(path)) {
         const TakenOut piece(*onImage);
-        return ReadToEnd([&piece](void* buffer, std::int64_t size) { return piece.Read(buffer, size); }, crc, length);
+        return ReadToEnd([&piece](void* buffer, std::int64_t size) { return piece.Read(buffer, size); }, crc, length,
+                         eachBlock);
     }
     const dos::HFILE file = dos::_lopen(path, dos::OF_READ);
     if (file == dos::HFILE_ERROR) {
         return false;
     }
     dos::DropCachedPages(file);
-    const bool read =
-        ReadToEnd([file](void* buffer, std::int64_t size) { return dos::_lread(file, buffer, size); }, crc, length);
+    const bool read = ReadToEnd([file](void* buffer, std::int64_t size) { return dos::_lread(file, buffer, size); },
+                                crc, length, eachBlock);
     dos::_lclose(file);
     return read;
 }

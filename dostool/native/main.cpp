@@ -8,6 +8,7 @@
 
 #include "dostool/kvt_core.h"
 #include "dostool/native/console.h"
+#include "dostool/native/native_recovery.h"
 #include "dostool/native/native_system.h"
 #include "drive_help.h"
 #include "drive_help_en.h"
@@ -21,13 +22,15 @@
 // code page 932. Besides the DOS form the tool's rules take ("B:\TEST"), an absolute host path
 // of an existing directory is accepted and given to the tool in DOS form through the drive map.
 // --help (-h) and --version answer for Linux and restore nothing; "/?" stays the tool's own help.
-// Without a destination it shows the tool's usage and ends with status 2.
+// --repair, anywhere on the command line, makes the run write a replacement of every disk it
+// rebuilt from the recovery disks once the file is restored. Without a destination it shows the
+// tool's usage and ends with status 2.
 
 namespace {
 
 // The usage around the drives' section, which comes in each language from its own description.
 constexpr const char* kUsageBeforeDrives =
-    "使用法: kvt 復元先ﾃﾞｨﾚｸﾄﾘ\n"
+    "使用法: kvt [--repair] 復元先ﾃﾞｨﾚｸﾄﾘ\n"
     "        kvt --help | --version\n"
     "\n"
     "Parvolin で分割ｺﾋﾟｰしたﾒﾃﾞｨｱから元のﾌｧｲﾙを復元します。\n"
@@ -41,6 +44,8 @@ constexpr const char* kUsageBeforeDrives =
     "1、2、3 ... 枚目のﾃﾞｨｽｸを順に求めます。ﾃﾞｨｽｸを入れたらリターンキーかスペースを、\n"
     "別のﾄﾞﾗｲﾌﾞから読むときはそのﾄﾞﾗｲﾌﾞの A～Z キーを押してください。\n"
     "\n"
+    "  --repair     回復用ﾃﾞｨｽｸから作り直したﾃﾞｨｽｸを、復元のあと新しいﾒﾃﾞｨｱに書き込みます。\n"
+    "               ｾｯﾄのﾃﾞｨｽｸがそろい、次からは作り直さずに復元できます。復元したﾌｧｲﾙも残ります。\n"
     "  -h, --help   この説明を表示して終了します。\n"
     "  --version    ﾊﾞｰｼﾞｮﾝを表示して終了します。\n"
     "  /?           復元についての説明 (DOS 版 KVT.EXE と同じ) を表示します。\n"
@@ -54,13 +59,15 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kVersion = "KVT (Parvolin) " PARVOLIN_VERSION "\n";
 
+constexpr std::string_view kRepairOption = "--repair";
+
 // Answers --help, -h and --version; false for any other command line.
-bool AnswerInformationOption(int argc, char** argv)
+bool AnswerInformationOption(const std::vector<std::string>& given)
 {
-    if (argc != 2) {
+    if (given.size() != 1) {
         return false;
     }
-    std::string_view option = argv[1];
+    const std::string_view option = given[0];
     std::string answer;
     if (option == "--help" || option == "-h") {
         const bool english = language::CurrentLanguage() == language::Language::English;
@@ -115,18 +122,26 @@ int main(int argc, char** argv)
     platform::SetProgramIdentity(ProductIdentity("KVT"));
     kvt_native::Console console;
     language::UseLanguageOfEnvironment();
-    if (AnswerInformationOption(argc, argv)) {
+    std::vector<std::string> given;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == kRepairOption) {
+            kvt_native::WriteReplacementsOfRebuiltDisks();
+        } else {
+            given.emplace_back(argv[i]);
+        }
+    }
+    if (AnswerInformationOption(given)) {
         return 0;
     }
-    if (argc == 2 && std::string_view(argv[1]) != "/?") {
-        ExplainDestination(argv[1]);
+    if (given.size() == 1 && given[0] != "/?") {
+        ExplainDestination(given[0]);
     }
     std::vector<std::string> arguments{"KVT"};
-    for (int i = 1; i < argc; ++i) {
-        std::optional<std::string> argument = ToolArgument(argv[i]);
+    for (const std::string& text : given) {
+        std::optional<std::string> argument = ToolArgument(text);
         if (!argument) {
             std::fprintf(stderr, "KVT: the argument \"%s\" has no code page 932 form\n",
-                         dos::TerminalSafe(argv[i]).c_str());
+                         dos::TerminalSafe(text).c_str());
             return 1;
         }
         arguments.push_back(std::move(*argument));
@@ -137,5 +152,5 @@ int main(int argc, char** argv)
     }
     const int status = kvt::RunKvt(kvt_native::NativeSystem(), static_cast<int>(pointers.size()), pointers.data());
     // Without a destination the tool has shown its usage; on Linux that is a usage error.
-    return argc < 2 ? kExitUsage : status;
+    return given.empty() ? kExitUsage : status;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "dostool/native/native_repair.h"
 #include "format/recovery_record.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_io.h"
@@ -14,6 +15,7 @@ namespace kvt_native {
 namespace {
 
 LostMedia lost;
+bool writeReplacements = false;
 // The group being rebuilt, while its recovery disks are taken.
 std::optional<GroupRebuild> rebuild;
 int rebuildGroup = 0;
@@ -156,9 +158,16 @@ int KeepRecoveryDisk(const char* directory, int outputHandle)
     return finished == GroupRebuild::Result::Done ? kvt::KvtRecovery::kKept : kvt::KvtRecovery::kWriteFailed;
 }
 
+void Restored(int outputHandle, char drive)
+{
+    if (writeReplacements) {
+        WriteReplacements(lost, outputHandle, drive);
+    }
+}
+
 constexpr kvt::KvtRecovery kNativeRecovery = {
-    ReadRecoveryDisk, CanLose,     SetFacts, PieceLength, DataDisks,
-    NotePiece,        TooManyLost, SeekFile, NextNeed,    KeepRecoveryDisk,
+    ReadRecoveryDisk, CanLose,  SetFacts, PieceLength,      DataDisks, NotePiece,
+    TooManyLost,      SeekFile, NextNeed, KeepRecoveryDisk, Restored,
 };
 
 } // namespace
@@ -166,6 +175,11 @@ constexpr kvt::KvtRecovery kNativeRecovery = {
 const kvt::KvtRecovery& NativeRecovery()
 {
     return kNativeRecovery;
+}
+
+void WriteReplacementsOfRebuiltDisks()
+{
+    writeReplacements = true;
 }
 
 } // namespace kvt_native

@@ -10,4 +10,8 @@ namespace kvt_native {
 
 const kvt::KvtRecovery& NativeRecovery();
 
+// Makes the run write a replacement of every disk it rebuilt once the file is restored (the
+// --repair option).
+void WriteReplacementsOfRebuiltDisks();
+
 } // namespace kvt_native

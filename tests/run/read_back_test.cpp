@@ -69,7 +69,7 @@ TEST(ReadBackOnImages, AByteChangedInTheImageAfterItWasWrittenShows)
 
     std::uint32_t crc = 0;
     std::int64_t length = 0;
-    ASSERT_TRUE(ReadBackPiece("A:DATA.BIN", crc, length));
+    ASSERT_TRUE(ReadBackPiece("A:DATA.BIN", crc, length, nullptr));
     EXPECT_EQ(crc, CrcOf(piece));
     EXPECT_EQ(length, static_cast<std::int64_t>(piece.size()));
     char record[20] = {};
@@ -86,7 +86,7 @@ TEST(ReadBackOnImages, AByteChangedInTheImageAfterItWasWrittenShows)
     bytes[at] = static_cast<char>(~bytes[at]);
     std::ofstream(image, std::ios::binary) << bytes;
 
-    ASSERT_TRUE(ReadBackPiece("A:DATA.BIN", crc, length));
+    ASSERT_TRUE(ReadBackPiece("A:DATA.BIN", crc, length, nullptr));
     EXPECT_NE(crc, CrcOf(piece));
     EXPECT_EQ(length, static_cast<std::int64_t>(piece.size()));
     const dos::HFILE file = dos::_lopen("A:DATA.BIN", dos::OF_READ);

@@ -9,7 +9,8 @@
 // been rebuilt there: the piece under the set's file name and a VARNO.$$$ as the copy wrote it for
 // that disk (from the recovery record's facts), the piece first and the record last, each read
 // back from the device. It writes only onto a medium that holds no medium of a set (no VARNO.$$$
-// and no VARNO.REC) and never clears one; the prompt and the messages are the restore's.
+// and no VARNO.REC) and never clears one; the prompt and the messages are the restore's (the
+// desktop program's or the native restore tool's).
 
 enum class RepairResult {
     Written,
@@ -22,6 +23,7 @@ enum class RepairResult {
 };
 
 // Writes disk's replacement onto the medium in drive; the piece is read from output at offset, and
-// record is a recovery record of disk's group.
+// record is a recovery record of disk's group. eachBlock (unless null) is called after each block
+// of the piece's read-back.
 RepairResult WriteReplacementMedium(char drive, dos::HFILE output, std::int64_t offset, const RecoveryRecord& record,
-                                    int disk);
+                                    int disk, void (*eachBlock)());

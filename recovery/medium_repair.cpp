@@ -1,4 +1,4 @@
-#include "restore/medium_repair.h"
+#include "recovery/medium_repair.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "format/recovery_record.h"
 #include "format/varno_record.h"
 #include "platform/dos/dos_path.h"
-#include "run/copy_info.h"
+#include "run/copy_info_record.h"
 #include "run/read_back.h"
 
 namespace {
@@ -61,7 +61,7 @@ RepairResult WritePiece(const char* path, dos::HFILE output, std::int64_t offset
 } // namespace
 
 RepairResult WriteReplacementMedium(char drive, dos::HFILE output, std::int64_t offset, const RecoveryRecord& record,
-                                    int disk)
+                                    int disk, void (*eachBlock)())
 {
     if (Exists(drive, varno::kInfoFileName) || Exists(drive, recovery::kRecordFileName)) {
         return RepairResult::NotEmpty;
@@ -75,7 +75,7 @@ RepairResult WriteReplacementMedium(char drive, dos::HFILE output, std::int64_t 
     }
     std::uint32_t crc = 0;
     std::int64_t length = 0;
-    if (!ReadBackPiece(piecePath, crc, length) || crc != entry.crc ||
+    if (!ReadBackPiece(piecePath, crc, length, eachBlock) || crc != entry.crc ||
         length != static_cast<std::int64_t>(entry.length)) {
         return RepairResult::Failed;
     }
