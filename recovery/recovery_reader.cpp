@@ -53,7 +53,7 @@ std::optional<RecoveryRecord> ParseRecoveryRecord(std::span<const unsigned char>
     const unsigned char* record = bytes.data();
     const auto dataCount = static_cast<int>(ReadNumber(record, recovery::kGroupDataCount));
     const auto recoveryCount = static_cast<int>(ReadNumber(record, recovery::kRecoveryCount));
-    if (dataCount < 1 || dataCount > recovery::kMaxGroupMedia - 1 ||
+    if (dataCount < 1 || dataCount > recovery::kMaxRecordDataCount ||
         bytes.size() != static_cast<std::size_t>(recovery::RecordBytes(dataCount))) {
         return std::nullopt;
     }

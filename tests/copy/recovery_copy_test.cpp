@@ -306,27 +306,29 @@ TEST(RecoveryCopy, ACopyStoppedDuringTheRecoveryMediaLeavesTheDataSetWholeAndNoH
     }
 }
 
-// More media than a group holds: 300 data media with R = 2 make groups of 253 and 47, each with
-// its own two recovery media. Their records need more clusters than a data medium's, so the media
-// of the set's size are refused with the bytes needed, and roomier ones take them.
-TEST(RecoveryCopy, ASetOfMoreThan255MediaGetsTwoGroupsOnMediaWithRoom)
+// More media than a group holds, on media of 512-byte clusters filled to the last one, as full
+// floppies are: 70 data media with R = 2 make groups of 33, 33 and 4, and each group's record
+// takes one cluster as VARNO.$$$ does, so every recovery medium fits a medium of the set's size.
+// A smaller medium is refused with the bytes needed.
+TEST(RecoveryCopy, ASetOfSeveralGroupsGetsItsRecoveryMediaOnMediaOfItsOwnSize)
 {
-    RecoveryCopy run(300 * 1024 - 500, Holding(1024));
+    RecoveryCopy run(70 * 1024 - 500, Holding(1024), Holding(512));
     run.Choose(2);
-    run.Prompts(300);
-    run.Prompts(1);
-    run.h->user.AnswerMessage(ui::MB_OK, ui::IDOK)
-        .Expecting("ﾄﾞﾗｲﾌﾞ[S:]のﾒﾃﾞｨｱには回復用ﾃﾞｰﾀが入りません。空きが 4608 ﾊﾞｲﾄ以上あるﾒﾃﾞｨｱを入れてください。");
+    run.Prompts(70);
     run.PromptOn('T');
-    run.Prompts(3);
+    run.h->user.AnswerMessage(ui::MB_OK, ui::IDOK)
+        .Expecting("ﾄﾞﾗｲﾌﾞ[T:]のﾒﾃﾞｨｱには回復用ﾃﾞｰﾀが入りません。空きが 1536 ﾊﾞｲﾄ以上あるﾒﾃﾞｨｱを入れてください。");
+    run.PromptOn('S');
+    run.Prompts(5);
     run.Run();
     const std::vector<std::string> prompts = run.LinesWith("の回復用ﾃﾞｨｽｸ");
-    ASSERT_EQ(prompts.size(), 5u);
-    EXPECT_NE(prompts[0].find("ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸ1/2をｾｯﾄして下さい。"), std::string::npos);
-    EXPECT_NE(prompts[4].find("ｸﾞﾙｰﾌﾟ2/2の回復用ﾃﾞｨｽｸ2/2をｾｯﾄして下さい。"), std::string::npos);
-    run.ExpectWholeDataSet(300);
-    EXPECT_TRUE(fs::is_empty(run.MediumOf('S', 301))) << "the medium without room was left as it was";
-    test::ExpectRecoveryMedia(run.MediaOf('T', 301, 4), run.Facts(300, 2), run.source);
+    ASSERT_EQ(prompts.size(), 7u);
+    EXPECT_NE(prompts[0].find("ｸﾞﾙｰﾌﾟ1/3の回復用ﾃﾞｨｽｸ1/2をｾｯﾄして下さい。"), std::string::npos);
+    EXPECT_NE(prompts[6].find("ｸﾞﾙｰﾌﾟ3/3の回復用ﾃﾞｨｽｸ2/2をｾｯﾄして下さい。"), std::string::npos);
+    run.ExpectWholeDataSet(70);
+    const fs::path refused = run.MediumOf('T', 71);
+    EXPECT_TRUE(!fs::exists(refused) || fs::is_empty(refused)) << "the medium without room was left as it was";
+    test::ExpectRecoveryMedia(run.MediaOf('S', 71, 6), run.Facts(70, 2), run.source);
 }
 
 // Pieces of 7.5 MiB with R = 9 take more than the 64 MiB a group's recovery pieces may hold in

@@ -1571,22 +1571,22 @@ TEST(RestoreWithRecoveryMedia, AWrongMediumAtEitherPromptIsRefusedAndAskedForAga
     h.ExpectIdle();
 }
 
-// A set of 260 media with R = 1 is two groups (254 and 6 media); a loss in each is rebuilt from
+// A set of 40 media with R = 1 is two groups (33 and 7 media); a loss in each is rebuilt from
 // its own group's recovery medium, and the other group's is refused at its prompt.
 TEST(RestoreWithRecoveryMedia, EachGroupOfALongSetIsRebuiltFromItsOwnRecoveryMedia)
 {
     RestoreHarness h;
-    const RecoverySet set(std::vector<std::size_t>(260, 40), 1);
+    const RecoverySet set(std::vector<std::size_t>(40, 40), 1);
     ASSERT_EQ(set.recovery.size(), 2u);
     RecoveryUser user{h};
     h.Start();
     user.GiveRecoveryAtDataPrompt(set.Recovery(1, 1));
     for (const Medium& medium : set.data) {
-        if (medium.diskNo == 255) {
+        if (medium.diskNo == 34) {
             user.GiveRecoveryAtDataPrompt(set.Recovery(1, 2));
         }
-        if (medium.diskNo == 100 || medium.diskNo == 258) {
-            user.Lose(medium, medium.diskNo == 100 ? Loss::Missing : Loss::Flipped);
+        if (medium.diskNo == 10 || medium.diskNo == 38) {
+            user.Lose(medium, medium.diskNo == 10 ? Loss::Missing : Loss::Flipped);
         } else {
             user.Give(medium);
         }
@@ -1595,8 +1595,8 @@ TEST(RestoreWithRecoveryMedia, EachGroupOfALongSetIsRebuiltFromItsOwnRecoveryMed
     user.Acknowledge("この回復用ﾃﾞｨｽｸはｸﾞﾙｰﾌﾟ2/2のものです。ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸをｾｯﾄして下さい。");
     user.Give(set.Recovery(1, 1));
     user.Give(set.Recovery(1, 2));
-    user.AnswerReplacement(100, false);
-    user.AnswerReplacement(258, false);
+    user.AnswerReplacement(10, false);
+    user.AnswerReplacement(38, false);
     h.View().OnRestore();
 
     EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸをあと1枚ｾｯﾄして下さい\""));
