@@ -98,8 +98,7 @@ static_assert(RecordBytes(kMaxRecordDataCount + 1) > kRecordClusterBytes);
 // Every writer and reader cuts a set into groups by this one rule.
 constexpr int GroupWidth(int recoveryCount)
 {
-    return kMaxGroupMedia - recoveryCount < kMaxRecordDataCount ? kMaxGroupMedia - recoveryCount
-                                                                : kMaxRecordDataCount;
+    return kMaxGroupMedia - recoveryCount < kMaxRecordDataCount ? kMaxGroupMedia - recoveryCount : kMaxRecordDataCount;
 }
 
 // The record's largest length, for a buffer that takes any record.

@@ -66,12 +66,15 @@
 //   exchanged; after the newer-version question and at every Retry the prompt's checks run again on
 //   the medium the drive holds.
 // - The output is never deleted, whatever ended the run.
-// - A set's recovery media are known once one of them has been put in at any prompt (its record
-//   carries the group's every piece length and CRC; data media carry nothing of them). From then on
-//   a data medium whose piece fails a read, its CRC or the length left is taken as lost, and Cancel
-//   at a data prompt asks whether the medium is missing; the lost pieces' ranges of the output are
-//   rebuilt after the last data medium from the recovery media asked for then. Until one is known
-//   the set restores as a set without recovery media. Verify reads data media only.
+// - A set's recovery media are known once a data medium whose record counts them has been read
+//   (every data medium of such a set does), or one of them has been put in at any prompt. From
+//   then on a data medium whose piece fails a read, its CRC or the length left is taken as lost,
+//   and Cancel at a data prompt asks whether the medium is missing. A lost disk's range of the
+//   output is placed by its length in a recovery record of its group (data media do not hold
+//   their pieces' lengths): when none of that group has been read yet, one is asked for before
+//   the set goes on. The lost ranges are rebuilt after the last data medium from the recovery
+//   media asked for then. Until the set is known to have recovery media it restores as a set
+//   without them. Verify reads data media only.
 
 namespace {
 
@@ -94,6 +97,7 @@ constexpr char kTooManyLost[] =
     "回復用ﾃﾞｨｽｸで作り直せるのは%d枚までですが、%d枚のﾃﾞｨｽｸがありません。"
     "ﾌｧｲﾙは復元できませんでした。";
 constexpr char kRecoveryPrompt[] = "回復用ﾃﾞｨｽｸをあと%d枚ｾｯﾄして下さい。";
+constexpr char kGroupRecordPrompt[] = "%d枚目を作り直すため、回復用ﾃﾞｨｽｸをどれか1枚ｾｯﾄして下さい。";
 constexpr char kGroupRecoveryPrompt[] = "ｸﾞﾙｰﾌﾟ%d/%dの回復用ﾃﾞｨｽｸをあと%d枚ｾｯﾄして下さい";
 constexpr char kMoreRecoveryNeeded[] = "回復用ﾃﾞｨｽｸがあと%d枚必要です。ﾌｧｲﾙは復元できませんでした。";
 constexpr char kNotRecoveryMedium[] = "このﾃﾞｨｽｸは回復用ﾃﾞｨｽｸではありません。回復用ﾃﾞｨｽｸをｾｯﾄして下さい。";
@@ -158,6 +162,9 @@ private:
     bool CanLose(int n) const;
     Step LosePiece(int n);
     Step GiveUp(int n);
+    Step LearnGroupOf(int n);
+    Step PromptWithText(const char* prompt);
+    bool RefusedRecoveryMedium(const RecoveryMedium& medium, int group, int groupCount, char (&text)[512]) const;
     Step RebuildLost();
     Step KeepRecoveryMedium(const RecoveryRecord& record, GroupRebuild& rebuild);
     // After the rebuild: the user may write each rebuilt disk onto a new medium.
@@ -198,6 +205,8 @@ private:
     const char* refusedMedium_ = nullptr;
     CRestoreSrcDlg sourceDialog_;
     LostMedia lost_;
+    // R as the data media's records give it: 0 until one that counts recovery media is read.
+    int setRecoveryCount_ = 0;
     // The user said at the prompt that the medium asked for is missing.
     bool missing_ = false;
     // The number in the run's sequence of media that a recovery prompt asks for (0: DiskNumber),
@@ -364,6 +373,9 @@ RestoreRun::Step RestoreRun::FindMedium(int n)
         }
         std::snprintf(piecePath_, sizeof piecePath_, "%c:%.*s", Upper(CurrentDrive), static_cast<int>(name.size()),
                       name.data());
+        if (CopyInfo.nRecoveryCount > 0) {
+            setRecoveryCount_ = CopyInfo.nRecoveryCount;
+        }
         setPlaces_.AddMedium(static_cast<char>(CurrentDrive), piecePath_);
         if (n == 1 || !setPlaces_.Hold(outputPath_)) {
             return std::nullopt;
@@ -632,10 +644,11 @@ bool RestoreRun::TookRecoveryMedium(int n)
     return true;
 }
 
-// Disk n may be given up: the set has recovery media and the record of n's group has been read.
+// Disk n may be given up: the set has recovery media, as a data medium's record or a recovery
+// medium of n's group said.
 bool RestoreRun::CanLose(int n) const
 {
-    return !verify_ && lost_.RecordOfDisk(n) != nullptr;
+    return !verify_ && (setRecoveryCount_ > 0 || lost_.RecordOfDisk(n) != nullptr);
 }
 
 // The piece of disk n failed a read, its CRC or the length left: the user is told, and the disk is
@@ -655,6 +668,9 @@ RestoreRun::Step RestoreRun::LosePiece(int n)
 // set's last data medium the rebuild follows.
 RestoreRun::Step RestoreRun::GiveUp(int n)
 {
+    if (Step ending = LearnGroupOf(n)) {
+        return ending;
+    }
     const RecoveryRecord& record = *lost_.RecordOfDisk(n);
     lost_.NotePiece(n, pieceStart_, true);
     outputBytes_ = pieceStart_ + static_cast<std::int64_t>(record.EntryOfDisk(n).length);
@@ -670,6 +686,60 @@ RestoreRun::Step RestoreRun::GiveUp(int n)
         return RunEnding::Failed(varno::kTextWrongLength);
     }
     return RebuildLost();
+}
+
+// Until a recovery record of lost disk n's group is known, prompts for any recovery medium of that
+// group: its record gives the lost piece's length, where the next piece starts. Cancel stops the
+// run. The medium is read for its record only; the rebuild asks for recovery media again.
+RestoreRun::Step RestoreRun::LearnGroupOf(int n)
+{
+    const int group = recovery::GroupOfDisk(n, setRecoveryCount_);
+    while (lost_.RecordOfDisk(n) == nullptr) {
+        char prompt[256];
+        std::snprintf(prompt, sizeof prompt, kGroupRecordPrompt, n);
+        if (Step cancelled = PromptWithText(prompt)) {
+            return cancelled;
+        }
+        const char drive = static_cast<char>(CurrentDrive);
+        const RecoveryMedium medium = ReadRecoveryMedium(drive);
+        dos::ReleaseMedium(drive);
+        char text[512];
+        if (!RefusedRecoveryMedium(medium, group, medium.record.groupCount, text)) {
+            lost_.Learn(medium.record);
+            continue;
+        }
+        ui::MessageBeep(kRunAlert);
+        ui::AfxMessageBox(text, ui::MB_OK);
+    }
+    return std::nullopt;
+}
+
+// A prompt whose text says what it asks for: the step when the user cancelled.
+RestoreRun::Step RestoreRun::PromptWithText(const char* prompt)
+{
+    sourceDialog_.m_strPrompt = prompt;
+    Step cancelled = PromptForMedium();
+    sourceDialog_.m_strPrompt.clear();
+    return cancelled;
+}
+
+// The refusal, into text, of a medium given for a recovery medium of the set's group (of
+// groupCount): no recovery medium, a damaged record, another set's, another group's. False when
+// it is none of these.
+bool RestoreRun::RefusedRecoveryMedium(const RecoveryMedium& medium, int group, int groupCount, char (&text)[512]) const
+{
+    if (medium.kind == RecoveryMediumKind::None) {
+        std::snprintf(text, sizeof text, "%s", kNotRecoveryMedium);
+    } else if (medium.kind == RecoveryMediumKind::Damaged) {
+        std::snprintf(text, sizeof text, "%s", kRecordDamaged);
+    } else if (medium.record.setIdentity != setIdentity_) {
+        std::snprintf(text, sizeof text, "%s", varno::kTextForeignSet);
+    } else if (medium.record.group != group) {
+        std::snprintf(text, sizeof text, kOtherGroup, medium.record.group, medium.record.groupCount, group, groupCount);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 RestoreRun::Step RestoreRun::RebuildLost()
@@ -718,10 +788,7 @@ bool RestoreRun::WriteReplacement(const LostMedia::LostDisk& lost)
 {
     char prompt[256];
     std::snprintf(prompt, sizeof prompt, kReplacementPrompt, lost.disk);
-    sourceDialog_.m_strPrompt = prompt;
-    const Step cancelled = PromptForMedium();
-    sourceDialog_.m_strPrompt.clear();
-    if (cancelled) {
+    if (PromptWithText(prompt)) {
         return true;
     }
     const char drive = static_cast<char>(CurrentDrive);
@@ -768,9 +835,7 @@ RestoreRun::Step RestoreRun::KeepRecoveryMedium(const RecoveryRecord& record, Gr
         ++next;
     }
     askedMedium_ = recovery::RecoveryMediumSequence(record.dataMediaCount, record.recoveryCount, record.group, next);
-    sourceDialog_.m_strPrompt = prompt;
-    const Step cancelled = PromptForMedium();
-    sourceDialog_.m_strPrompt.clear();
+    const Step cancelled = PromptWithText(prompt);
     askedMedium_ = 0;
     if (cancelled) {
         return Failed(kMoreRecoveryNeeded, needed);
@@ -778,18 +843,10 @@ RestoreRun::Step RestoreRun::KeepRecoveryMedium(const RecoveryRecord& record, Gr
     const char drive = static_cast<char>(CurrentDrive);
     const RecoveryMedium medium = ReadRecoveryMedium(drive);
     char text[512] = {};
-    if (medium.kind == RecoveryMediumKind::None) {
-        std::snprintf(text, sizeof text, "%s", kNotRecoveryMedium);
-    } else if (medium.kind == RecoveryMediumKind::Damaged) {
-        std::snprintf(text, sizeof text, "%s", kRecordDamaged);
-    } else if (medium.record.setIdentity != setIdentity_) {
-        std::snprintf(text, sizeof text, "%s", varno::kTextForeignSet);
-    } else if (medium.record.group != record.group) {
-        std::snprintf(text, sizeof text, kOtherGroup, medium.record.group, medium.record.groupCount, record.group,
-                      record.groupCount);
-    } else if (rebuild.HoldsRecoveryNumber(medium.record.recoveryNumber)) {
+    const bool refused = RefusedRecoveryMedium(medium, record.group, record.groupCount, text);
+    if (!refused && rebuild.HoldsRecoveryNumber(medium.record.recoveryNumber)) {
         std::snprintf(text, sizeof text, "%s", kRecoveryMediumAgain);
-    } else {
+    } else if (!refused) {
         std::snprintf(piecePath_, sizeof piecePath_, "%c:%s", Upper(drive), recovery::kPieceFileName);
         piece_ = dos::_lopen(piecePath_, dos::OF_READ);
         const GroupRebuild::Result result =

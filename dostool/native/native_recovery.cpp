@@ -72,11 +72,11 @@ int DataDisks()
     return lost.AnyRecord().dataMediaCount;
 }
 
+// Every disk is noted, before any recovery record too: the data disks may say only later, when one
+// is lost, which group's record to read.
 void NotePiece(int disk, uint64_t offset, bool isLost)
 {
-    if (lost.HasRecoveryMedia()) {
-        lost.NotePiece(disk, static_cast<std::int64_t>(offset), isLost);
-    }
+    lost.NotePiece(disk, static_cast<std::int64_t>(offset), isLost);
 }
 
 bool TooManyLost(int disk)

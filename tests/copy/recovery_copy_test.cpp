@@ -135,8 +135,9 @@ struct RecoveryCopy {
     }
 
     // The data media 1 to count on S: each record as a copy without recovery media writes it but
-    // for the set's identity, and the pieces joined the file, as cat joins them.
-    void ExpectDataMediaAsWithout(const RecoveryCopy& without, int count) const
+    // for the set's identity and the number of recovery media it counts, and the pieces joined the
+    // file, as cat joins them.
+    void ExpectDataMediaAsWithout(const RecoveryCopy& without, int count, int recoveryCount) const
     {
         std::string joined;
         for (int number = 1; number <= count; ++number) {
@@ -145,8 +146,15 @@ struct RecoveryCopy {
             std::string plain = test::ReadHostFile(without.MediumOf('S', number) / "VARNO.$$$");
             ASSERT_EQ(record.size(), 80u);
             ASSERT_EQ(plain.size(), 80u);
+            const auto high = [](const std::string& bytes) {
+                return varno::ReadWord(reinterpret_cast<const unsigned char*>(bytes.data()), varno::kFileSizeHigh);
+            };
+            EXPECT_EQ(varno::RecoveryCountOf(high(record)), recoveryCount);
+            EXPECT_EQ(varno::RecoveryCountOf(high(plain)), 0);
             for (std::string* bytes : {&record, &plain}) {
                 bytes->replace(varno::kSetIdentity.offset, varno::kSetIdentity.size, varno::kSetIdentity.size, '\0');
+                varno::WriteWord(reinterpret_cast<unsigned char*>(bytes->data()), varno::kFileSizeHigh,
+                                 high(*bytes) & ~varno::kRecoveryCountBits);
             }
             EXPECT_TRUE(record == plain);
             const std::string piece = test::ReadHostFile(MediumOf('S', number) / kPieceName);
@@ -214,8 +222,9 @@ TEST(RecoveryCopy, TheRecoveryMediaFollowTheLastDataMediumAndRebuildItsGroup)
     }
 }
 
-// Recovery media change nothing on the data media: the same records but for the identity, the same
-// pieces, no other file; joined, the pieces are the file.
+// Recovery media change nothing on the data media but the number their records count: the same
+// records but for the identity and that number, the same pieces, no other file; joined, the pieces
+// are the file.
 TEST(RecoveryCopy, TheDataMediaAreByteForByteThoseOfACopyWithoutRecoveryMedia)
 {
     RecoveryCopy without(25000, Holding(10240));
@@ -228,7 +237,7 @@ TEST(RecoveryCopy, TheDataMediaAreByteForByteThoseOfACopyWithoutRecoveryMedia)
     with.Choose(2);
     with.Prompts(5);
     with.Run();
-    with.ExpectDataMediaAsWithout(without, 3);
+    with.ExpectDataMediaAsWithout(without, 3, 2);
 }
 
 // A medium of the set finished already, and one that holds a data medium's record, are refused at

@@ -6,6 +6,7 @@
 
 #include "app/pvl_view.h"
 #include "format/recovery_record.h"
+#include "format/varno_record.h"
 #include "tests/dostool/dosbox_run.h"
 #include "tests/dostool/kvt_test_support.h"
 #include "tests/support/app_harness.h"
@@ -13,7 +14,9 @@
 
 // The data media of a set with recovery media are what readers of data media know: cat of their
 // pieces and the KVT.EXE on the first one, run in DOSBox over the data media alone, give the file
-// back byte for byte; the recovery medium after them is of no concern to either.
+// back byte for byte; the recovery medium after them is of no concern to either, and neither is
+// the number of recovery media every data medium's record counts. A damaged piece ends KVT.EXE's
+// restore, which names the desktop program as the one that rebuilds it.
 
 namespace {
 
@@ -51,6 +54,12 @@ TEST(RecoverySet, CatAndTheDosToolRestoreTheDataMediaOfASetWithRecoveryMedia)
     std::string joined;
     for (int i = 1; i <= 3; ++i) {
         joined += ReadWholeFile(stack / Medium(i) / "DATA.BIN");
+        const std::string record = ReadWholeFile(stack / Medium(i) / "VARNO.$$$");
+        ASSERT_EQ(record.size(), 80u);
+        EXPECT_EQ(varno::RecoveryCountOf(
+                      varno::ReadWord(reinterpret_cast<const unsigned char*>(record.data()), varno::kFileSizeHigh)),
+                  1)
+            << "data medium " << i;
     }
     EXPECT_TRUE(joined == source) << "cat of the data pieces";
 
@@ -66,6 +75,16 @@ TEST(RecoverySet, CatAndTheDosToolRestoreTheDataMediaOfASetWithRecoveryMedia)
     const kvt_test::DosboxResult result = dosbox.Run(mounts, "d:\\", " b e ");
     EXPECT_EQ(result.status, 0) << result.console;
     EXPECT_TRUE(ReadWholeFile(dosbox.Destination() / "DATA.BIN") == source);
+
+    std::string piece = ReadWholeFile(stack / Medium(2) / "DATA.BIN");
+    piece[piece.size() / 2] ^= 0x10;
+    kvt_test::WriteWholeFile(stack / Medium(2) / "DATA.BIN", piece);
+    fs::remove(dosbox.Destination() / "DATA.BIN");
+    const kvt_test::DosboxResult damaged = dosbox.Run(mounts, "d:\\", " b e ");
+    EXPECT_EQ(damaged.status, 1) << damaged.console;
+    EXPECT_NE(damaged.console.find("このセットには回復用ディスクがあります。パソコンの Parvolin で作り直せます。"),
+              std::string::npos)
+        << damaged.console;
 }
 
 } // namespace

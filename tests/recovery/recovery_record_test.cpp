@@ -16,7 +16,7 @@ TEST(RecoveryRecord, ASetIsCutIntoConsecutiveGroupsOfAtMost33Media)
         int lastGroupMedia;
     };
     const Case cases[] = {
-        {1, 1, 1, 1, 1},    {11, 2, 1, 1, 11},      {33, 2, 1, 1, 33},      {34, 2, 2, 34, 1},
+        {1, 1, 1, 1, 1},    {11, 2, 1, 1, 11},     {33, 2, 1, 1, 33},     {34, 2, 2, 34, 1},
         {66, 9, 2, 34, 33}, {737, 1, 23, 727, 11}, {737, 9, 23, 727, 11}, {738, 9, 23, 727, 12},
     };
     for (const Case& c : cases) {
