@@ -113,6 +113,7 @@ constexpr char kReplacementWritten[] = "%d枚目のﾃﾞｨｽｸを書き込�
 constexpr char kReplacementNotEmpty[] = "このﾒﾃﾞｨｱにはｾｯﾄのﾌｧｲﾙがあります。空のﾒﾃﾞｨｱをｾｯﾄして下さい。";
 constexpr char kReplacementFull[] = "このﾒﾃﾞｨｱには空きが足りません。%lld ﾊﾞｲﾄの空きがあるﾒﾃﾞｨｱをｾｯﾄして下さい。";
 constexpr char kReplacementFailed[] = "このﾒﾃﾞｨｱに正しく書き込めませんでした。別のﾒﾃﾞｨｱをｾｯﾄして下さい。";
+constexpr char kRebuilding[] = "失われたﾃﾞｨｽｸを作り直しています。";
 constexpr char kRebuiltDamaged[] = "回復用ﾃﾞｨｽｸから作り直したﾃﾞｰﾀがｺﾋﾟｰ情報と違います。ﾌｧｲﾙは復元できませんでした。";
 
 char Upper(int letter)
@@ -171,6 +172,7 @@ private:
     void OfferReplacements();
     bool WriteReplacement(const LostMedia::LostDisk& lost);
     bool StepOfWork();
+    void ShowRebuildProgress(std::int64_t done, std::int64_t whole);
     RunEnding Failed(const char* format, int first, int second = 0) const;
     // Verify: the piece read is noted, and after the last one the set's verdict.
     Step FinishVerifiedPiece(bool last);
@@ -753,7 +755,10 @@ RestoreRun::Step RestoreRun::RebuildLost()
                 return ending;
             }
         }
-        switch (rebuild.Finish(output_, [this] { return StepOfWork(); })) {
+        switch (rebuild.Finish(output_, [this](std::int64_t done, std::int64_t whole) {
+            ShowRebuildProgress(done, whole);
+            return StepOfWork();
+        })) {
         case GroupRebuild::Result::Done:
             break;
         case GroupRebuild::Result::Stopped:
@@ -875,6 +880,20 @@ RestoreRun::Step RestoreRun::KeepRecoveryMedium(const RecoveryRecord& record, Gr
         ui::AfxMessageBox(text, ui::MB_OK);
     }
     return std::nullopt;
+}
+
+// The rebuild of a group's lost ranges in the processing dialog: the percentage of its longest
+// range done.
+void RestoreRun::ShowRebuildProgress(std::int64_t done, std::int64_t whole)
+{
+    const int percentage = whole <= 0 ? 100 : static_cast<int>(done * 100 / whole);
+    if (percentage == shownDiskPercent_ || ProcessingCancelled(processingDialog_)) {
+        return;
+    }
+    shownDiskPercent_ = percentage;
+    char text[128];
+    std::snprintf(text, sizeof text, "%s %d %%", kRebuilding, percentage);
+    processingDialog_->SetDlgItemText(CProcessingDlg::IDC_PROGRESS, text);
 }
 
 // Between the stripes of a recovery piece or a rebuild: false when the user cancelled.

@@ -148,7 +148,8 @@ int KeepRecoveryDisk(const char* directory, int outputHandle)
     if (rebuild->Kept() < rebuild->Lost()) {
         return kvt::KvtRecovery::kKept;
     }
-    const GroupRebuild::Result finished = rebuild->Finish(outputHandle, goOn);
+    const GroupRebuild::Result finished =
+        rebuild->Finish(outputHandle, [](std::int64_t /*done*/, std::int64_t /*whole*/) { return true; });
     rebuild.reset();
     if (finished == GroupRebuild::Result::Damaged) {
         return kvt::KvtRecovery::kRebuiltDamaged;

@@ -1752,6 +1752,52 @@ TEST(RestoreWithRecoveryMedia, CancelForTheLostDisksRecoveryMediumStopsTheRun)
     h.ExpectIdle();
 }
 
+// The rebuild of the lost range after the last recovery medium shows its percentage in the
+// processing dialog, up to 100; Cancel there in the middle stops the run, the output undated.
+TEST(RestoreWithRecoveryMedia, TheRebuildShowsItsProgressAndCancelLeavesTheOutputUndated)
+{
+    const std::string kRebuilding = "失われたﾃﾞｨｽｸを作り直しています。 ";
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        RestoreHarness h;
+        // Five stripes of 64 KiB in the lost piece, and as many in reading the recovery piece.
+        const RecoverySet set({300000, 300000, 1234}, 1);
+        RecoveryUser user{h};
+        h.Start();
+        user.GiveRecoveryAtDataPrompt(set.Recovery(1));
+        user.Give(set.data[0]);
+        user.Lose(set.data[1], Loss::Missing);
+        user.Give(set.data[2]);
+        user.Give(set.Recovery(1));
+        if (cancel) {
+            h.user_.Click(ui::IDCANCEL).In("処理中...").AtPump(7);
+        } else {
+            user.AnswerReplacement(2, false);
+        }
+        h.View().OnRestore();
+
+        std::vector<int> shown;
+        for (const std::string& text : h.Progress()) {
+            if (text.starts_with(kRebuilding)) {
+                shown.push_back(std::stoi(text.substr(kRebuilding.size())));
+            }
+        }
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(std::ranges::is_sorted(shown));
+        if (cancel) {
+            EXPECT_LT(shown.back(), 100);
+            EXPECT_EQ(h.Notices(), std::vector<std::string>{"復元を中断しました。"});
+            EXPECT_NE(h.OutputTime(), set.data.back().stamp);
+        } else {
+            EXPECT_GE(shown.size(), 4u);
+            EXPECT_EQ(shown.back(), 100);
+            EXPECT_TRUE(h.Output() == set.content);
+            EXPECT_EQ(h.OutputTime(), set.data.back().stamp);
+        }
+        h.ExpectIdle();
+    }
+}
+
 // A set whose data media do not count recovery media (copied before they did): without a recovery
 // medium put in, a damaged piece ends the run as in a set without them, and Cancel at a prompt
 // stops without asking whether the medium is missing.
