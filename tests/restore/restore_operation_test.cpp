@@ -1395,6 +1395,16 @@ struct RecoveryUser {
         Give(medium);
         Acknowledge(kRecoveryRead);
     }
+    // A set of three data media: recovery medium 1 at disk 1's prompt, disk 2 missing, and recovery
+    // medium 1 again for the rebuild.
+    void PlaySecondOfThreeMissing(const RecoverySet& set)
+    {
+        GiveRecoveryAtDataPrompt(set.Recovery(1));
+        Give(set.data[0]);
+        Lose(set.data[1], Loss::Missing);
+        Give(set.data[2]);
+        Give(set.Recovery(1));
+    }
     // After the rebuild: the offer to write rebuilt disk n onto a new medium, answered.
     void AnswerReplacement(int n, bool write)
     {
@@ -1621,11 +1631,7 @@ TEST(RestoreWithRecoveryMedia, ARebuiltDiskIsWrittenOntoANewMediumAsTheOriginal)
     empty.pieceFile = "-";
     RecoveryUser user{h};
     h.Start();
-    user.GiveRecoveryAtDataPrompt(set.Recovery(1));
-    user.Give(set.data[0]);
-    user.Lose(set.data[1], Loss::Missing);
-    user.Give(set.data[2]);
-    user.Give(set.Recovery(1));
+    user.PlaySecondOfThreeMissing(set);
     user.AnswerReplacement(2, true);
     user.Give(set.data[0]);
     user.Acknowledge("このﾒﾃﾞｨｱにはｾｯﾄのﾌｧｲﾙがあります。");
@@ -1764,11 +1770,7 @@ TEST(RestoreWithRecoveryMedia, TheRebuildShowsItsProgressAndCancelLeavesTheOutpu
         const RecoverySet set({300000, 300000, 1234}, 1);
         RecoveryUser user{h};
         h.Start();
-        user.GiveRecoveryAtDataPrompt(set.Recovery(1));
-        user.Give(set.data[0]);
-        user.Lose(set.data[1], Loss::Missing);
-        user.Give(set.data[2]);
-        user.Give(set.Recovery(1));
+        user.PlaySecondOfThreeMissing(set);
         if (cancel) {
             h.user_.Click(ui::IDCANCEL).In("処理中...").AtPump(7);
         } else {
