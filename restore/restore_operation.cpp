@@ -164,6 +164,7 @@ private:
     Step LosePiece(int n);
     Step GiveUp(int n);
     Step LearnGroupOf(int n);
+    int RecoveryPlaceOnDrive(int group) const;
     Step PromptWithText(const char* prompt);
     bool RefusedRecoveryMedium(const RecoveryMedium& medium, int group, int groupCount, char (&text)[512]) const;
     Step RebuildLost();
@@ -228,7 +229,7 @@ private:
     dos::HFILE output_ = dos::HFILE_ERROR;
     dos::HFILE piece_ = dos::HFILE_ERROR;
     std::int64_t pieceLength_ = 0;
-    // The whole length, all 48 bits of medium 1's record.
+    // The whole length, all 43 bits of medium 1's record.
     std::int64_t totalLength_ = 0;
     // Medium 1's set identity (0: a set without one), the piece's CRC so far, the output's bytes.
     std::uint32_t setIdentity_ = 0;
@@ -699,7 +700,10 @@ RestoreRun::Step RestoreRun::LearnGroupOf(int n)
     while (lost_.RecordOfDisk(n) == nullptr) {
         char prompt[256];
         std::snprintf(prompt, sizeof prompt, kGroupRecordPrompt, n);
-        if (Step cancelled = PromptWithText(prompt)) {
+        askedMedium_ = RecoveryPlaceOnDrive(group);
+        const Step cancelled = PromptWithText(prompt);
+        askedMedium_ = 0;
+        if (cancelled) {
             return cancelled;
         }
         const char drive = static_cast<char>(CurrentDrive);
@@ -714,6 +718,23 @@ RestoreRun::Step RestoreRun::LearnGroupOf(int n)
         ui::AfxMessageBox(text, ui::MB_OK);
     }
     return std::nullopt;
+}
+
+// The place of group's first recovery medium on a stack or images drive that holds the whole set
+// as the copy wrote it, data media first: the count of data media N that gives N + R x the groups
+// of N media held. 0 on any other drive, or when no count gives what the drive holds.
+int RestoreRun::RecoveryPlaceOnDrive(int group) const
+{
+    const std::vector<int> held = dos::MediaOnStack(static_cast<char>(CurrentDrive));
+    if (held.empty()) {
+        return 0;
+    }
+    for (int dataMedia = DiskNumber; dataMedia < held.back(); ++dataMedia) {
+        if (dataMedia + setRecoveryCount_ * recovery::GroupCount(dataMedia, setRecoveryCount_) == held.back()) {
+            return recovery::RecoveryMediumSequence(dataMedia, setRecoveryCount_, group, 1);
+        }
+    }
+    return 0;
 }
 
 // A prompt whose text says what it asks for: the step when the user cancelled.

@@ -91,15 +91,14 @@ TEST(RecoverySet, CatAndTheDosToolRestoreTheDataMediaOfASetWithRecoveryMedia)
 // A full group of full floppies: 34 data media of 1.44 MB (each piece takes all but VARNO.$$$'s
 // cluster) make groups of 33 and 1, and each group's recovery disk fits a floppy of the same size,
 // its record taking one cluster as VARNO.$$$ does. The desktop restore then rebuilds a damaged disk
-// of the full group: the recovery disk read for its length from drive R (the stack shows the disk
-// asked for), and for the rebuild where the copy wrote it.
+// of the full group on the one drive: the stack holds the group's recovery disk where the copy
+// wrote it both when it is asked for at once, for the lost piece's length, and for the rebuild.
 TEST(RecoverySet, AFullGroupOfFloppiesGetsItsRecoveryDiskOnAFloppyAndADamagedDiskIsRebuilt)
 {
     constexpr std::uint64_t kFloppy = 1'457'664;
     constexpr std::size_t kPiece = kFloppy - 512;
     const std::string source = kvt_test::TestBytes(33 * kPiece + 1000, 19);
-    const test::TempDrives drives{
-        {'C', "fixed"}, {'A', "removable stack", kFloppy}, {.letter = 'R', .root = "drive-A/DISK35"}};
+    const test::TempDrives drives{{'C', "fixed"}, {'A', "removable stack", kFloppy}};
     drives.Write('C', "DATA.BIN", source);
     drives.Write('C', "PARVOLIN.INI", "[Copy]\nRestore_Copy=0\nRecovery_Media=1\n");
     fs::create_directories(drives.Root('C') / "OUT");
@@ -131,18 +130,15 @@ TEST(RecoverySet, AFullGroupOfFloppiesGetsItsRecoveryDiskOnAFloppyAndADamagedDis
     h.user.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, "[-a-]").In("復元もとの指定");
     h.user.Click(ui::IDOK).In("復元もとの指定");
     h.user.ChooseDirectory("C:\\OUT");
-    const auto prompt = [&h](const char* drive) {
-        h.user.Select(CRestoreSrcDlg::IDC_DRIVE_LIST, drive).In("復元メディアのセット");
-        h.user.Click(ui::IDOK).In("復元メディアのセット");
-    };
+    const auto prompt = [&h] { h.user.Click(ui::IDOK).In("復元メディアのセット"); };
     for (int disk = 1; disk <= 34; ++disk) {
-        prompt("[-a-]");
+        prompt();
         if (disk == 5) {
             h.user.AnswerMessage(ui::MB_OK, ui::IDOK).Expecting("5枚目のﾃﾞｨｽｸのﾃﾞｰﾀが読めません。");
-            prompt("[-r-]");
+            prompt();
         }
     }
-    prompt("[-a-]");
+    prompt();
     h.user.AnswerMessage(ui::MB_YESNO, ui::IDNO).Expecting("5枚目のﾃﾞｨｽｸを作り直しました。");
     h.View().OnRestore();
     EXPECT_TRUE(h.user.Finished()) << "left: " << h.user.Next()->Describe();

@@ -39,7 +39,7 @@ struct Medium {
     std::int16_t diskNo = 1;
     std::uint16_t last = 0;
     std::int16_t version = CopyInfoVersion;
-    // The whole length; bits 32 to 47 go to the record's high field.
+    // The whole length; bits 32 to 42 go to the record's high field.
     std::uint64_t total = 0;
     std::uint32_t identity = 0;
     std::string piece;
