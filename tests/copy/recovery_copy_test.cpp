@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/copy_dest_dlg.h"
+#include "dialogs/copy_param_dlg.h"
 #include "dialogs/disk_set_dlg.h"
 #include "dialogs/processing_dlg.h"
 #include "format/recovery_record.h"
@@ -29,6 +30,7 @@ namespace fs = std::filesystem;
 constexpr char kDest[] = "ｺﾋﾟｰ先の指定";
 constexpr char kPrompt[] = "コピーするディスクのセット";
 constexpr char kProcessing[] = "処理中...";
+constexpr char kParam[] = "ｺﾋﾟｰﾊﾟﾗﾒｰﾀの指定";
 constexpr char kPieceName[] = "BIG.BIN";
 constexpr std::uint64_t kCluster = 512;
 
@@ -238,6 +240,45 @@ TEST(RecoveryCopy, TheDataMediaAreByteForByteThoseOfACopyWithoutRecoveryMedia)
     with.Prompts(5);
     with.Run();
     with.ExpectDataMediaAsWithout(without, 3, 2);
+}
+
+// Every data medium counts the set's recovery media, so the number is the one in force when the
+// first data medium is written: chosen again at disk 1's prompt it holds, at a later prompt it is
+// the next copy's.
+TEST(RecoveryCopy, TheSetsNumberOfRecoveryMediaIsTheOneOfItsFirstDataMedium)
+{
+    struct Case {
+        const char* name;
+        int chosen;
+        int respecifiedAtDisk;
+        int respecified;
+    };
+    const Case cases[] = {
+        {"0 made 1 at disk 1's prompt", 0, 1, 1},
+        {"2 made 0 at disk 2's prompt", 2, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int count = c.respecifiedAtDisk == 1 ? c.respecified : c.chosen;
+        RecoveryCopy run(25000, Holding(10240));
+        run.Choose(c.chosen);
+        run.Prompts(c.respecifiedAtDisk - 1);
+        run.h->user.Click(CDiskSetDlg::IDC_RESPECIFY).In(kPrompt);
+        run.h->user.Select(CCopyParamDlg::IDC_RECOVERY_MEDIA, std::to_string(c.respecified)).In(kParam);
+        run.h->user.Click(ui::IDOK).In(kParam);
+        run.Prompts(3 - c.respecifiedAtDisk + 1 + count);
+        run.Run();
+        run.ExpectWholeDataSet(3);
+        for (int number = 1; number <= 3; ++number) {
+            const std::string record = test::ReadHostFile(run.MediumOf('S', number) / "VARNO.$$$");
+            EXPECT_EQ(varno::RecoveryCountOf(
+                          varno::ReadWord(reinterpret_cast<const unsigned char*>(record.data()), varno::kFileSizeHigh)),
+                      count)
+                << "data medium " << number;
+        }
+        test::ExpectRecoveryMedia(run.MediaOf('S', 4, count), run.Facts(3, count), run.source);
+        EXPECT_FALSE(fs::exists(run.MediumOf('S', 4 + count) / recovery::kRecordFileName));
+    }
 }
 
 // A medium of the set finished already, and one that holds a data medium's record, are refused at
