@@ -138,7 +138,8 @@ int main(int argc, char** argv)
         }
         dos::_lclose(piece);
     }
-    const GroupRebuild::Result result = rebuild.Finish(out, [] { return true; });
+    const GroupRebuild::Result result =
+        rebuild.Finish(out, [](std::int64_t /*done*/, std::int64_t /*whole*/) { return true; });
     const bool closed = dos::_lclose(out) == 0;
     const double seconds = Now() - start;
     const long peakKib = PeakKib();

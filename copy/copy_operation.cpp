@@ -312,6 +312,14 @@ bool CopyRun::ChooseFileAndDestination()
     }
     dos::_dos_getftime(source_, &sourceDate_, &sourceTime_);
     sourceLength_ = dos::_filelength(source_);
+    if (static_cast<std::uint64_t>(sourceLength_) >= varno::kMaxFileBytes) {
+        dos::_lclose(source_);
+        char message[dos::kMaxPath + 160];
+        std::snprintf(message, sizeof message, "ｺﾋﾟｰするﾌｧｲﾙ[%s]が大きすぎます。分割できるのは8TiB未満のﾌｧｲﾙです。",
+                      sourcePath_);
+        ui::AfxMessageBox(message, ui::MB_OK);
+        return false;
+    }
     sourceIdentity_ = dos::OpenFileIdentity(source_);
     CopyInfo.dwFileSize = static_cast<std::uint32_t>(sourceLength_);
     CopyInfo.wFileSizeHigh = static_cast<std::uint16_t>(sourceLength_ >> 32);
@@ -470,6 +478,11 @@ CopyRun::Next CopyRun::PrepareMedium()
 // The record and the piece's file on a data medium taken and cleared.
 CopyRun::Next CopyRun::StartPieceOn(char letter)
 {
+    // Every data medium's record carries the set's number of recovery media: the one chosen when
+    // the first one is written.
+    if (DiskNumber == 1) {
+        CopyInfo.nRecoveryCount = static_cast<std::uint8_t>(options_.recoveryMedia);
+    }
     if (const int created = CreateCopyInfoFile(letter, DiskNumber); created != 1) {
         return created < 0 ? Next{Step::Exchanged} : Stopped();
     }
@@ -622,7 +635,7 @@ CopyRun::Next CopyRun::CheckPiece(bool last)
         if (!last) {
             return Step::NextMedium;
         }
-        if (options_.recoveryMedia > 0) {
+        if (CopyInfo.nRecoveryCount > 0) {
             return Step::Recovery;
         }
         char completed[dos::kMaxPath + 100];
@@ -709,7 +722,7 @@ RunEnding CopyRun::RecoveryLoop()
     medium_.Release();
     dos::ReleaseMedium(piecePath_[0]);
     DestroyProcessingWindow(processing_);
-    recoveryFacts_ = {CopyInfo.dwSetIdentity, options_.recoveryMedia, static_cast<std::uint64_t>(sourceLength_),
+    recoveryFacts_ = {CopyInfo.dwSetIdentity, CopyInfo.nRecoveryCount, static_cast<std::uint64_t>(sourceLength_),
                       std::string(CopyInfo.szFileName, strnlen(CopyInfo.szFileName, kCopyInfoNameBytes)), pieces_};
     const int groups = recovery::GroupCountOf(recoveryFacts_);
     const int count = recoveryFacts_.recoveryCount;

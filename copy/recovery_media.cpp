@@ -36,7 +36,7 @@ bool RefuseOwnRecoveryMedium(char drive, std::uint32_t identity, int sequence, i
     const int dataCount = static_cast<int>(recovery::ReadNumber(record, recovery::kGroupDataCount));
     const int bytes = recovery::RecordBytes(dataCount);
     const recovery::Field crc{bytes - recovery::kRecordCrcBytes, recovery::kRecordCrcBytes};
-    if (dataCount > recovery::kMaxGroupMedia || count != bytes ||
+    if (dataCount > recovery::kMaxRecordDataCount || count != bytes ||
         recovery::ReadNumber(record, crc) != UpdatePieceCrc(0, record, bytes - recovery::kRecordCrcBytes)) {
         return false;
     }

@@ -124,6 +124,9 @@ constexpr const char* kMessageEndOfInput = "入力が終わったため復元を
 // lost disk to the desktop program.
 constexpr const char* kMessageRecoveryDisk =
     "このディスクは回復用ディスクです。なくしたディスクの修復はパソコンの Parvolin で行ってください。";
+// A damaged piece in a set with recovery disks, where the tool does not rebuild.
+constexpr const char* kMessageRebuildElsewhere =
+    "このセットには回復用ディスクがあります。パソコンの Parvolin で作り直せます。";
 // Where the system rebuilds lost disks from the set's recovery disks.
 constexpr const char* kDiskPromptMissing = "\nこのディスクがない場合は * キーを押して下さい。 ";
 constexpr const char* kRecoveryPrompt = "\n\n %c:ドライブに回復用ディスクを入れてください。（あと %d 枚）";
@@ -188,6 +191,8 @@ struct RunState {
     bool diskLost;
     uint64_t pieceStart;
     bool dateTaken;
+    // R as the data disks' records give it: 0 until one that counts recovery disks is read.
+    int recoveryCount;
 };
 
 RunState state;
@@ -585,7 +590,8 @@ bool CloseInfoFile()
 // end of the input or when the drive cannot put the disk in.
 bool CanLoseDisk()
 {
-    return state.system->recovery != nullptr && state.system->recovery->canLose(state.diskCounter);
+    return state.system->recovery != nullptr &&
+           (state.recoveryCount > 0 || state.system->recovery->canLose(state.diskCounter));
 }
 
 // needed above 0: the prompt for a recovery disk, of which needed more are wanted.
@@ -705,8 +711,10 @@ Next CheckDisk()
     }
     if (state.diskCounter == 1) {
         state.setIdentity = identity;
-        state.wholeLength =
-            static_cast<uint64_t>(RecordFileSizeHigh() & varno::kFileSizeHighBits) << 32 | RecordLong(varno::kFileSize);
+        state.wholeLength = varno::FileLength(RecordLong(varno::kFileSize), RecordFileSizeHigh());
+    }
+    if (varno::RecoveryCountOf(RecordFileSizeHigh()) > 0) {
+        state.recoveryCount = varno::RecoveryCountOf(RecordFileSizeHigh());
     }
     if (!CloseInfoFile()) {
         return Next::Fail;
@@ -891,6 +899,9 @@ bool CopyPiece()
     }
     if (varno::IsPieceDamaged(recordedCrc, RecordFileSizeHigh(), state.pieceCrc)) {
         ShowMessageWithNumber(varno::kTextPieceDamaged, state.diskCounter);
+        if (state.recoveryCount > 0) {
+            ShowMessage(kMessageRebuildElsewhere);
+        }
         system.closeFile(state.pieceFile);
         CloseOutputAfterFailure();
         return false;
@@ -902,11 +913,49 @@ bool CopyPiece()
     return true;
 }
 
+// Until a recovery record of the lost disk's group is known, asks for a recovery disk: its record
+// gives the lost piece's length, where the next piece starts. The missing key ends the run. The disk
+// is read for its record only; the rebuild asks for recovery disks again.
+bool LearnGroupOfDisk()
+{
+    const KvtRecovery& recovery = *state.system->recovery;
+    while (!recovery.canLose(state.diskCounter)) {
+        state.diskMissing = false;
+        if (!AskForDisk(1)) {
+            return false;
+        }
+        Print("\n");
+        if (state.diskMissing) {
+            ShowMessageWithNumber(kMessageMoreRecovery, 1);
+            CloseOutputAfterFailure();
+            return false;
+        }
+        switch (recovery.readRecoveryDisk(state.sourceDirectory, state.setIdentity, true)) {
+        case KvtRecovery::kLearned:
+            ShowMessage(recovery.canLose(state.diskCounter) ? kMessageRecoveryRead : kMessageOtherGroup);
+            break;
+        case KvtRecovery::kDamaged:
+            ShowMessage(kMessageRecoveryRecordDamaged);
+            break;
+        case KvtRecovery::kForeign:
+            ShowMessage(varno::kTextForeignSet);
+            break;
+        default:
+            ShowMessage(kMessageNotRecovery);
+            break;
+        }
+    }
+    return true;
+}
+
 // The disk in hand is lost: its range of the output is left to the rebuild. A lost disk 1 takes the
 // set's facts and the output's name from a recovery record.
 bool GiveUpDisk()
 {
     const KvtRecovery& recovery = *state.system->recovery;
+    if (!LearnGroupOfDisk()) {
+        return false;
+    }
     if (state.diskCounter == 1 && !state.pathsBuilt) {
         char name[varno::kFileName.size + 1];
         recovery.setFacts(name, static_cast<int>(sizeof name), &state.wholeLength, &state.setIdentity);

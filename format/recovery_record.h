@@ -80,14 +80,29 @@ constexpr int EntryOffset(int index)
     return kEntriesOffset + index * kEntryBytes;
 }
 
-// The record's largest length, for a buffer that takes any record.
-inline constexpr int kMaxRecordBytes = RecordBytes(kMaxGroupMedia - 1);
+// The smallest allocation unit a medium may have (a FAT floppy's cluster). The record of every
+// group fits one, so that a recovery medium needs no more room than a data medium does beside its
+// piece: VARNO.$$$ takes one cluster there, VARNO.REC one here, and the recovery piece is no longer
+// than the group's longest data piece.
+inline constexpr int kRecordClusterBytes = 512;
 
-// The data media a group holds at most with recoveryCount recovery media.
+// The most data media a group's record has room for in one such cluster: 33.
+inline constexpr int kMaxRecordDataCount = (kRecordClusterBytes - kEntriesOffset - kRecordCrcBytes) / kEntryBytes;
+
+static_assert(RecordBytes(kMaxRecordDataCount) <= kRecordClusterBytes);
+static_assert(RecordBytes(kMaxRecordDataCount + 1) > kRecordClusterBytes);
+
+// The data media a group holds at most with recoveryCount recovery media: as many as its record
+// has room for in one cluster, and never more than the code takes (255 - R). A set of N data
+// media thus gets R recovery media for every 33 data media or fewer: R * ceil(N / 33) in all.
+// Every writer and reader cuts a set into groups by this one rule.
 constexpr int GroupWidth(int recoveryCount)
 {
-    return kMaxGroupMedia - recoveryCount;
+    return kMaxGroupMedia - recoveryCount < kMaxRecordDataCount ? kMaxGroupMedia - recoveryCount : kMaxRecordDataCount;
 }
+
+// The record's largest length, for a buffer that takes any record.
+inline constexpr int kMaxRecordBytes = RecordBytes(kMaxRecordDataCount);
 
 // How many groups a set of dataMedia data media is cut into: consecutive runs of GroupWidth.
 constexpr int GroupCount(int dataMedia, int recoveryCount)

@@ -37,7 +37,7 @@ inline constexpr Field kVersion{64, 2};
 // The whole file's length, its low 32 bits.
 inline constexpr Field kFileSize{66, 4};
 // The record's last ten bytes are zero in every set of a writer that knows no more than the fields
-// above, and such readers ignore them. This program's copy fills them with three facts of the set;
+// above, and such readers ignore them. This program's copy fills them with facts of the set;
 // ten zero bytes mean a set without them, which every reader here treats exactly as before.
 // nVersion stays 111, so older readers read these sets as ever.
 
@@ -46,15 +46,35 @@ inline constexpr Field kSetIdentity{70, 4};
 // CRC-32 (zlib's crc32) of this medium's piece: 0 = not recorded (an unfinished medium), unless
 // kZeroCrcMark says the piece's CRC is 0 indeed.
 inline constexpr Field kPieceCrc{74, 4};
-// Bits 32 to 46 of the whole file's length (kFileSize keeps bits 0 to 31) and kZeroCrcMark.
+// Bits 32 to 42 of the whole file's length (kFileSize keeps bits 0 to 31), the set's number of
+// recovery media and kZeroCrcMark. A split file is thus shorter than 2^43 bytes (8 TiB): the copy
+// refuses a longer one.
 inline constexpr Field kFileSizeHigh{78, 2};
+inline constexpr uint16_t kFileSizeHighBits = 0x07FF;
+inline constexpr uint64_t kMaxFileBytes = uint64_t{1} << 43;
+// Bits 11 to 14 of kFileSizeHigh: R, the recovery media of each group of the set (0 to 9), the same
+// on every data medium, so that the first data medium a restore reads says whether lost media can
+// be rebuilt. 0 in a set without recovery media, whose records stay as they were before.
+inline constexpr uint16_t kRecoveryCountBits = 0x7800;
+inline constexpr int kRecoveryCountShift = 11;
 // The top bit of kFileSizeHigh: set on a finished medium, in a set with identity, whose piece's
 // CRC-32 is 0 indeed (one piece in 2^32), so that it is told from a medium the copy never
-// finished, whose CRC field is 0 too. It is set on that medium's record only, and no file of 2^47
-// bytes or more is split. Readers that know no more than the Parts' fields ignore these bytes, so
-// the mark changes nothing for them; a reader of the length masks it off.
+// finished, whose CRC field is 0 too. It is set on that medium's record only. Readers that know no
+// more than the first seventy bytes ignore these, so the mark and R change nothing for them; a
+// reader of the length masks them off.
 inline constexpr uint16_t kZeroCrcMark = 0x8000;
-inline constexpr uint16_t kFileSizeHighBits = 0x7FFF;
+
+// The whole file's length from kFileSize and kFileSizeHigh's word.
+constexpr uint64_t FileLength(uint32_t low, uint16_t high)
+{
+    return static_cast<uint64_t>(high & kFileSizeHighBits) << 32 | low;
+}
+
+// R from kFileSizeHigh's word.
+constexpr int RecoveryCountOf(uint16_t high)
+{
+    return (high & kRecoveryCountBits) >> kRecoveryCountShift;
+}
 
 static_assert(kDiskNumber.offset == kFileName.offset + kFileName.size);
 static_assert(kLastDisk.offset == kDiskNumber.offset + kDiskNumber.size);

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(k == recovery::GroupDataCount(record->group, record->dataMediaCount, record->recoveryCount),
                   "the group holds the media the rule gives");
     fuzz::Require(record->firstDisk >= 1 && record->LastDisk() <= record->dataMediaCount, "the disks are the set's");
-    fuzz::Require(k + record->recoveryCount <= recovery::kMaxGroupMedia, "the group fits the code");
+    fuzz::Require(k <= recovery::GroupWidth(record->recoveryCount), "the group is no wider than the rule");
     std::uint64_t sum = 0;
     std::uint64_t longest = 0;
     for (const recovery::PieceFacts& entry : record->entries) {

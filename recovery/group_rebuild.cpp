@@ -76,7 +76,8 @@ GroupRebuild::Result GroupRebuild::Keep(dos::HFILE output, dos::HFILE piece, int
     return Result::Done;
 }
 
-GroupRebuild::Result GroupRebuild::Finish(dos::HFILE output, const std::function<bool()>& step)
+GroupRebuild::Result GroupRebuild::Finish(dos::HFILE output,
+                                          const std::function<bool(std::int64_t done, std::int64_t whole)>& step)
 {
     const int k = static_cast<int>(pieces_.size());
     const auto lostCount = static_cast<std::size_t>(Lost());
@@ -147,7 +148,7 @@ GroupRebuild::Result GroupRebuild::Finish(dos::HFILE output, const std::function
             crcs[s] = UpdatePieceCrc(crcs[s], rebuilt[s].data(), count);
         }
         x = stop;
-        if (!step()) {
+        if (!step(x, end)) {
             return Result::Stopped;
         }
     }

@@ -42,8 +42,9 @@ public:
                 std::uint32_t pieceCrc, const std::function<bool()>& step);
 
     // Once Kept() == Lost(): writes the lost pieces into the output; Damaged when one of them is
-    // not its recorded CRC.
-    Result Finish(dos::HFILE output, const std::function<bool()>& step);
+    // not its recorded CRC. step is called after every stripe with the bytes of the longest lost
+    // piece rebuilt so far and that piece's length, and stops the rebuild when it gives false.
+    Result Finish(dos::HFILE output, const std::function<bool(std::int64_t done, std::int64_t whole)>& step);
 
 private:
     int recoveryCount_;

@@ -90,6 +90,7 @@ RepairResult WriteReplacementMedium(char drive, dos::HFILE output, std::int64_t 
     info.dwSetIdentity = record.setIdentity;
     info.dwPieceCrc = entry.crc;
     info.bZeroCrcMarked = entry.crc == 0;
+    info.nRecoveryCount = static_cast<std::uint8_t>(record.recoveryCount);
     std::uint8_t bytes[kCopyInfoBytes];
     EncodeCopyInfo(info, bytes);
     char recordPath[16];

@@ -53,7 +53,7 @@ std::optional<RecoveryRecord> ParseRecoveryRecord(std::span<const unsigned char>
     const unsigned char* record = bytes.data();
     const auto dataCount = static_cast<int>(ReadNumber(record, recovery::kGroupDataCount));
     const auto recoveryCount = static_cast<int>(ReadNumber(record, recovery::kRecoveryCount));
-    if (dataCount < 1 || dataCount > recovery::kMaxGroupMedia - 1 ||
+    if (dataCount < 1 || dataCount > recovery::kMaxRecordDataCount ||
         bytes.size() != static_cast<std::size_t>(recovery::RecordBytes(dataCount))) {
         return std::nullopt;
     }
@@ -73,14 +73,15 @@ std::optional<RecoveryRecord> ParseRecoveryRecord(std::span<const unsigned char>
     r.groupCount = static_cast<int>(ReadNumber(record, recovery::kGroupCount));
     r.firstDisk = static_cast<int>(ReadNumber(record, recovery::kFirstDisk));
     r.dataMediaCount = static_cast<int>(ReadNumber(record, recovery::kDataMediaCount));
-    // Lengths beyond 2^47 are no set's: the check below then refuses the record.
-    r.fileSize = static_cast<std::int64_t>(ReadNumber(record, recovery::kFileSize) & ((1ull << 47) - 1));
-    r.pieceLength = static_cast<std::int64_t>(ReadNumber(record, recovery::kPieceLength) & ((1ull << 47) - 1));
+    // Lengths of 2^43 and more are no set's: the check below then refuses the record.
+    constexpr std::uint64_t kLengthBits = varno::kMaxFileBytes - 1;
+    r.fileSize = static_cast<std::int64_t>(ReadNumber(record, recovery::kFileSize) & kLengthBits);
+    r.pieceLength = static_cast<std::int64_t>(ReadNumber(record, recovery::kPieceLength) & kLengthBits);
     r.pieceCrc = static_cast<std::uint32_t>(ReadNumber(record, recovery::kPieceCrc));
     r.fileName = std::move(*name);
     for (int i = 0; i < dataCount; ++i) {
         const int base = recovery::EntryOffset(i);
-        r.entries.push_back({ReadNumber(record, recovery::kEntryLength, base) & ((1ull << 47) - 1),
+        r.entries.push_back({ReadNumber(record, recovery::kEntryLength, base) & kLengthBits,
                              static_cast<std::uint32_t>(ReadNumber(record, recovery::kEntryCrc, base))});
     }
     if (!Consistent(r) || dataCount != recovery::GroupDataCount(r.group, r.dataMediaCount, recoveryCount) ||

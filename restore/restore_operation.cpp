@@ -66,12 +66,15 @@
 //   exchanged; after the newer-version question and at every Retry the prompt's checks run again on
 //   the medium the drive holds.
 // - The output is never deleted, whatever ended the run.
-// - A set's recovery media are known once one of them has been put in at any prompt (its record
-//   carries the group's every piece length and CRC; data media carry nothing of them). From then on
-//   a data medium whose piece fails a read, its CRC or the length left is taken as lost, and Cancel
-//   at a data prompt asks whether the medium is missing; the lost pieces' ranges of the output are
-//   rebuilt after the last data medium from the recovery media asked for then. Until one is known
-//   the set restores as a set without recovery media. Verify reads data media only.
+// - A set's recovery media are known once a data medium whose record counts them has been read
+//   (every data medium of such a set does), or one of them has been put in at any prompt. From
+//   then on a data medium whose piece fails a read, its CRC or the length left is taken as lost,
+//   and Cancel at a data prompt asks whether the medium is missing. A lost disk's range of the
+//   output is placed by its length in a recovery record of its group (data media do not hold
+//   their pieces' lengths): when none of that group has been read yet, one is asked for before
+//   the set goes on. The lost ranges are rebuilt after the last data medium from the recovery
+//   media asked for then. Until the set is known to have recovery media it restores as a set
+//   without them. Verify reads data media only.
 
 namespace {
 
@@ -94,6 +97,7 @@ constexpr char kTooManyLost[] =
     "回復用ﾃﾞｨｽｸで作り直せるのは%d枚までですが、%d枚のﾃﾞｨｽｸがありません。"
     "ﾌｧｲﾙは復元できませんでした。";
 constexpr char kRecoveryPrompt[] = "回復用ﾃﾞｨｽｸをあと%d枚ｾｯﾄして下さい。";
+constexpr char kGroupRecordPrompt[] = "%d枚目を作り直すため、回復用ﾃﾞｨｽｸをどれか1枚ｾｯﾄして下さい。";
 constexpr char kGroupRecoveryPrompt[] = "ｸﾞﾙｰﾌﾟ%d/%dの回復用ﾃﾞｨｽｸをあと%d枚ｾｯﾄして下さい";
 constexpr char kMoreRecoveryNeeded[] = "回復用ﾃﾞｨｽｸがあと%d枚必要です。ﾌｧｲﾙは復元できませんでした。";
 constexpr char kNotRecoveryMedium[] = "このﾃﾞｨｽｸは回復用ﾃﾞｨｽｸではありません。回復用ﾃﾞｨｽｸをｾｯﾄして下さい。";
@@ -109,6 +113,7 @@ constexpr char kReplacementWritten[] = "%d枚目のﾃﾞｨｽｸを書き込�
 constexpr char kReplacementNotEmpty[] = "このﾒﾃﾞｨｱにはｾｯﾄのﾌｧｲﾙがあります。空のﾒﾃﾞｨｱをｾｯﾄして下さい。";
 constexpr char kReplacementFull[] = "このﾒﾃﾞｨｱには空きが足りません。%lld ﾊﾞｲﾄの空きがあるﾒﾃﾞｨｱをｾｯﾄして下さい。";
 constexpr char kReplacementFailed[] = "このﾒﾃﾞｨｱに正しく書き込めませんでした。別のﾒﾃﾞｨｱをｾｯﾄして下さい。";
+constexpr char kRebuilding[] = "失われたﾃﾞｨｽｸを作り直しています。";
 constexpr char kRebuiltDamaged[] = "回復用ﾃﾞｨｽｸから作り直したﾃﾞｰﾀがｺﾋﾟｰ情報と違います。ﾌｧｲﾙは復元できませんでした。";
 
 char Upper(int letter)
@@ -158,12 +163,17 @@ private:
     bool CanLose(int n) const;
     Step LosePiece(int n);
     Step GiveUp(int n);
+    Step LearnGroupOf(int n);
+    int RecoveryPlaceOnDrive(int group) const;
+    Step PromptWithText(const char* prompt);
+    bool RefusedRecoveryMedium(const RecoveryMedium& medium, int group, int groupCount, char (&text)[512]) const;
     Step RebuildLost();
     Step KeepRecoveryMedium(const RecoveryRecord& record, GroupRebuild& rebuild);
     // After the rebuild: the user may write each rebuilt disk onto a new medium.
     void OfferReplacements();
     bool WriteReplacement(const LostMedia::LostDisk& lost);
     bool StepOfWork();
+    void ShowRebuildProgress(std::int64_t done, std::int64_t whole);
     RunEnding Failed(const char* format, int first, int second = 0) const;
     // Verify: the piece read is noted, and after the last one the set's verdict.
     Step FinishVerifiedPiece(bool last);
@@ -198,6 +208,8 @@ private:
     const char* refusedMedium_ = nullptr;
     CRestoreSrcDlg sourceDialog_;
     LostMedia lost_;
+    // R as the data media's records give it: 0 until one that counts recovery media is read.
+    int setRecoveryCount_ = 0;
     // The user said at the prompt that the medium asked for is missing.
     bool missing_ = false;
     // The number in the run's sequence of media that a recovery prompt asks for (0: DiskNumber),
@@ -217,7 +229,7 @@ private:
     dos::HFILE output_ = dos::HFILE_ERROR;
     dos::HFILE piece_ = dos::HFILE_ERROR;
     std::int64_t pieceLength_ = 0;
-    // The whole length, all 48 bits of medium 1's record.
+    // The whole length, all 43 bits of medium 1's record.
     std::int64_t totalLength_ = 0;
     // Medium 1's set identity (0: a set without one), the piece's CRC so far, the output's bytes.
     std::uint32_t setIdentity_ = 0;
@@ -364,6 +376,9 @@ RestoreRun::Step RestoreRun::FindMedium(int n)
         }
         std::snprintf(piecePath_, sizeof piecePath_, "%c:%.*s", Upper(CurrentDrive), static_cast<int>(name.size()),
                       name.data());
+        if (CopyInfo.nRecoveryCount > 0) {
+            setRecoveryCount_ = CopyInfo.nRecoveryCount;
+        }
         setPlaces_.AddMedium(static_cast<char>(CurrentDrive), piecePath_);
         if (n == 1 || !setPlaces_.Hold(outputPath_)) {
             return std::nullopt;
@@ -632,10 +647,11 @@ bool RestoreRun::TookRecoveryMedium(int n)
     return true;
 }
 
-// Disk n may be given up: the set has recovery media and the record of n's group has been read.
+// Disk n may be given up: the set has recovery media, as a data medium's record or a recovery
+// medium of n's group said.
 bool RestoreRun::CanLose(int n) const
 {
-    return !verify_ && lost_.RecordOfDisk(n) != nullptr;
+    return !verify_ && (setRecoveryCount_ > 0 || lost_.RecordOfDisk(n) != nullptr);
 }
 
 // The piece of disk n failed a read, its CRC or the length left: the user is told, and the disk is
@@ -655,6 +671,9 @@ RestoreRun::Step RestoreRun::LosePiece(int n)
 // set's last data medium the rebuild follows.
 RestoreRun::Step RestoreRun::GiveUp(int n)
 {
+    if (Step ending = LearnGroupOf(n)) {
+        return ending;
+    }
     const RecoveryRecord& record = *lost_.RecordOfDisk(n);
     lost_.NotePiece(n, pieceStart_, true);
     outputBytes_ = pieceStart_ + static_cast<std::int64_t>(record.EntryOfDisk(n).length);
@@ -672,6 +691,80 @@ RestoreRun::Step RestoreRun::GiveUp(int n)
     return RebuildLost();
 }
 
+// Until a recovery record of lost disk n's group is known, prompts for any recovery medium of that
+// group: its record gives the lost piece's length, where the next piece starts. Cancel stops the
+// run. The medium is read for its record only; the rebuild asks for recovery media again.
+RestoreRun::Step RestoreRun::LearnGroupOf(int n)
+{
+    const int group = recovery::GroupOfDisk(n, setRecoveryCount_);
+    while (lost_.RecordOfDisk(n) == nullptr) {
+        char prompt[256];
+        std::snprintf(prompt, sizeof prompt, kGroupRecordPrompt, n);
+        askedMedium_ = RecoveryPlaceOnDrive(group);
+        const Step cancelled = PromptWithText(prompt);
+        askedMedium_ = 0;
+        if (cancelled) {
+            return cancelled;
+        }
+        const char drive = static_cast<char>(CurrentDrive);
+        const RecoveryMedium medium = ReadRecoveryMedium(drive);
+        dos::ReleaseMedium(drive);
+        char text[512];
+        if (!RefusedRecoveryMedium(medium, group, medium.record.groupCount, text)) {
+            lost_.Learn(medium.record);
+            continue;
+        }
+        ui::MessageBeep(kRunAlert);
+        ui::AfxMessageBox(text, ui::MB_OK);
+    }
+    return std::nullopt;
+}
+
+// The place of group's first recovery medium on a stack or images drive that holds the whole set
+// as the copy wrote it, data media first: the count of data media N that gives N + R x the groups
+// of N media held. 0 on any other drive, or when no count gives what the drive holds.
+int RestoreRun::RecoveryPlaceOnDrive(int group) const
+{
+    const std::vector<int> held = dos::MediaOnStack(static_cast<char>(CurrentDrive));
+    if (held.empty()) {
+        return 0;
+    }
+    for (int dataMedia = DiskNumber; dataMedia < held.back(); ++dataMedia) {
+        if (dataMedia + setRecoveryCount_ * recovery::GroupCount(dataMedia, setRecoveryCount_) == held.back()) {
+            return recovery::RecoveryMediumSequence(dataMedia, setRecoveryCount_, group, 1);
+        }
+    }
+    return 0;
+}
+
+// A prompt whose text says what it asks for: the step when the user cancelled.
+RestoreRun::Step RestoreRun::PromptWithText(const char* prompt)
+{
+    sourceDialog_.m_strPrompt = prompt;
+    Step cancelled = PromptForMedium();
+    sourceDialog_.m_strPrompt.clear();
+    return cancelled;
+}
+
+// The refusal, into text, of a medium given for a recovery medium of the set's group (of
+// groupCount): no recovery medium, a damaged record, another set's, another group's. False when
+// it is none of these.
+bool RestoreRun::RefusedRecoveryMedium(const RecoveryMedium& medium, int group, int groupCount, char (&text)[512]) const
+{
+    if (medium.kind == RecoveryMediumKind::None) {
+        std::snprintf(text, sizeof text, "%s", kNotRecoveryMedium);
+    } else if (medium.kind == RecoveryMediumKind::Damaged) {
+        std::snprintf(text, sizeof text, "%s", kRecordDamaged);
+    } else if (medium.record.setIdentity != setIdentity_) {
+        std::snprintf(text, sizeof text, "%s", varno::kTextForeignSet);
+    } else if (medium.record.group != group) {
+        std::snprintf(text, sizeof text, kOtherGroup, medium.record.group, medium.record.groupCount, group, groupCount);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 RestoreRun::Step RestoreRun::RebuildLost()
 {
     for (const int group : lost_.DamagedGroups()) {
@@ -683,7 +776,10 @@ RestoreRun::Step RestoreRun::RebuildLost()
                 return ending;
             }
         }
-        switch (rebuild.Finish(output_, [this] { return StepOfWork(); })) {
+        switch (rebuild.Finish(output_, [this](std::int64_t done, std::int64_t whole) {
+            ShowRebuildProgress(done, whole);
+            return StepOfWork();
+        })) {
         case GroupRebuild::Result::Done:
             break;
         case GroupRebuild::Result::Stopped:
@@ -718,10 +814,7 @@ bool RestoreRun::WriteReplacement(const LostMedia::LostDisk& lost)
 {
     char prompt[256];
     std::snprintf(prompt, sizeof prompt, kReplacementPrompt, lost.disk);
-    sourceDialog_.m_strPrompt = prompt;
-    const Step cancelled = PromptForMedium();
-    sourceDialog_.m_strPrompt.clear();
-    if (cancelled) {
+    if (PromptWithText(prompt)) {
         return true;
     }
     const char drive = static_cast<char>(CurrentDrive);
@@ -768,9 +861,7 @@ RestoreRun::Step RestoreRun::KeepRecoveryMedium(const RecoveryRecord& record, Gr
         ++next;
     }
     askedMedium_ = recovery::RecoveryMediumSequence(record.dataMediaCount, record.recoveryCount, record.group, next);
-    sourceDialog_.m_strPrompt = prompt;
-    const Step cancelled = PromptForMedium();
-    sourceDialog_.m_strPrompt.clear();
+    const Step cancelled = PromptWithText(prompt);
     askedMedium_ = 0;
     if (cancelled) {
         return Failed(kMoreRecoveryNeeded, needed);
@@ -778,18 +869,10 @@ RestoreRun::Step RestoreRun::KeepRecoveryMedium(const RecoveryRecord& record, Gr
     const char drive = static_cast<char>(CurrentDrive);
     const RecoveryMedium medium = ReadRecoveryMedium(drive);
     char text[512] = {};
-    if (medium.kind == RecoveryMediumKind::None) {
-        std::snprintf(text, sizeof text, "%s", kNotRecoveryMedium);
-    } else if (medium.kind == RecoveryMediumKind::Damaged) {
-        std::snprintf(text, sizeof text, "%s", kRecordDamaged);
-    } else if (medium.record.setIdentity != setIdentity_) {
-        std::snprintf(text, sizeof text, "%s", varno::kTextForeignSet);
-    } else if (medium.record.group != record.group) {
-        std::snprintf(text, sizeof text, kOtherGroup, medium.record.group, medium.record.groupCount, record.group,
-                      record.groupCount);
-    } else if (rebuild.HoldsRecoveryNumber(medium.record.recoveryNumber)) {
+    const bool refused = RefusedRecoveryMedium(medium, record.group, record.groupCount, text);
+    if (!refused && rebuild.HoldsRecoveryNumber(medium.record.recoveryNumber)) {
         std::snprintf(text, sizeof text, "%s", kRecoveryMediumAgain);
-    } else {
+    } else if (!refused) {
         std::snprintf(piecePath_, sizeof piecePath_, "%c:%s", Upper(drive), recovery::kPieceFileName);
         piece_ = dos::_lopen(piecePath_, dos::OF_READ);
         const GroupRebuild::Result result =
@@ -818,6 +901,20 @@ RestoreRun::Step RestoreRun::KeepRecoveryMedium(const RecoveryRecord& record, Gr
         ui::AfxMessageBox(text, ui::MB_OK);
     }
     return std::nullopt;
+}
+
+// The rebuild of a group's lost ranges in the processing dialog: the percentage of its longest
+// range done.
+void RestoreRun::ShowRebuildProgress(std::int64_t done, std::int64_t whole)
+{
+    const int percentage = whole <= 0 ? 100 : static_cast<int>(done * 100 / whole);
+    if (percentage == shownDiskPercent_ || ProcessingCancelled(processingDialog_)) {
+        return;
+    }
+    shownDiskPercent_ = percentage;
+    char text[128];
+    std::snprintf(text, sizeof text, "%s %d %%", kRebuilding, percentage);
+    processingDialog_->SetDlgItemText(CProcessingDlg::IDC_PROGRESS, text);
 }
 
 // Between the stripes of a recovery piece or a rebuild: false when the user cancelled.

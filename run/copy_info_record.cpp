@@ -11,8 +11,10 @@ void EncodeCopyInfo(const CopyInfoRecord& record, std::uint8_t (&bytes)[kCopyInf
     varno::WriteLong(bytes, varno::kFileSize, record.dwFileSize);
     varno::WriteLong(bytes, varno::kSetIdentity, record.dwSetIdentity);
     varno::WriteLong(bytes, varno::kPieceCrc, record.dwPieceCrc);
+    const auto recoveryCount = static_cast<std::uint16_t>(record.nRecoveryCount << varno::kRecoveryCountShift);
     varno::WriteWord(bytes, varno::kFileSizeHigh,
-                     (record.wFileSizeHigh & varno::kFileSizeHighBits) | ZeroCrcMarkOf(record));
+                     static_cast<std::uint16_t>((record.wFileSizeHigh & varno::kFileSizeHighBits) |
+                                                (recoveryCount & varno::kRecoveryCountBits) | ZeroCrcMarkOf(record)));
 }
 
 std::uint16_t ZeroCrcMarkOf(const CopyInfoRecord& record)
@@ -33,12 +35,13 @@ CopyInfoRecord DecodeCopyInfo(const std::uint8_t (&bytes)[kCopyInfoBytes])
     const std::uint16_t high = varno::ReadWord(bytes, varno::kFileSizeHigh);
     record.wFileSizeHigh = high & varno::kFileSizeHighBits;
     record.bZeroCrcMarked = (high & varno::kZeroCrcMark) != 0;
+    record.nRecoveryCount = static_cast<std::uint8_t>(varno::RecoveryCountOf(high));
     return record;
 }
 
 std::int64_t CopyInfoFileLength(const CopyInfoRecord& record)
 {
-    return static_cast<std::int64_t>(record.wFileSizeHigh) << 32 | record.dwFileSize;
+    return static_cast<std::int64_t>(varno::FileLength(record.dwFileSize, record.wFileSizeHigh));
 }
 
 std::string_view CopyInfoFileName(const CopyInfoRecord& record)

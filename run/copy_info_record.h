@@ -24,7 +24,7 @@ struct CopyInfoRecord {
     std::int16_t nDiskNo;
     std::uint16_t nLastDisk;
     std::int16_t nVersion;
-    // The whole file's length: its low 32 bits here, bits 32 to 46 in wFileSizeHigh.
+    // The whole file's length: its low 32 bits here, bits 32 to 42 in wFileSizeHigh.
     std::uint32_t dwFileSize;
     // 0 in a set without these facts (see format/varno_record.h).
     std::uint32_t dwSetIdentity;
@@ -32,13 +32,15 @@ struct CopyInfoRecord {
     std::uint16_t wFileSizeHigh;
     // A recorded dwPieceCrc of 0 is the piece's CRC indeed (varno::kZeroCrcMark on the medium).
     bool bZeroCrcMarked;
+    // The set's recovery media for each group, 0 to 9 (varno::kRecoveryCountBits on the medium).
+    std::uint8_t nRecoveryCount;
 };
 
 // The mark bit of the record's high-length word as the set checks take it: varno::kZeroCrcMark when a
 // recorded CRC of 0 is the piece's CRC indeed, 0 otherwise.
 std::uint16_t ZeroCrcMarkOf(const CopyInfoRecord& record);
 
-// The whole file's length the record gives, all 47 bits.
+// The whole file's length the record gives, all 43 bits.
 std::int64_t CopyInfoFileLength(const CopyInfoRecord& record);
 
 void EncodeCopyInfo(const CopyInfoRecord& record, std::uint8_t (&bytes)[kCopyInfoBytes]);

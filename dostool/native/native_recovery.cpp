@@ -74,11 +74,11 @@ int DataDisks()
     return lost.AnyRecord().dataMediaCount;
 }
 
+// Every disk is noted, before any recovery record too: the data disks may say only later, when one
+// is lost, which group's record to read.
 void NotePiece(int disk, uint64_t offset, bool isLost)
 {
-    if (lost.HasRecoveryMedia()) {
-        lost.NotePiece(disk, static_cast<std::int64_t>(offset), isLost);
-    }
+    lost.NotePiece(disk, static_cast<std::int64_t>(offset), isLost);
 }
 
 bool TooManyLost(int disk)
@@ -150,7 +150,8 @@ int KeepRecoveryDisk(const char* directory, int outputHandle)
     if (rebuild->Kept() < rebuild->Lost()) {
         return kvt::KvtRecovery::kKept;
     }
-    const GroupRebuild::Result finished = rebuild->Finish(outputHandle, goOn);
+    const GroupRebuild::Result finished =
+        rebuild->Finish(outputHandle, [](std::int64_t /*done*/, std::int64_t /*whole*/) { return true; });
     rebuild.reset();
     if (finished == GroupRebuild::Result::Damaged) {
         return kvt::KvtRecovery::kRebuiltDamaged;

@@ -376,8 +376,9 @@ std::vector<int> MediaOnStack(char letter)
     for (const fs::directory_entry& entry : fs::directory_iterator(drive->mediaRoot, error)) {
         const std::string name = entry.path().filename().string();
         int number = 0;
-        if (name.size() == 6 + suffix.size() && name.starts_with("DISK") && name.ends_with(suffix) &&
-            std::sscanf(name.c_str() + 4, "%2d", &number) == 1 && number >= 1 && MediumName(number) + suffix == name) {
+        // MediumName's own form only: DISK01 to DISK99, then DISK100 and on.
+        if (name.size() > 4 + suffix.size() && name.starts_with("DISK") && name.ends_with(suffix) &&
+            std::sscanf(name.c_str() + 4, "%4d", &number) == 1 && number >= 1 && MediumName(number) + suffix == name) {
             numbers.push_back(number);
         }
     }

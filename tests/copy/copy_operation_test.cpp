@@ -204,6 +204,11 @@ struct CopyRun : CopySession {
             EXPECT_EQ(record.nVersion, CopyInfoVersion);
             EXPECT_EQ(record.dwFileSize, source.size());
             EXPECT_EQ(record.wFileSizeHigh, 0);
+            // Without recovery media the record's last word is as ever: no count of them in it, only
+            // the mark of a CRC that is 0 indeed.
+            const std::string raw = drives.Read(media[i], "VARNO.$$$");
+            EXPECT_EQ(varno::ReadWord(reinterpret_cast<const unsigned char*>(raw.data()), varno::kFileSizeHigh),
+                      record.dwPieceCrc == 0 ? varno::kZeroCrcMark : 0);
             EXPECT_EQ(record.dwSetIdentity, identity);
             EXPECT_EQ(CopyInfoFileName(record), pieceName);
             const std::string piece = drives.Read(media[i], pieceName);
@@ -844,6 +849,33 @@ TEST(CopyOperation, TheOverallPercentageOfAFileOverTwoHundredFiftySixMebibytesCo
     EXPECT_EQ(overall.back(), 100);
     EXPECT_EQ(std::ranges::count(overall, 100), 1) << "100 was shown before the end";
     EXPECT_GE(std::ranges::count_if(overall, [](int value) { return value > 85 && value < 100; }), 10);
+}
+
+// The record holds 43 bits of the length: a file of 8 TiB is refused before any prompt, one byte
+// less is copied (here stopped at its first prompt). Both are sparse files.
+TEST(CopyOperation, AFileOfEightTebibytesOrMoreIsRefusedBeforeAnyMedium)
+{
+    for (const bool tooLong : {true, false}) {
+        SCOPED_TRACE(tooLong ? "8 TiB" : "one byte less");
+        CopyRun run(Holding(1024), {}, {}, 0);
+        std::error_code error;
+        std::filesystem::resize_file(run.drives.Root('C') / "DATA" / test::Utf8(run.pieceName),
+                                     varno::kMaxFileBytes - (tooLong ? 0 : 1), error);
+        if (error) {
+            GTEST_SKIP() << "the file system takes no sparse file of 8 TiB: " << error.message();
+        }
+        run.Choose();
+        if (tooLong) {
+            run.User()
+                .AnswerMessage(ui::MB_OK, ui::IDOK)
+                .Expecting("が大きすぎます。分割できるのは8TiB未満のﾌｧｲﾙです。");
+        } else {
+            run.User().Click(ui::IDCANCEL).In(kPrompt);
+            run.User().AnswerMessage(ui::MB_YESNO, ui::IDYES).Expecting("ｺﾋﾟｰは中断されます。いいですか？");
+        }
+        run.Run();
+        EXPECT_FALSE(std::filesystem::exists(run.drives.Root('A') / "VARNO.$$$"));
+    }
 }
 
 // A sparse file of 5 GiB: every record carries the length's bits 32 to 47 beside its low 32, and the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/copy_dest_dlg.h"
+#include "dialogs/copy_param_dlg.h"
 #include "dialogs/disk_set_dlg.h"
 #include "dialogs/processing_dlg.h"
 #include "format/recovery_record.h"
@@ -29,6 +30,7 @@ namespace fs = std::filesystem;
 constexpr char kDest[] = "ｺﾋﾟｰ先の指定";
 constexpr char kPrompt[] = "コピーするディスクのセット";
 constexpr char kProcessing[] = "処理中...";
+constexpr char kParam[] = "ｺﾋﾟｰﾊﾟﾗﾒｰﾀの指定";
 constexpr char kPieceName[] = "BIG.BIN";
 constexpr std::uint64_t kCluster = 512;
 
@@ -135,8 +137,9 @@ struct RecoveryCopy {
     }
 
     // The data media 1 to count on S: each record as a copy without recovery media writes it but
-    // for the set's identity, and the pieces joined the file, as cat joins them.
-    void ExpectDataMediaAsWithout(const RecoveryCopy& without, int count) const
+    // for the set's identity and the number of recovery media it counts, and the pieces joined the
+    // file, as cat joins them.
+    void ExpectDataMediaAsWithout(const RecoveryCopy& without, int count, int recoveryCount) const
     {
         std::string joined;
         for (int number = 1; number <= count; ++number) {
@@ -145,8 +148,15 @@ struct RecoveryCopy {
             std::string plain = test::ReadHostFile(without.MediumOf('S', number) / "VARNO.$$$");
             ASSERT_EQ(record.size(), 80u);
             ASSERT_EQ(plain.size(), 80u);
+            const auto high = [](const std::string& bytes) {
+                return varno::ReadWord(reinterpret_cast<const unsigned char*>(bytes.data()), varno::kFileSizeHigh);
+            };
+            EXPECT_EQ(varno::RecoveryCountOf(high(record)), recoveryCount);
+            EXPECT_EQ(varno::RecoveryCountOf(high(plain)), 0);
             for (std::string* bytes : {&record, &plain}) {
                 bytes->replace(varno::kSetIdentity.offset, varno::kSetIdentity.size, varno::kSetIdentity.size, '\0');
+                varno::WriteWord(reinterpret_cast<unsigned char*>(bytes->data()), varno::kFileSizeHigh,
+                                 high(*bytes) & ~varno::kRecoveryCountBits);
             }
             EXPECT_TRUE(record == plain);
             const std::string piece = test::ReadHostFile(MediumOf('S', number) / kPieceName);
@@ -214,8 +224,9 @@ TEST(RecoveryCopy, TheRecoveryMediaFollowTheLastDataMediumAndRebuildItsGroup)
     }
 }
 
-// Recovery media change nothing on the data media: the same records but for the identity, the same
-// pieces, no other file; joined, the pieces are the file.
+// Recovery media change nothing on the data media but the number their records count: the same
+// records but for the identity and that number, the same pieces, no other file; joined, the pieces
+// are the file.
 TEST(RecoveryCopy, TheDataMediaAreByteForByteThoseOfACopyWithoutRecoveryMedia)
 {
     RecoveryCopy without(25000, Holding(10240));
@@ -228,7 +239,46 @@ TEST(RecoveryCopy, TheDataMediaAreByteForByteThoseOfACopyWithoutRecoveryMedia)
     with.Choose(2);
     with.Prompts(5);
     with.Run();
-    with.ExpectDataMediaAsWithout(without, 3);
+    with.ExpectDataMediaAsWithout(without, 3, 2);
+}
+
+// Every data medium counts the set's recovery media, so the number is the one in force when the
+// first data medium is written: chosen again at disk 1's prompt it holds, at a later prompt it is
+// the next copy's.
+TEST(RecoveryCopy, TheSetsNumberOfRecoveryMediaIsTheOneOfItsFirstDataMedium)
+{
+    struct Case {
+        const char* name;
+        int chosen;
+        int respecifiedAtDisk;
+        int respecified;
+    };
+    const Case cases[] = {
+        {"0 made 1 at disk 1's prompt", 0, 1, 1},
+        {"2 made 0 at disk 2's prompt", 2, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int count = c.respecifiedAtDisk == 1 ? c.respecified : c.chosen;
+        RecoveryCopy run(25000, Holding(10240));
+        run.Choose(c.chosen);
+        run.Prompts(c.respecifiedAtDisk - 1);
+        run.h->user.Click(CDiskSetDlg::IDC_RESPECIFY).In(kPrompt);
+        run.h->user.Select(CCopyParamDlg::IDC_RECOVERY_MEDIA, std::to_string(c.respecified)).In(kParam);
+        run.h->user.Click(ui::IDOK).In(kParam);
+        run.Prompts(3 - c.respecifiedAtDisk + 1 + count);
+        run.Run();
+        run.ExpectWholeDataSet(3);
+        for (int number = 1; number <= 3; ++number) {
+            const std::string record = test::ReadHostFile(run.MediumOf('S', number) / "VARNO.$$$");
+            EXPECT_EQ(varno::RecoveryCountOf(
+                          varno::ReadWord(reinterpret_cast<const unsigned char*>(record.data()), varno::kFileSizeHigh)),
+                      count)
+                << "data medium " << number;
+        }
+        test::ExpectRecoveryMedia(run.MediaOf('S', 4, count), run.Facts(3, count), run.source);
+        EXPECT_FALSE(fs::exists(run.MediumOf('S', 4 + count) / recovery::kRecordFileName));
+    }
 }
 
 // A medium of the set finished already, and one that holds a data medium's record, are refused at
@@ -306,27 +356,29 @@ TEST(RecoveryCopy, ACopyStoppedDuringTheRecoveryMediaLeavesTheDataSetWholeAndNoH
     }
 }
 
-// More media than a group holds: 300 data media with R = 2 make groups of 253 and 47, each with
-// its own two recovery media. Their records need more clusters than a data medium's, so the media
-// of the set's size are refused with the bytes needed, and roomier ones take them.
-TEST(RecoveryCopy, ASetOfMoreThan255MediaGetsTwoGroupsOnMediaWithRoom)
+// More media than a group holds, on media of 512-byte clusters filled to the last one, as full
+// floppies are: 70 data media with R = 2 make groups of 33, 33 and 4, and each group's record
+// takes one cluster as VARNO.$$$ does, so every recovery medium fits a medium of the set's size.
+// A smaller medium is refused with the bytes needed.
+TEST(RecoveryCopy, ASetOfSeveralGroupsGetsItsRecoveryMediaOnMediaOfItsOwnSize)
 {
-    RecoveryCopy run(300 * 1024 - 500, Holding(1024));
+    RecoveryCopy run(70 * 1024 - 500, Holding(1024), Holding(512));
     run.Choose(2);
-    run.Prompts(300);
-    run.Prompts(1);
-    run.h->user.AnswerMessage(ui::MB_OK, ui::IDOK)
-        .Expecting("ﾄﾞﾗｲﾌﾞ[S:]のﾒﾃﾞｨｱには回復用ﾃﾞｰﾀが入りません。空きが 4608 ﾊﾞｲﾄ以上あるﾒﾃﾞｨｱを入れてください。");
+    run.Prompts(70);
     run.PromptOn('T');
-    run.Prompts(3);
+    run.h->user.AnswerMessage(ui::MB_OK, ui::IDOK)
+        .Expecting("ﾄﾞﾗｲﾌﾞ[T:]のﾒﾃﾞｨｱには回復用ﾃﾞｰﾀが入りません。空きが 1536 ﾊﾞｲﾄ以上あるﾒﾃﾞｨｱを入れてください。");
+    run.PromptOn('S');
+    run.Prompts(5);
     run.Run();
     const std::vector<std::string> prompts = run.LinesWith("の回復用ﾃﾞｨｽｸ");
-    ASSERT_EQ(prompts.size(), 5u);
-    EXPECT_NE(prompts[0].find("ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸ1/2をｾｯﾄして下さい。"), std::string::npos);
-    EXPECT_NE(prompts[4].find("ｸﾞﾙｰﾌﾟ2/2の回復用ﾃﾞｨｽｸ2/2をｾｯﾄして下さい。"), std::string::npos);
-    run.ExpectWholeDataSet(300);
-    EXPECT_TRUE(fs::is_empty(run.MediumOf('S', 301))) << "the medium without room was left as it was";
-    test::ExpectRecoveryMedia(run.MediaOf('T', 301, 4), run.Facts(300, 2), run.source);
+    ASSERT_EQ(prompts.size(), 7u);
+    EXPECT_NE(prompts[0].find("ｸﾞﾙｰﾌﾟ1/3の回復用ﾃﾞｨｽｸ1/2をｾｯﾄして下さい。"), std::string::npos);
+    EXPECT_NE(prompts[6].find("ｸﾞﾙｰﾌﾟ3/3の回復用ﾃﾞｨｽｸ2/2をｾｯﾄして下さい。"), std::string::npos);
+    run.ExpectWholeDataSet(70);
+    const fs::path refused = run.MediumOf('T', 71);
+    EXPECT_TRUE(!fs::exists(refused) || fs::is_empty(refused)) << "the medium without room was left as it was";
+    test::ExpectRecoveryMedia(run.MediaOf('S', 71, 6), run.Facts(70, 2), run.source);
 }
 
 // Pieces of 7.5 MiB with R = 9 take more than the 64 MiB a group's recovery pieces may hold in

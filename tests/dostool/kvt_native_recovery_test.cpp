@@ -34,8 +34,9 @@ std::string Whole()
     return kPieces[0] + kPieces[1] + kPieces[2];
 }
 
-// Disk n's record as the copy writes it in a set with identity: the piece's CRC recorded.
-std::string DataRecord(int n)
+// Disk n's record as the copy writes it in a set with identity: the piece's CRC recorded, and the
+// set's number of recovery disks (0: a set copied before records counted them).
+std::string DataRecord(int n, int counted)
 {
     std::string record =
         Record("DATA.BIN", static_cast<std::int16_t>(n), n == 3, static_cast<std::uint32_t>(Whole().size()));
@@ -43,6 +44,7 @@ std::string DataRecord(int n)
     const std::string& piece = kPieces[static_cast<std::size_t>(n - 1)];
     varno::WriteLong(bytes, varno::kSetIdentity, kIdentity);
     varno::WriteLong(bytes, varno::kPieceCrc, UpdatePieceCrc(0, piece.data(), static_cast<std::int64_t>(piece.size())));
+    varno::WriteWord(bytes, varno::kFileSizeHigh, static_cast<std::uint16_t>(counted << varno::kRecoveryCountShift));
     return record;
 }
 
@@ -53,6 +55,8 @@ struct Disk {
     int recovery = 0;
     int recoveryCount = 0;
     std::uint32_t identity = kIdentity;
+    // A data disk: R as its record counts it.
+    int counted = 0;
 };
 
 struct Case {
@@ -119,6 +123,36 @@ const Case kCases[] = {
      " b e *  f a ",
      0,
      {"このディスクは回復用ディスクではありません。", "このﾃﾞｨｽｸは別のｾｯﾄのものです。"}},
+    // Data disks that count their set's recovery disks: no recovery disk given before the loss.
+    // Disk 2's prompt offers the missing key; a recovery disk of the lost disk's group is asked for
+    // at once, for its piece's length, and again for the rebuild.
+    {"CountedSetSecondMissingAsksForARecoveryDiskAtOnce",
+     {{'A', {.data = 1, .counted = 1}}, {'B', {.recovery = 1, .recoveryCount = 1}}, {'E', {.data = 3, .counted = 1}}},
+     " *b e b ",
+     0,
+     {"このディスクがない場合は * キーを押して下さい。", kRead, "（あと 1 枚）"}},
+    {"CountedSetFlippedSecondRebuilt",
+     {{'A', {.data = 1, .counted = 2}},
+      {'B', {.data = 2, .damage = Disk::Damage::Flipped, .counted = 2}},
+      {'E', {.recovery = 1, .recoveryCount = 2}},
+      {'F', {.data = 3, .counted = 2}}},
+     " b e f e ",
+     0,
+     {"2 枚目のディスクが読めません。", kRead}},
+    {"CountedSetUnreadableFirstRebuilt",
+     {{'G', {.data = 1, .counted = 1}},
+      {'B', {.data = 2, .counted = 1}},
+      {'E', {.data = 3, .counted = 1}},
+      {'F', {.recovery = 1, .recoveryCount = 1}}},
+     "g f b e f ",
+     0,
+     {"1 枚目のディスクが読めません。", kRead}},
+    {"CountedSetNoRecoveryDiskForTheLostOneEndsTheRun",
+     {{'A', {.data = 1, .counted = 1}}, {'B', {.data = 2, .damage = Disk::Damage::Truncated, .counted = 1}}},
+     " b  *",
+     1,
+     {"2 枚目のディスクが読めません。", "このディスクは回復用ディスクではありません。",
+      "回復用ディスクがあと 1 枚必要です。"}},
 };
 
 class RecoveryDrives : public ::testing::Test {
@@ -145,7 +179,7 @@ protected:
             } else if (disk.damage == Disk::Damage::Truncated) {
                 piece.pop_back();
             }
-            WriteDisk(Root(drive), DataRecord(disk.data), "DATA.BIN", piece);
+            WriteDisk(Root(drive), DataRecord(disk.data, disk.counted), "DATA.BIN", piece);
         }
     }
 
@@ -287,7 +321,8 @@ TEST_P(KvtNativeRepairTest, WritesTheRebuiltDiskOrRefusesTheDisk)
         return;
     }
     const fs::path replacement = Root(testCase.writtenOn) / testCase.folder;
-    EXPECT_TRUE(ReadWholeFile(replacement / "VARNO.$$$") == DataRecord(3));
+    // The replacement counts the set's recovery disk, as the copy writes every data disk now.
+    EXPECT_TRUE(ReadWholeFile(replacement / "VARNO.$$$") == DataRecord(3, 1));
     EXPECT_TRUE(ReadWholeFile(replacement / "DATA.BIN") == kPieces[2]);
     after.erase(replacement / "VARNO.$$$");
     after.erase(replacement / "DATA.BIN");

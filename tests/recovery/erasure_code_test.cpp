@@ -84,12 +84,12 @@ TEST(ErasureCode, AnyKShardsRebuildTheLostDataShards)
     }
 }
 
-// The widest group, 255 shards, with losses at both ends and in the middle.
+// The widest group a set is cut into, with losses at both ends and in the middle.
 TEST(ErasureCode, TheWidestGroupRebuildsItsFirstMiddleAndLastShards)
 {
     const int recoveryCount = 3;
     const int dataCount = recovery::GroupWidth(recoveryCount);
-    const std::vector<int> lost = {0, 126, dataCount - 1};
+    const std::vector<int> lost = {0, dataCount / 2, dataCount - 1};
     std::vector<int> present;
     for (int i = 0; i < dataCount + recoveryCount; ++i) {
         if (std::find(lost.begin(), lost.end(), i) == lost.end()) {

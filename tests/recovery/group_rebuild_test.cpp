@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "format/piece_crc.h"
 #include "platform/dos/file_io.h"
 #include "recovery/group_rebuild.h"
@@ -9,6 +12,7 @@
 namespace {
 
 const auto kGoOn = [] { return true; };
+const auto kGoOnRebuilding = [](std::int64_t /*done*/, std::int64_t /*whole*/) { return true; };
 
 std::uint32_t Crc(const std::string& bytes)
 {
@@ -99,7 +103,7 @@ TEST(GroupRebuild, AnyRRecoveryPiecesInAnyOrderRebuildUpToRLostPiecesInPlace)
             EXPECT_TRUE(rebuild.HoldsRecoveryNumber(number));
         }
         EXPECT_EQ(rebuild.Kept(), rebuild.Lost());
-        EXPECT_EQ(rebuild.Finish(group.output, kGoOn), GroupRebuild::Result::Done);
+        EXPECT_EQ(rebuild.Finish(group.output, kGoOnRebuilding), GroupRebuild::Result::Done);
         EXPECT_TRUE(group.Output() == group.whole);
     }
 }
@@ -119,7 +123,7 @@ TEST(GroupRebuild, ARecoveryPieceOfTheWrongBytesOrLengthIsNotKept)
         EXPECT_EQ(rebuild.Kept(), 0) << file;
     }
     EXPECT_EQ(group.Keep(rebuild, 2), GroupRebuild::Result::Done);
-    EXPECT_EQ(rebuild.Finish(group.output, kGoOn), GroupRebuild::Result::Done);
+    EXPECT_EQ(rebuild.Finish(group.output, kGoOnRebuilding), GroupRebuild::Result::Done);
     EXPECT_TRUE(group.Output() == group.whole);
 }
 
@@ -133,7 +137,7 @@ TEST(GroupRebuild, ARebuiltPieceThatIsNotItsRecordedCrcFails)
     group.drives.Write('C', "OUT", changed);
     GroupRebuild rebuild(1, group.entries);
     EXPECT_EQ(group.Keep(rebuild, 1), GroupRebuild::Result::Done);
-    EXPECT_EQ(rebuild.Finish(group.output, kGoOn), GroupRebuild::Result::Damaged);
+    EXPECT_EQ(rebuild.Finish(group.output, kGoOnRebuilding), GroupRebuild::Result::Damaged);
 }
 
 // The step's false stops the reading of a recovery piece and the rebuild.
@@ -147,7 +151,30 @@ TEST(GroupRebuild, TheStepStopsTheWork)
     dos::_lclose(piece);
     EXPECT_EQ(rebuild.Kept(), 0);
     EXPECT_EQ(group.Keep(rebuild, 1), GroupRebuild::Result::Done);
-    EXPECT_EQ(rebuild.Finish(group.output, [] { return false; }), GroupRebuild::Result::Stopped);
+    EXPECT_EQ(rebuild.Finish(group.output, [](std::int64_t, std::int64_t) { return false; }),
+              GroupRebuild::Result::Stopped);
+}
+
+// The rebuild tells after every stripe how far into the longest lost piece it is, up to its end.
+TEST(GroupRebuild, TheRebuildCountsTheLongestLostPieceUpToItsEnd)
+{
+    Group group({200'000, 200'000, 70'000}, 2, {1, 2});
+    GroupRebuild rebuild(2, group.entries);
+    EXPECT_EQ(group.Keep(rebuild, 1), GroupRebuild::Result::Done);
+    EXPECT_EQ(group.Keep(rebuild, 2), GroupRebuild::Result::Done);
+    std::vector<std::int64_t> done;
+    EXPECT_EQ(rebuild.Finish(group.output,
+                             [&done](std::int64_t reached, std::int64_t whole) {
+                                 EXPECT_EQ(whole, 200'000);
+                                 done.push_back(reached);
+                                 return true;
+                             }),
+              GroupRebuild::Result::Done);
+    ASSERT_GE(done.size(), 4u);
+    EXPECT_TRUE(std::ranges::is_sorted(done));
+    EXPECT_EQ(std::ranges::adjacent_find(done), done.end()) << "a stripe counted twice";
+    EXPECT_EQ(done.back(), 200'000);
+    EXPECT_TRUE(group.Output() == group.whole);
 }
 
 } // namespace

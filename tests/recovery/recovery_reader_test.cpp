@@ -39,20 +39,20 @@ TEST(RecoveryReader, AWholeRecordGivesItsGroupAndEveryPiecesLengthAndCrc)
     EXPECT_NE(record->EntryOfDisk(2).crc, record->EntryOfDisk(3).crc);
 }
 
-// The second group of a set of 300 media with R = 3: disks 253 to 300.
+// The second group of a set of 40 media with R = 3: disks 34 to 40.
 TEST(RecoveryReader, ALaterGroupStartsAfterTheFullGroupsBeforeIt)
 {
-    const std::vector<std::string> pieces(300, "xy");
+    const std::vector<std::string> pieces(40, "xy");
     const std::vector<test::RecoveryMediumBytes> media = test::MakeRecoveryMedia(pieces, 3, 9, "BIG");
     ASSERT_EQ(media.size(), 6u);
     const std::optional<RecoveryRecord> record = Parse(media[4].record);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->group, 2);
     EXPECT_EQ(record->groupCount, 2);
-    EXPECT_EQ(record->firstDisk, 253);
-    EXPECT_EQ(record->LastDisk(), 300);
-    EXPECT_TRUE(record->HoldsDisk(253));
-    EXPECT_FALSE(record->HoldsDisk(252));
+    EXPECT_EQ(record->firstDisk, 34);
+    EXPECT_EQ(record->LastDisk(), 40);
+    EXPECT_TRUE(record->HoldsDisk(34));
+    EXPECT_FALSE(record->HoldsDisk(33));
 }
 
 // Every record a restore must not place pieces by: damaged, cut, or with numbers that disagree

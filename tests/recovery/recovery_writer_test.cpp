@@ -49,7 +49,7 @@ TEST(RecoveryWriter, EveryGroupsRecoveryMediaDescribeTheGroupAndRebuildItsLostPi
         std::vector<std::size_t> pieces;
         int recoveryCount;
     };
-    std::vector<std::size_t> many(300, 7);
+    std::vector<std::size_t> many(40, 7);
     many.back() = 3;
     const Case cases[] = {
         {"last piece shorter", {1000, 1000, 313}, 1},

@@ -39,7 +39,7 @@ struct Medium {
     std::int16_t diskNo = 1;
     std::uint16_t last = 0;
     std::int16_t version = CopyInfoVersion;
-    // The whole length; bits 32 to 47 go to the record's high field.
+    // The whole length; bits 32 to 42 go to the record's high field.
     std::uint64_t total = 0;
     std::uint32_t identity = 0;
     std::string piece;
@@ -51,6 +51,8 @@ struct Medium {
     std::optional<std::uint32_t> recordedCrc = std::nullopt;
     // A recovery medium: VARNO.REC's bytes, and the piece (RECOVERY.DAT) in `piece`.
     std::string recoveryRecord = {};
+    // The set's recovery media for each group, as a data medium's record counts them.
+    std::uint8_t recoveryCount = 0;
 };
 
 std::string Content(std::size_t size, unsigned seed)
@@ -163,6 +165,7 @@ struct RestoreHarness {
             record.dwFileSize = static_cast<std::uint32_t>(medium.total);
             record.wFileSizeHigh = static_cast<std::uint16_t>(medium.total >> 32);
             record.dwSetIdentity = medium.identity;
+            record.nRecoveryCount = medium.recoveryCount;
             // The copy records every piece's CRC in a set with identity.
             if (medium.identity != 0) {
                 record.dwPieceCrc = medium.recordedCrc.value_or(
@@ -1330,6 +1333,7 @@ struct RecoverySet {
             medium.diskNo = static_cast<std::int16_t>(data.size() + 1);
             medium.total = total;
             medium.identity = identity;
+            medium.recoveryCount = static_cast<std::uint8_t>(recoveryCount);
             medium.piece = content.substr(offset, size);
             medium.stamp = Stamp(14, static_cast<int>(data.size()));
             offset += size;
@@ -1390,6 +1394,16 @@ struct RecoveryUser {
     {
         Give(medium);
         Acknowledge(kRecoveryRead);
+    }
+    // A set of three data media: recovery medium 1 at disk 1's prompt, disk 2 missing, and recovery
+    // medium 1 again for the rebuild.
+    void PlaySecondOfThreeMissing(const RecoverySet& set)
+    {
+        GiveRecoveryAtDataPrompt(set.Recovery(1));
+        Give(set.data[0]);
+        Lose(set.data[1], Loss::Missing);
+        Give(set.data[2]);
+        Give(set.Recovery(1));
     }
     // After the rebuild: the offer to write rebuilt disk n onto a new medium, answered.
     void AnswerReplacement(int n, bool write)
@@ -1571,22 +1585,22 @@ TEST(RestoreWithRecoveryMedia, AWrongMediumAtEitherPromptIsRefusedAndAskedForAga
     h.ExpectIdle();
 }
 
-// A set of 260 media with R = 1 is two groups (254 and 6 media); a loss in each is rebuilt from
+// A set of 40 media with R = 1 is two groups (33 and 7 media); a loss in each is rebuilt from
 // its own group's recovery medium, and the other group's is refused at its prompt.
 TEST(RestoreWithRecoveryMedia, EachGroupOfALongSetIsRebuiltFromItsOwnRecoveryMedia)
 {
     RestoreHarness h;
-    const RecoverySet set(std::vector<std::size_t>(260, 40), 1);
+    const RecoverySet set(std::vector<std::size_t>(40, 40), 1);
     ASSERT_EQ(set.recovery.size(), 2u);
     RecoveryUser user{h};
     h.Start();
     user.GiveRecoveryAtDataPrompt(set.Recovery(1, 1));
     for (const Medium& medium : set.data) {
-        if (medium.diskNo == 255) {
+        if (medium.diskNo == 34) {
             user.GiveRecoveryAtDataPrompt(set.Recovery(1, 2));
         }
-        if (medium.diskNo == 100 || medium.diskNo == 258) {
-            user.Lose(medium, medium.diskNo == 100 ? Loss::Missing : Loss::Flipped);
+        if (medium.diskNo == 10 || medium.diskNo == 38) {
+            user.Lose(medium, medium.diskNo == 10 ? Loss::Missing : Loss::Flipped);
         } else {
             user.Give(medium);
         }
@@ -1595,8 +1609,8 @@ TEST(RestoreWithRecoveryMedia, EachGroupOfALongSetIsRebuiltFromItsOwnRecoveryMed
     user.Acknowledge("この回復用ﾃﾞｨｽｸはｸﾞﾙｰﾌﾟ2/2のものです。ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸをｾｯﾄして下さい。");
     user.Give(set.Recovery(1, 1));
     user.Give(set.Recovery(1, 2));
-    user.AnswerReplacement(100, false);
-    user.AnswerReplacement(258, false);
+    user.AnswerReplacement(10, false);
+    user.AnswerReplacement(38, false);
     h.View().OnRestore();
 
     EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"ｸﾞﾙｰﾌﾟ1/2の回復用ﾃﾞｨｽｸをあと1枚ｾｯﾄして下さい\""));
@@ -1617,11 +1631,7 @@ TEST(RestoreWithRecoveryMedia, ARebuiltDiskIsWrittenOntoANewMediumAsTheOriginal)
     empty.pieceFile = "-";
     RecoveryUser user{h};
     h.Start();
-    user.GiveRecoveryAtDataPrompt(set.Recovery(1));
-    user.Give(set.data[0]);
-    user.Lose(set.data[1], Loss::Missing);
-    user.Give(set.data[2]);
-    user.Give(set.Recovery(1));
+    user.PlaySecondOfThreeMissing(set);
     user.AnswerReplacement(2, true);
     user.Give(set.data[0]);
     user.Acknowledge("このﾒﾃﾞｨｱにはｾｯﾄのﾌｧｲﾙがあります。");
@@ -1681,16 +1691,129 @@ TEST(RestoreWithRecoveryMedia, AStackDriveHoldsTheRecoveryMediumAskedFor)
     h.ExpectIdle();
 }
 
-// Without a recovery medium put in, a damaged piece ends the run as in a set without them, and
-// Cancel at a prompt stops without asking whether the medium is missing.
-TEST(RestoreWithRecoveryMedia, UntilARecoveryMediumIsReadTheSetRestoresAsEver)
+// The data media of a set with recovery media say so: with no recovery medium put in before, a disk
+// lost at any place (missing at its prompt from disk 2 on, flipped, cut short, unreadable) is given
+// up; a recovery medium of its group is asked for at once for the lost piece's length, a data
+// medium there is refused, and after the last data medium the set is rebuilt.
+TEST(RestoreWithRecoveryMedia, DataMediaTellTheSetHasRecoveryMediaSoALossBeforeAnyIsRebuilt)
+{
+    struct Case {
+        const char* name;
+        int disk;
+        Loss loss;
+        // The recovery medium given at once, and the one given for the rebuild.
+        int learnedFrom;
+        int rebuiltFrom;
+    };
+    const Case cases[] = {
+        {"disk 2 missing", 2, Loss::Missing, 1, 2},
+        {"disk 3 flipped", 3, Loss::Flipped, 2, 2},
+        {"disk 4 unreadable", 4, Loss::Unreadable, 1, 1},
+        {"the last cut short", 5, Loss::Truncated, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreHarness h({}, {}, kFailingDrive);
+        const RecoverySet set({3000, 3000, 3000, 3000, 1234}, 2);
+        RecoveryUser user{h};
+        h.Start();
+        for (const Medium& medium : set.data) {
+            if (medium.diskNo != c.disk) {
+                user.Give(medium);
+                continue;
+            }
+            user.Lose(medium, c.loss);
+            user.Give(set.data[0]);
+            user.Acknowledge("このﾃﾞｨｽｸは回復用ﾃﾞｨｽｸではありません。");
+            user.Give(set.Recovery(c.learnedFrom));
+        }
+        user.Give(set.Recovery(c.rebuiltFrom));
+        user.AnswerReplacement(c.disk, false);
+        h.View().OnRestore();
+
+        EXPECT_TRUE(h.Output() == set.content);
+        const std::string learn = std::to_string(c.disk) + "枚目を作り直すため、回復用ﾃﾞｨｽｸをどれか1枚ｾｯﾄして下さい。";
+        EXPECT_TRUE(h.Shown("text \"復元メディアのセット\" -1 \"" + learn + "\""));
+        EXPECT_EQ(h.Notices(), std::vector<std::string>{"ﾌｧｲﾙ[C:\\OUT\\NAME.EXT]を復元しました。"});
+        h.ExpectIdle();
+    }
+}
+
+// Cancel at the prompt for the lost disk's recovery medium stops the run, the output undated.
+TEST(RestoreWithRecoveryMedia, CancelForTheLostDisksRecoveryMediumStopsTheRun)
+{
+    RestoreHarness h;
+    const RecoverySet set({3000, 3000, 1234}, 1);
+    RecoveryUser user{h};
+    h.Start();
+    user.Give(set.data[0]);
+    user.Lose(set.data[1], Loss::Missing);
+    h.ThenInsert(std::nullopt);
+    h.CancelMedium();
+    h.View().OnRestore();
+
+    EXPECT_TRUE(h.OutputExists());
+    EXPECT_NE(h.OutputTime(), set.data.back().stamp);
+    EXPECT_EQ(h.Notices(), std::vector<std::string>{"復元を中断しました。"});
+    h.ExpectIdle();
+}
+
+// The rebuild of the lost range after the last recovery medium shows its percentage in the
+// processing dialog, up to 100; Cancel there in the middle stops the run, the output undated.
+TEST(RestoreWithRecoveryMedia, TheRebuildShowsItsProgressAndCancelLeavesTheOutputUndated)
+{
+    const std::string kRebuilding = "失われたﾃﾞｨｽｸを作り直しています。 ";
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        RestoreHarness h;
+        // Five stripes of 64 KiB in the lost piece, and as many in reading the recovery piece.
+        const RecoverySet set({300000, 300000, 1234}, 1);
+        RecoveryUser user{h};
+        h.Start();
+        user.PlaySecondOfThreeMissing(set);
+        if (cancel) {
+            h.user_.Click(ui::IDCANCEL).In("処理中...").AtPump(7);
+        } else {
+            user.AnswerReplacement(2, false);
+        }
+        h.View().OnRestore();
+
+        std::vector<int> shown;
+        for (const std::string& text : h.Progress()) {
+            if (text.starts_with(kRebuilding)) {
+                shown.push_back(std::stoi(text.substr(kRebuilding.size())));
+            }
+        }
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(std::ranges::is_sorted(shown));
+        if (cancel) {
+            EXPECT_LT(shown.back(), 100);
+            EXPECT_EQ(h.Notices(), std::vector<std::string>{"復元を中断しました。"});
+            EXPECT_NE(h.OutputTime(), set.data.back().stamp);
+        } else {
+            EXPECT_GE(shown.size(), 4u);
+            EXPECT_EQ(shown.back(), 100);
+            EXPECT_TRUE(h.Output() == set.content);
+            EXPECT_EQ(h.OutputTime(), set.data.back().stamp);
+        }
+        h.ExpectIdle();
+    }
+}
+
+// A set whose data media do not count recovery media (copied before they did): without a recovery
+// medium put in, a damaged piece ends the run as in a set without them, and Cancel at a prompt
+// stops without asking whether the medium is missing.
+TEST(RestoreWithRecoveryMedia, UntilARecoveryMediumIsReadASetOfUncountedMediaRestoresAsEver)
 {
     RestoreHarness h;
     const RecoverySet set({3000, 3000, 1234}, 2);
+    Medium first = set.data[0];
+    first.recoveryCount = 0;
     Medium flipped = set.data[1];
+    flipped.recoveryCount = 0;
     flipped.recordedCrc = UpdatePieceCrc(0, flipped.piece.data(), 3000);
     flipped.piece[7] ^= 0x01;
-    h.ThenInsert(set.data[0]);
+    h.ThenInsert(first);
     h.ThenInsert(flipped);
     h.Start();
     h.SetMedium();

@@ -94,6 +94,18 @@ TEST(MediaStack, EachMediumNumberIsAFolderOfItsOwnThatStaysAsWritten)
     EXPECT_EQ(space.avail_clusters, 712u);
 }
 
+// A stack's media are listed by number, from DISK01 past DISK99 to the hundreds a floppy set takes;
+// folders of other names are none of its media.
+TEST(MediaStack, TheMediaOnAStackAreEveryFolderOfAMediumsName)
+{
+    const test::TempDrives drives({{'A', "removable stack"}});
+    for (const char* name :
+         {"DISK01", "DISK09", "DISK99", "DISK100", "DISK737", "DISK1", "DISK001", "DISKAB", "DISK100X", "DISK0100"}) {
+        fs::create_directories(drives.Root('A') / name);
+    }
+    EXPECT_EQ(dos::MediaOnStack('a'), (std::vector<int>{1, 9, 99, 100, 737}));
+}
+
 TEST(MediaStack, AMediumWhoseFolderCannotBeMadeIsRefused)
 {
     const test::TempDrives drives({{'A', "removable stack"}});
