@@ -480,10 +480,15 @@ CopyRun::Next CopyRun::StartPieceOn(char letter)
     dos::_dos_getdiskfree(static_cast<unsigned>(dos::ToUpperAscii(letter) - 0x40), &space);
     freeSpace_ = space.avail_clusters * space.sectors_per_cluster * space.bytes_per_sector;
 
-    if (Next next = AskToReplacePiece(piecePath_); !IsStep(next, Step::Write)) {
-        return next;
+    // Made at once where the medium has no such file; one that is there is replaced only when the
+    // user agrees (and one that cannot be made fails again, with its reason).
+    piece_ = dos::CreateNewFile(piecePath_);
+    if (piece_ == dos::HFILE_ERROR) {
+        if (Next next = AskToReplacePiece(piecePath_); !IsStep(next, Step::Write)) {
+            return next;
+        }
+        piece_ = dos::_lcreat(piecePath_, 0);
     }
-    piece_ = dos::_lcreat(piecePath_, 0);
     if (piece_ == dos::HFILE_ERROR) {
         return CannotCreate(piecePath_);
     }

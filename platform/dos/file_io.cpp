@@ -346,23 +346,39 @@ HFILE _lopen(const char* path, int mode)
     return mode == OF_READ ? OpenLocation(*location, O_RDONLY, true) : OpenLocation(*location, O_RDWR, false);
 }
 
-HFILE _lcreat(const char* path, int attribute)
+namespace {
+
+HFILE Create(const char* path, bool onlyNew)
 {
     FlushGatheredWrites();
     const std::optional<HostLocation> location = ResolvePath(path);
     struct stat status {};
-    if (attribute != 0 || !location || !MayWriteEntry(*location, status) || !RootHasRoomFor(*location)) {
+    if (!location || (onlyNew && location->exists) || !MayWriteEntry(*location, status) ||
+        !RootHasRoomFor(*location)) {
         return HFILE_ERROR;
     }
     // A file that another name shares keeps its bytes under that name: this name gets a new file.
     if (location->exists && S_ISREG(status.st_mode) && status.st_nlink > 1 && unlink(location->hostPath.c_str()) != 0) {
         return HFILE_ERROR;
     }
-    const HFILE created = OpenLocation(*location, O_RDWR | O_CREAT | O_TRUNC, false);
+    // A name that appeared since the look is not emptied by a create-new.
+    const HFILE created = OpenLocation(*location, O_RDWR | O_CREAT | (onlyNew ? O_EXCL : O_TRUNC), false);
     if (OpenFile* file = Lookup(created)) {
         file->madeEntry = true;
     }
     return created;
+}
+
+} // namespace
+
+HFILE _lcreat(const char* path, int attribute)
+{
+    return attribute == 0 ? Create(path, false) : HFILE_ERROR;
+}
+
+HFILE CreateNewFile(const char* path)
+{
+    return Create(path, true);
 }
 
 std::int64_t _lread(HFILE handle, void* buffer, std::int64_t count)

@@ -39,6 +39,11 @@ HFILE _lopen(const char* path, int mode);
 // not emptied: the name gets a new file and the other name keeps the bytes.
 HFILE _lcreat(const char* path, int attribute);
 
+// Creates a file as _lcreat does, but only where no entry is: fails when the name (in any case)
+// is there already, as DOS's create-new service does. One look at the directory both asks whether
+// the file exists and makes it.
+HFILE CreateNewFile(const char* path);
+
 // True when path names a file not yet there, in the root of a medium whose root directory has no
 // room left for its name (a floppy's root holds a fixed number of entries): why _lcreat fails.
 bool RootDirectoryFull(const char* path);
