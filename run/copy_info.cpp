@@ -129,20 +129,25 @@ int CreateCopyInfoFile(char drive, int diskNumber)
     CopyInfo.dwPieceCrc = 0;
     CopyInfo.bZeroCrcMarked = false;
 
-    const dos::HFILE probe = dos::_lopen(path, dos::OF_READ);
-    if (probe != dos::HFILE_ERROR) {
-        dos::_lclose(probe);
-        const SeenMedium asked(drive);
-        if (ui::AfxMessageBox(
-                "ｺﾋﾟｰ情報ﾌｧｲﾙが存在します。すでに Parvolin で待避されたﾃﾞｨｽｸかもしれませんが処理を続けますか？",
-                ui::MB_YESNO) == ui::IDNO) {
-            return 0;
+    // Made at once on a medium without a record; one found is written over only when the user
+    // agrees (and one that cannot be made fails again, with its message).
+    dos::HFILE file = dos::CreateNewFile(path);
+    if (file == dos::HFILE_ERROR) {
+        const dos::HFILE probe = dos::_lopen(path, dos::OF_READ);
+        if (probe != dos::HFILE_ERROR) {
+            dos::_lclose(probe);
+            const SeenMedium asked(drive);
+            if (ui::AfxMessageBox(
+                    "ｺﾋﾟｰ情報ﾌｧｲﾙが存在します。すでに Parvolin で待避されたﾃﾞｨｽｸかもしれませんが処理を続けますか？",
+                    ui::MB_YESNO) == ui::IDNO) {
+                return 0;
+            }
+            if (!asked.StillInDrive()) {
+                return kMediumExchanged;
+            }
         }
-        if (!asked.StillInDrive()) {
-            return kMediumExchanged;
-        }
+        file = dos::_lcreat(path, 0);
     }
-    const dos::HFILE file = dos::_lcreat(path, 0);
     createdRecord = dos::OpenFileIdentity(file);
     return WriteRecordAndClose(file, "ｺﾋﾟｰ情報ﾌｧｲﾙが作成できません。", "ｺﾋﾟｰ情報ﾌｧｲﾙにﾃﾞｰﾀが書き込めません。",
                                false);
