@@ -149,8 +149,7 @@ int CreateCopyInfoFile(char drive, int diskNumber)
         file = dos::_lcreat(path, 0);
     }
     createdRecord = dos::OpenFileIdentity(file);
-    return WriteRecordAndClose(file, "ｺﾋﾟｰ情報ﾌｧｲﾙが作成できません。", "ｺﾋﾟｰ情報ﾌｧｲﾙにﾃﾞｰﾀが書き込めません。",
-                               false);
+    return WriteRecordAndClose(file, "ｺﾋﾟｰ情報ﾌｧｲﾙが作成できません。", "ｺﾋﾟｰ情報ﾌｧｲﾙにﾃﾞｰﾀが書き込めません。", false);
 }
 
 int RewriteCopyInfoFile(char drive, std::uint32_t pieceCrc, bool last)

@@ -186,7 +186,8 @@ bool RootHasRoomFor(const HostLocation& location)
     const unsigned limit = GeometryOf(*location.drive.capacity).rootEntries;
     const std::string name = location.hostPath.substr(location.hostPath.rfind('/') + 1);
     // The listing that found the name missing counted the root already.
-    const unsigned used = location.rootEntriesUsed ? *location.rootEntriesUsed : RootEntriesUsed(location.drive.hostRoot);
+    const unsigned used =
+        location.rootEntriesUsed ? *location.rootEntriesUsed : RootEntriesUsed(location.drive.hostRoot);
     return limit == 0 || used + DirectoryEntriesFor(name.c_str()) <= limit;
 }
 
@@ -353,8 +354,7 @@ HFILE Create(const char* path, bool onlyNew)
     FlushGatheredWrites();
     const std::optional<HostLocation> location = ResolvePath(path);
     struct stat status {};
-    if (!location || (onlyNew && location->exists) || !MayWriteEntry(*location, status) ||
-        !RootHasRoomFor(*location)) {
+    if (!location || (onlyNew && location->exists) || !MayWriteEntry(*location, status) || !RootHasRoomFor(*location)) {
         return HFILE_ERROR;
     }
     // A file that another name shares keeps its bytes under that name: this name gets a new file.
