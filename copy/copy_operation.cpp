@@ -142,6 +142,7 @@ private:
     Next TakeMediumIn(char letter, int sequence);
     Next PrepareMedium();
     Next StartPieceOn(char letter);
+    Next AskToReplacePiece(const char* path);
     Next WriteMedium(bool withCarriedRest);
     Next WriteCarriedRest();
     Next FinishMedium();
@@ -492,14 +493,15 @@ CopyRun::Next CopyRun::StartPieceOn(char letter)
     dos::_dos_getdiskfree(static_cast<unsigned>(dos::ToUpperAscii(letter) - 0x40), &space);
     freeSpace_ = space.avail_clusters * space.sectors_per_cluster * space.bytes_per_sector;
 
-    const SeenMedium asked(letter);
-    if (!AskToReplace(piecePath_)) {
-        return Step::AskAgain;
+    // Made at once where the medium has no such file; one that is there is replaced only when the
+    // user agrees (and one that cannot be made fails again, with its reason).
+    piece_ = dos::CreateNewFile(piecePath_);
+    if (piece_ == dos::HFILE_ERROR) {
+        if (Next next = AskToReplacePiece(piecePath_); !IsStep(next, Step::Write)) {
+            return next;
+        }
+        piece_ = dos::_lcreat(piecePath_, 0);
     }
-    if (!asked.StillInDrive()) {
-        return Step::Exchanged;
-    }
-    piece_ = dos::_lcreat(piecePath_, 0);
     if (piece_ == dos::HFILE_ERROR) {
         return CannotCreate(piecePath_);
     }
@@ -514,6 +516,21 @@ CopyRun::Next CopyRun::StartPieceOn(char letter)
         return Stopped();
     }
     return Step::Write;
+}
+
+// The question whether to replace the piece's file at path, when one is there: Write when it is to
+// be replaced (or is not there), AskAgain when not, Exchanged when the drive no longer holds the
+// medium the question was about. The medium is noted only when the question is shown.
+CopyRun::Next CopyRun::AskToReplacePiece(const char* path)
+{
+    if (!ReplaceQuestionDue(path)) {
+        return Step::Write;
+    }
+    const SeenMedium asked(path[0]);
+    if (!AskToReplace(path)) {
+        return Step::AskAgain;
+    }
+    return asked.StillInDrive() ? Next{Step::Write} : Next{Step::Exchanged};
 }
 
 CopyRun::Next CopyRun::WriteMedium(bool withCarriedRest)
@@ -768,12 +785,8 @@ CopyRun::Next CopyRun::StartRecoveryPieceOn(char letter)
         return Step::AskAgain;
     }
     std::snprintf(recoveryPath_, sizeof recoveryPath_, "%c:\\%s", letter, recovery::kPieceFileName);
-    const SeenMedium asked(letter);
-    if (!AskToReplace(recoveryPath_)) {
-        return Step::AskAgain;
-    }
-    if (!asked.StillInDrive()) {
-        return Step::Exchanged;
+    if (Next next = AskToReplacePiece(recoveryPath_); !IsStep(next, Step::Write)) {
+        return next;
     }
     const int dataCount = recovery::GroupDataCount(group, DiskNumber, recoveryFacts_.recoveryCount);
     const std::uint64_t pieceLength = recovery::RecoveryPieceLength(recoveryFacts_, group);

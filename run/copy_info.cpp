@@ -30,10 +30,12 @@ void Report(const char* text)
     ui::AfxMessageBox(text, ui::MB_OK);
 }
 
-// Writes CopyInfo's 80 bytes into the file just opened and closes it (flushed to its medium first
-// when flush is set): 1, or 0 after the message for a file that did not open (openMessage), a
-// write that fell short (shortWriteMessage) or a failed flush or close.
-int WriteRecordAndClose(dos::HFILE file, const char* openMessage, const char* shortWriteMessage, bool flush = false)
+// Writes CopyInfo's 80 bytes into the file just opened and closes it, flushed to its medium first
+// when flush is set; unflushed otherwise (a new record: it is flushed when it is written over with
+// the piece's CRC, and its directory entry with the piece's, before the medium may go). 1, or 0
+// after the message for a file that did not open (openMessage), a write that fell short
+// (shortWriteMessage) or a failed flush or close.
+int WriteRecordAndClose(dos::HFILE file, const char* openMessage, const char* shortWriteMessage, bool flush)
 {
     if (file == dos::HFILE_ERROR) {
         Report(openMessage);
@@ -47,7 +49,7 @@ int WriteRecordAndClose(dos::HFILE file, const char* openMessage, const char* sh
         return 0;
     }
     const bool flushed = !flush || dos::_commit(file) == 0;
-    if (dos::_lclose(file) != 0 || !flushed) {
+    if ((flush ? dos::_lclose(file) : dos::CloseLeavingFlush(file)) != 0 || !flushed) {
         Report("ｺﾋﾟｰ情報ﾌｧｲﾙがｸﾛｰｽﾞできません。");
         return 0;
     }
@@ -83,22 +85,27 @@ int CreateCopyInfoFile(char drive, int diskNumber)
     CopyInfo.dwPieceCrc = 0;
     CopyInfo.bZeroCrcMarked = false;
 
-    const dos::HFILE probe = dos::_lopen(path, dos::OF_READ);
-    if (probe != dos::HFILE_ERROR) {
-        dos::_lclose(probe);
-        const SeenMedium asked(drive);
-        if (ui::AfxMessageBox(
-                "ｺﾋﾟｰ情報ﾌｧｲﾙが存在します。すでに Parvolin で待避されたﾃﾞｨｽｸかもしれませんが処理を続けますか？",
-                ui::MB_YESNO) == ui::IDNO) {
-            return 0;
+    // Made at once on a medium without a record; one found is written over only when the user
+    // agrees (and one that cannot be made fails again, with its message).
+    dos::HFILE file = dos::CreateNewFile(path);
+    if (file == dos::HFILE_ERROR) {
+        const dos::HFILE probe = dos::_lopen(path, dos::OF_READ);
+        if (probe != dos::HFILE_ERROR) {
+            dos::_lclose(probe);
+            const SeenMedium asked(drive);
+            if (ui::AfxMessageBox(
+                    "ｺﾋﾟｰ情報ﾌｧｲﾙが存在します。すでに Parvolin で待避されたﾃﾞｨｽｸかもしれませんが処理を続けますか？",
+                    ui::MB_YESNO) == ui::IDNO) {
+                return 0;
+            }
+            if (!asked.StillInDrive()) {
+                return kMediumExchanged;
+            }
         }
-        if (!asked.StillInDrive()) {
-            return kMediumExchanged;
-        }
+        file = dos::_lcreat(path, 0);
     }
-    const dos::HFILE file = dos::_lcreat(path, 0);
     createdRecord = dos::OpenFileIdentity(file);
-    return WriteRecordAndClose(file, "ｺﾋﾟｰ情報ﾌｧｲﾙが作成できません。", "ｺﾋﾟｰ情報ﾌｧｲﾙにﾃﾞｰﾀが書き込めません。");
+    return WriteRecordAndClose(file, "ｺﾋﾟｰ情報ﾌｧｲﾙが作成できません。", "ｺﾋﾟｰ情報ﾌｧｲﾙにﾃﾞｰﾀが書き込めません。", false);
 }
 
 int RewriteCopyInfoFile(char drive, std::uint32_t pieceCrc, bool last)

@@ -47,13 +47,21 @@ int ProgressPercentage(std::int64_t blocks, int blockSize, double whole)
     return !(value >= 0.0) || value >= 100.0 ? 100 : static_cast<int>(value);
 }
 
-bool AskToReplace(const char* path)
+bool ReplaceQuestionDue(const char* path)
 {
     const dos::HFILE existing = dos::_lopen(path, dos::OF_READ);
     if (existing == dos::HFILE_ERROR) {
-        return true;
+        return false;
     }
     dos::_lclose(existing);
+    return true;
+}
+
+bool AskToReplace(const char* path)
+{
+    if (!ReplaceQuestionDue(path)) {
+        return true;
+    }
     ui::MessageBeep(kRunAlert);
     char question[dos::kMaxPath + 128];
     std::snprintf(question, sizeof question, "ｺﾋﾟｰ先ﾌｧｲﾙ[%s]はすでに存在します。上書きしますか？", path);

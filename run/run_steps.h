@@ -45,6 +45,10 @@ int ProgressPercentage(std::int64_t blocks, int blockSize, double whole);
 // (a file that exists but cannot be opened counts as none: creating it then fails and says so).
 bool AskToReplace(const char* path);
 
+// True when AskToReplace(path) would ask: a file at path opens. A caller that must note the medium
+// before a question notes it only then, and saves the look at every medium without the file.
+bool ReplaceQuestionDue(const char* path);
+
 // Closes the file when it is open and marks it closed: false only when the close failed (then the
 // bytes written may not have reached the medium). What its medium has not yet got is written out
 // first in steps, with a window message handled after each.

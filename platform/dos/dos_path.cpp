@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos/code_page.h"
+#include "platform/dos/medium_geometry.h"
 #include "platform/dos/sjis.h"
 
 namespace dos {
@@ -130,9 +132,10 @@ std::string JoinHost(const std::string& directory, const std::string& name)
 // The host name in directory that stands for the DOS name: the same bytes if such an entry exists,
 // else the first entry whose DOS name matches without regard to case. Nothing when the DOS name's
 // host form is no name of the namespace (it holds a ':'), so that no such entry is made or reached.
-// isDirectory tells whether the entry found is a real directory (a link is none).
+// isDirectory tells whether the entry found is a real directory (a link is none). When the name is
+// missing, entriesUsed (if given) receives what the directory's names take (see DirectoryEntriesFor).
 std::optional<std::string> FindHostName(const std::string& directory, const std::string& dosName, bool& exists,
-                                        bool& isDirectory)
+                                        bool& isDirectory, std::optional<unsigned>* entriesUsed)
 {
     const std::optional<std::string> exact = Cp932ToUtf8(dosName);
     if (!exact || !DosNameOfHostName(*exact)) {
@@ -144,7 +147,9 @@ std::optional<std::string> FindHostName(const std::string& directory, const std:
         isDirectory = S_ISDIR(status.st_mode);
         return exact;
     }
-    if (DIR* listing = opendir(directory.c_str())) {
+    unsigned used = 0;
+    DIR* listing = opendir(directory.c_str());
+    if (listing != nullptr) {
         while (const dirent* entry = readdir(listing)) {
             const std::optional<std::string> name = DosNameOfHostName(entry->d_name);
             if (name && EqualsIgnoringCase(*name, dosName)) {
@@ -153,8 +158,14 @@ std::optional<std::string> FindHostName(const std::string& directory, const std:
                 isDirectory = IsDirectoryEntry(JoinHost(directory, found));
                 return found;
             }
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                used += DirectoryEntriesFor(entry->d_name);
+            }
         }
         closedir(listing);
+        if (entriesUsed != nullptr) {
+            *entriesUsed = used;
+        }
     }
     exists = false;
     return exact;
@@ -235,14 +246,14 @@ std::optional<HostLocation> ResolvePath(std::string_view path)
     if (!drive || !IsDirectoryEntry(drive->hostRoot)) {
         return std::nullopt;
     }
-    HostLocation location{std::move(*drive), {}, true};
+    HostLocation location{std::move(*drive), {}, true, std::nullopt};
     location.hostPath = location.drive.hostRoot;
     for (std::size_t i = 0; i < parsed->components.size(); ++i) {
         const bool last = i + 1 == parsed->components.size();
         bool exists = false;
         bool isDirectory = false;
-        const std::optional<std::string> name =
-            FindHostName(location.hostPath, parsed->components[i], exists, isDirectory);
+        const std::optional<std::string> name = FindHostName(location.hostPath, parsed->components[i], exists,
+                                                             isDirectory, i == 0 ? &location.rootEntriesUsed : nullptr);
         if (!name || (!exists && !last)) {
             return std::nullopt;
         }

@@ -37,6 +37,9 @@ struct HostLocation {
     Drive drive;
     std::string hostPath;
     bool exists = false;
+    // For a missing name in the drive's root: the directory entries that the root's names take on
+    // FAT (see DirectoryEntriesFor), counted by the listing that looked for the name.
+    std::optional<unsigned> rootEntriesUsed;
 };
 
 // Resolves a DOS path onto the host. Nothing when the drive does not exist, a directory on the way

@@ -93,6 +93,9 @@ struct OpenFile {
     // Nothing was written through the handle since it was last made durable (_commit), so its
     // close has nothing to flush.
     bool durable = false;
+    // The handle made its directory entry (_lcreat), so the directory is flushed with the file; a
+    // file opened by its name changes nothing in its directory.
+    bool madeEntry = false;
 };
 
 std::vector<std::optional<OpenFile>>& Table()
@@ -182,7 +185,10 @@ bool RootHasRoomFor(const HostLocation& location)
     }
     const unsigned limit = GeometryOf(*location.drive.capacity).rootEntries;
     const std::string name = location.hostPath.substr(location.hostPath.rfind('/') + 1);
-    return limit == 0 || RootEntriesUsed(location.drive.hostRoot) + DirectoryEntriesFor(name.c_str()) <= limit;
+    // The listing that found the name missing counted the root already.
+    const unsigned used =
+        location.rootEntriesUsed ? *location.rootEntriesUsed : RootEntriesUsed(location.drive.hostRoot);
+    return limit == 0 || used + DirectoryEntriesFor(name.c_str()) <= limit;
 }
 
 // How many of count bytes written at the file's position fit on its virtual medium.
@@ -310,10 +316,13 @@ void WriteBehind(OpenFile& file)
     }
 }
 
-// Makes the file's data and its directory entry durable.
+// Makes the file's data durable, and its directory entry when the handle made it.
 bool FlushFile(OpenFile& file)
 {
     bool ok = file.host.Sync() == 0;
+    if (!file.madeEntry) {
+        return ok;
+    }
     const int directory = open(file.hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ok = directory >= 0 && fsync(directory) == 0 && ok;
     if (directory >= 0) {
@@ -338,19 +347,38 @@ HFILE _lopen(const char* path, int mode)
     return mode == OF_READ ? OpenLocation(*location, O_RDONLY, true) : OpenLocation(*location, O_RDWR, false);
 }
 
-HFILE _lcreat(const char* path, int attribute)
+namespace {
+
+HFILE Create(const char* path, bool onlyNew)
 {
     FlushGatheredWrites();
     const std::optional<HostLocation> location = ResolvePath(path);
     struct stat status {};
-    if (attribute != 0 || !location || !MayWriteEntry(*location, status) || !RootHasRoomFor(*location)) {
+    if (!location || (onlyNew && location->exists) || !MayWriteEntry(*location, status) || !RootHasRoomFor(*location)) {
         return HFILE_ERROR;
     }
     // A file that another name shares keeps its bytes under that name: this name gets a new file.
     if (location->exists && S_ISREG(status.st_mode) && status.st_nlink > 1 && unlink(location->hostPath.c_str()) != 0) {
         return HFILE_ERROR;
     }
-    return OpenLocation(*location, O_RDWR | O_CREAT | O_TRUNC, false);
+    // A name that appeared since the look is not emptied by a create-new.
+    const HFILE created = OpenLocation(*location, O_RDWR | O_CREAT | (onlyNew ? O_EXCL : O_TRUNC), false);
+    if (OpenFile* file = Lookup(created)) {
+        file->madeEntry = true;
+    }
+    return created;
+}
+
+} // namespace
+
+HFILE _lcreat(const char* path, int attribute)
+{
+    return attribute == 0 ? Create(path, false) : HFILE_ERROR;
+}
+
+HFILE CreateNewFile(const char* path)
+{
+    return Create(path, true);
 }
 
 std::int64_t _lread(HFILE handle, void* buffer, std::int64_t count)
@@ -476,7 +504,9 @@ bool WritesLostToFullMedium(HFILE handle)
     return file != nullptr && file->lostToFullMedium;
 }
 
-int _lclose(HFILE handle)
+namespace {
+
+int Close(HFILE handle, bool flush)
 {
     OpenFile* file = Lookup(handle);
     if (file == nullptr) {
@@ -484,7 +514,7 @@ int _lclose(HFILE handle)
     }
     // A medium the user is asked to exchange next must hold everything it was told it holds.
     bool ok = HandOver(*file);
-    ok = (!(file->writable && file->removable) || file->durable || FlushFile(*file)) && ok;
+    ok = (!flush || !(file->writable && file->removable) || file->durable || FlushFile(*file)) && ok;
     ok = file->host.Close() == 0 && ok;
     if (file->writable) {
         NoteMediumChanged(file->letter);
@@ -494,6 +524,18 @@ int _lclose(HFILE handle)
     }
     Table()[static_cast<std::size_t>(handle - kFirstHandle)].reset();
     return ok ? 0 : -1;
+}
+
+} // namespace
+
+int _lclose(HFILE handle)
+{
+    return Close(handle, true);
+}
+
+int CloseLeavingFlush(HFILE handle)
+{
+    return Close(handle, false);
 }
 
 int _commit(HFILE handle)

@@ -13,7 +13,7 @@
 // takes them (a virtual medium's capacity, the host's free space and a drive's write fault show it),
 // so the write that fills a medium is still the one that comes up short; every other service on
 // the handle, and every service that looks at files by name, sees the gathered bytes first.
-// _lclose makes a file on a removable drive durable before it reports success.
+// _lclose makes a file on a removable drive durable before it reports success, as _commit does.
 // One thread only: the handle table is not locked.
 
 namespace dos {
@@ -39,6 +39,11 @@ HFILE _lopen(const char* path, int mode);
 // not emptied: the name gets a new file and the other name keeps the bytes.
 HFILE _lcreat(const char* path, int attribute);
 
+// Creates a file as _lcreat does, but only where no entry is: fails when the name (in any case)
+// is there already, as DOS's create-new service does. One look at the directory both asks whether
+// the file exists and makes it.
+HFILE CreateNewFile(const char* path);
+
 // True when path names a file not yet there, in the root of a medium whose root directory has no
 // room left for its name (a floppy's root holds a fixed number of entries): why _lcreat fails.
 bool RootDirectoryFull(const char* path);
@@ -52,13 +57,19 @@ std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count);
 std::int64_t _llseek(HFILE file, std::int64_t offset, int origin);
 int _lclose(HFILE file);
 
+// Closes the handle as _lclose does but flushes nothing: for a file on a removable medium that its
+// writer flushes later, before the medium may be taken out (it writes the file again and commits
+// it, and a later file's close in the same directory flushes the directory).
+int CloseLeavingFlush(HFILE file);
+
 // True when bytes that _lwrite reported written through the handle were lost because the medium
 // had no room for them by the time they were handed to the host (another program filled it
 // meanwhile): why the handle's later writes and its close fail. Ask before the close.
 bool WritesLostToFullMedium(HFILE file);
 
-// Makes everything written through the handle durable on its medium (the file's data and its
-// directory entry), as DOS's commit service does; 0 on success, -1 when the flush failed.
+// Makes everything written through the handle durable on its medium (the file's data, and its
+// directory entry when _lcreat made it: a file opened by name keeps the entry it had), as DOS's
+// commit service does; 0 on success, -1 when the flush failed.
 int _commit(HFILE file);
 
 // Asks the host to write the pages it caches of the open file out to its medium and to drop them,

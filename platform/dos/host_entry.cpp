@@ -31,13 +31,8 @@ bool InSupplementaryGroup(gid_t group)
     return false;
 }
 
-std::uint64_t UsedBytesIn(int directoryFd, dev_t device, std::uint64_t clusterBytes)
+std::uint64_t UsedBytesIn(DIR* listing, dev_t device, std::uint64_t clusterBytes)
 {
-    DIR* listing = fdopendir(directoryFd);
-    if (listing == nullptr) {
-        close(directoryFd);
-        return 0;
-    }
     std::uint64_t used = 0;
     while (const dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
@@ -55,8 +50,10 @@ std::uint64_t UsedBytesIn(int directoryFd, dev_t device, std::uint64_t clusterBy
         if (S_ISDIR(status.stx_mode)) {
             used += clusterBytes;
             const int child = openat(dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0) {
-                used += UsedBytesIn(child, device, clusterBytes);
+            if (DIR* below = child >= 0 ? fdopendir(child) : nullptr) {
+                used += UsedBytesIn(below, device, clusterBytes);
+            } else if (child >= 0) {
+                close(child);
             }
         } else {
             used += RoundUpToCluster(status.stx_size, clusterBytes);
@@ -146,15 +143,17 @@ bool FoundBySearch(std::uint8_t attributes, unsigned mask)
 
 std::uint64_t UsedBytesBelow(const std::string& root, std::uint64_t clusterBytes)
 {
-    const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Opened as a listing at once: a descriptor opened first and handed to fdopendir costs three
+    // more calls, and this counts a medium's root several times for each medium.
+    DIR* listing = opendir(root.c_str());
     struct stat status {};
-    if (fd < 0 || fstat(fd, &status) != 0) {
-        if (fd >= 0) {
-            close(fd);
+    if (listing == nullptr || fstat(dirfd(listing), &status) != 0) {
+        if (listing != nullptr) {
+            closedir(listing);
         }
         return 0;
     }
-    return UsedBytesIn(fd, status.st_dev, clusterBytes);
+    return UsedBytesIn(listing, status.st_dev, clusterBytes);
 }
 
 unsigned RootEntriesUsed(const std::string& root)

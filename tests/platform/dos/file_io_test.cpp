@@ -86,6 +86,24 @@ TEST(FileIo, CreatesWritesReadsAndSeeks)
     EXPECT_EQ(drives.Read('A', "LEFT.DAT"), "kept");
 }
 
+TEST(FileIo, CreatingANewFileNeverEmptiesOneThatIsThere)
+{
+    test::TempDrives drives({{'A', "removable"}});
+    drives.Write('A', "old.dat", "old contents");
+    // The name in another case is the same DOS name: the file stays as it was.
+    EXPECT_EQ(dos::CreateNewFile("A:\\OLD.DAT"), HFILE_ERROR);
+    EXPECT_EQ(drives.Read('A', "old.dat"), "old contents");
+    EXPECT_FALSE(fs::exists(drives.Root('A') / "OLD.DAT"));
+
+    const HFILE file = dos::CreateNewFile("A:\\NEW.DAT");
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(dos::_lwrite(file, "new", 3), 3);
+    EXPECT_EQ(dos::_lclose(file), 0);
+    EXPECT_EQ(drives.Read('A', "NEW.DAT"), "new");
+    EXPECT_EQ(dos::CreateNewFile("A:\\NEW.DAT"), HFILE_ERROR);
+    EXPECT_EQ(drives.Read('A', "NEW.DAT"), "new");
+}
+
 TEST(FileIo, RefusesWhatCannotBeOpened)
 {
     test::TempDrives drives({{'A'}, {'B', "removable", std::nullopt, true}});
