@@ -28,11 +28,8 @@ RecoveryStripes::RecoveryStripes(const SetFacts& facts, int group, int firstNumb
         offset += length;
     }
     const auto stripe = static_cast<std::size_t>(stripeBytes);
-    data_.resize(stripe * pieces_.size());
+    data_.resize(stripe);
     recovery_.resize(stripe * static_cast<std::size_t>(rows));
-    for (std::size_t i = 0; i < pieces_.size(); ++i) {
-        dataStripes_.push_back(data_.data() + i * stripe);
-    }
     for (std::size_t i = 0; i < static_cast<std::size_t>(rows); ++i) {
         recoveryStripes_.push_back(recovery_.data() + i * stripe);
     }
@@ -44,20 +41,28 @@ int RecoveryStripes::Next(SourceReader& source)
     if (length == 0) {
         return 0;
     }
-    for (std::size_t i = 0; i < pieces_.size(); ++i) {
-        const Piece& piece = pieces_[i];
+    for (unsigned char* stripe : recoveryStripes_) {
+        std::memset(stripe, 0, static_cast<std::size_t>(length));
+    }
+    // Each data piece's stripe is added to the recovery stripes in turn, rather than all of them
+    // encoded at once: with a wide group, a dot product over every piece's stripe reads hundreds of
+    // streams and tables that fit no cache, and runs several times slower than these additions,
+    // whose recovery stripes stay in the cache. A piece that ends within the stripe adds only what
+    // it holds: it counts as zero-padded to the group's longest, and zeros add nothing.
+    const int dataCount = static_cast<int>(pieces_.size());
+    const int rows = static_cast<int>(recoveryStripes_.size());
+    for (int i = 0; i < dataCount; ++i) {
+        const Piece& piece = pieces_[static_cast<std::size_t>(i)];
         const std::uint64_t left = piece.length > computed_ ? piece.length - computed_ : 0;
         const auto held = static_cast<int>(std::min<std::uint64_t>(left, static_cast<std::uint64_t>(length)));
-        unsigned char* stripe = data_.data() + i * static_cast<std::size_t>(stripeBytes_);
-        if (held > 0 && !source.ReadAt(piece.fileOffset + computed_, stripe, held)) {
+        if (held == 0) {
+            continue;
+        }
+        if (!source.ReadAt(piece.fileOffset + computed_, data_.data(), held)) {
             return -1;
         }
-        // A shorter piece counts as zero-padded to the group's longest.
-        std::memset(stripe + held, 0, static_cast<std::size_t>(length - held));
+        ec_encode_data_update(held, dataCount, rows, i, tables_.data(), data_.data(), recoveryStripes_.data());
     }
-    // ISA-L takes its sources as writable pointers, though it only reads them.
-    ec_encode_data(length, static_cast<int>(pieces_.size()), static_cast<int>(recoveryStripes_.size()), tables_.data(),
-                   const_cast<unsigned char**>(dataStripes_.data()), recoveryStripes_.data());
     computed_ += static_cast<std::uint64_t>(length);
     return length;
 }

@@ -6,11 +6,13 @@
 #include "recovery/recovery_writer.h"
 
 // The recovery pieces of one group, computed from the source file stripe by stripe: each step reads
-// the same stripe (64 KiB unless told) of every data piece of the group, zero-padding a piece that
-// ends before it, and encodes that stripe of recovery media firstNumber to lastNumber (the rows of
-// the code of format/recovery_record.h, from ISA-L as recovery/erasure_code.h takes them, so that a
-// medium can be computed alone). Memory is the group's width times the stripe, whatever the pieces' length. It neither
-// writes a piece nor keeps one: the caller takes each stripe before the next step.
+// the same stripe (64 KiB unless told) of every data piece of the group in turn, a piece that ends
+// before it counting as zero-padded, and adds it to that stripe of recovery media firstNumber to
+// lastNumber (the rows of the code of format/recovery_record.h, from ISA-L as
+// recovery/erasure_code.h takes them, so that a medium can be computed alone). Memory is one
+// stripe of a data piece and one of each recovery medium computed, whatever the group's width or
+// the pieces' length. It neither writes a piece nor keeps one: the caller takes each stripe before
+// the next step.
 
 namespace recovery {
 
@@ -54,10 +56,9 @@ private:
     std::vector<Piece> pieces_;
     std::uint64_t pieceLength_ = 0;
     std::uint64_t computed_ = 0;
-    // One stripe of every data piece, then one of every recovery piece.
+    // The stripe of the data piece being added, and that of every recovery piece computed.
     std::vector<unsigned char> data_;
     std::vector<unsigned char> recovery_;
-    std::vector<const unsigned char*> dataStripes_;
     std::vector<unsigned char*> recoveryStripes_;
 };
 
