@@ -66,12 +66,13 @@ ByteLock LockBytes(int descriptor, short type, off_t start, off_t length)
     return errno == EAGAIN || errno == EACCES ? ByteLock::Busy : ByteLock::Failed;
 }
 
-// True when what keeps the bytes from this run is a run removing the file (it locks the whole file
-// for the moment of its removal), not a run holding a place.
-bool HeldByRemoval(int descriptor, short type, off_t start, off_t length)
+// True when no run holds a place in the bytes: what kept them from this run was a run removing the
+// file (it locks the whole file for the moment of its removal), or a lock let go since the attempt.
+// Either way the bytes are to be tried again; a run that holds a place keeps them.
+bool HeldByNoPlace(int descriptor, short type, off_t start, off_t length)
 {
     struct flock range = Range(type, start, length);
-    return fcntl(descriptor, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK && range.l_len == 0;
+    return fcntl(descriptor, F_OFD_GETLK, &range) == 0 && (range.l_type == F_UNLCK || range.l_len == 0);
 }
 
 std::optional<std::string> RegistryPathOf(const std::string& hostDirectory)
@@ -107,7 +108,7 @@ ByteLock OpenLocked(const std::string& path, short type, off_t start, off_t leng
             fchmod(descriptor, 0666);
         }
         ByteLock result = LockBytes(descriptor, type, start, length);
-        while (result == ByteLock::Busy && HeldByRemoval(descriptor, type, start, length)) {
+        while (result == ByteLock::Busy && HeldByNoPlace(descriptor, type, start, length)) {
             usleep(100);
             result = LockBytes(descriptor, type, start, length);
         }

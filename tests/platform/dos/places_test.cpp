@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -144,6 +145,32 @@ TEST(MediumLock, NestedPlacesAreOneRunsWhenOneOfThemIsAMedium)
         dos::MediumLock second;
         EXPECT_EQ(second.Take(c.second), dos::LockResult::Locked) << c.second;
     }
+}
+
+// Two runs on media beside each other share the lock files of every directory above them, which
+// the last run to let go removes under a lock of the whole file. A run taking its place in that
+// moment waits for the removal instead of taking the other run for one on its own medium.
+TEST(MediumLock, RunsBesideEachOtherNeverSeeTheOthersReleaseAsABusyMedium)
+{
+    test::TempDrives drives({{'A'}, {'B'}});
+    constexpr int kRounds = 5000;
+    const auto takeAndRelease = [](const char* drive) {
+        int busy = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            dos::MediumLock lock;
+            busy += lock.Take(drive) == dos::LockResult::Busy;
+        }
+        return busy;
+    };
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(std::min(takeAndRelease("B:\\"), 255));
+    }
+    const int busyHere = takeAndRelease("A:\\");
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(busyHere, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
